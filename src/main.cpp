@@ -1,0 +1,35 @@
+#include <QApplication>
+
+#include "platform/qt/qtclipboard.h"
+#include "platform/qt/qtdialogs.h"
+#include "platform/qt/qteventpump.h"
+#include "platform/qt/qtprinter.h"
+#include "platform/qt/qtprograminfo.h"
+#include "platform/qt/qtuserstore.h"
+#include "state/app.h"
+#include "windows/main/frmzelv.h"
+
+int main(int argc, char* argv[]) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zelv"));
+    QApplication::setApplicationVersion(QStringLiteral(ZELV_VERSION));
+    // Hidden windows must not keep the process alive, and closing the last visible one must not
+    // skip the exit sequence: the program ends only through App::endProgram.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtDialogs dialogs;
+    QtPrinter printer;
+    QtClipboard clipboard;
+    QtUserStore userStore;
+    QtProgramInfo programInfo;
+    QtEventPump eventPump;
+    int rc = 0;
+    {
+        App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
+        app.windows.zelv().Form_Load();
+        if (!eventPump.quitRequested()) rc = QApplication::exec();
+    }
+    // Documents handed to the spooler are submitted before the process goes.
+    printer.flush();
+    return rc;
+}

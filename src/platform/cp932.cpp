@@ -1,0 +1,127 @@
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace cp932 {
+namespace {
+
+// iconv descriptors are opened once per thread: opening one per line would cost more than the
+// conversion itself.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+    // Converts as much as possible; returns false at an invalid or incomplete sequence.
+    bool convert(const char*& in, size_t& inLeft, char*& out, size_t& outLeft) {
+        char* src = const_cast<char*>(in);
+        size_t r = iconv(cd_, &src, &inLeft, &out, &outLeft);
+        in = src;
+        return r != static_cast<size_t>(-1);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& decoder() {
+    thread_local Converter c("UTF-16LE", "CP932");
+    return c;
+}
+
+Converter& encoder() {
+    thread_local Converter c("CP932", "UTF-16LE");
+    return c;
+}
+
+bool isAscii(std::string_view bytes) {
+    for (unsigned char b : bytes)
+        if (b >= 0x80 || b == 0) return false;
+    return true;
+}
+
+}  // namespace
+
+QString decode(std::string_view bytes) {
+    if (isAscii(bytes)) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    Converter& c = decoder();
+    QString result;
+    result.resize(static_cast<qsizetype>(bytes.size()));  // never more UTF-16 units than bytes
+    char* out = reinterpret_cast<char*>(result.data());
+    size_t outLeft = bytes.size() * 2;
+    const char* in = bytes.data();
+    size_t inLeft = bytes.size();
+    c.reset();
+    while (inLeft > 0) {
+        if (*in == 0) {
+            // NUL is kept as a character of its own, shown as U+FFFD like other bad bytes.
+            *reinterpret_cast<char16_t*>(out) = u'\uFFFD';
+            out += 2, outLeft -= 2, ++in, --inLeft;
+            continue;
+        }
+        const char* nul = static_cast<const char*>(memchr(in, 0, inLeft));
+        size_t chunk = nul ? static_cast<size_t>(nul - in) : inLeft;
+        size_t chunkLeft = chunk;
+        if (c.valid() && c.convert(in, chunkLeft, out, outLeft)) {
+            inLeft -= chunk;
+            continue;
+        }
+        inLeft -= chunk - chunkLeft;
+        // An invalid or cut-off sequence: one byte becomes one replacement character.
+        *reinterpret_cast<char16_t*>(out) = u'\uFFFD';
+        out += 2, outLeft -= 2, ++in, --inLeft;
+        c.reset();
+    }
+    result.resize(static_cast<qsizetype>((bytes.size() * 2 - outLeft) / 2));
+    return result;
+}
+
+QByteArray encode(const QString& text, bool* ok) {
+    if (ok) *ok = true;
+    Converter& c = encoder();
+    QByteArray result;
+    result.resize(text.size() * 2 + 4);
+    const char* in = reinterpret_cast<const char*>(text.constData());
+    size_t inLeft = static_cast<size_t>(text.size()) * 2;
+    char* out = result.data();
+    size_t outLeft = static_cast<size_t>(result.size());
+    c.reset();
+    while (inLeft > 0) {
+        if (c.valid() && c.convert(in, inLeft, out, outLeft)) break;
+        if (errno == E2BIG) {
+            size_t used = static_cast<size_t>(out - result.data());
+            result.resize(result.size() * 2);
+            out = result.data() + used;
+            outLeft = static_cast<size_t>(result.size()) - used;
+            continue;
+        }
+        if (ok) *ok = false;
+        // A character code page 932 cannot hold: skip it (a surrogate pair as one) and write "?".
+        size_t skip = 2;
+        char16_t unit = *reinterpret_cast<const char16_t*>(in);
+        if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) skip = 4;
+        in += skip, inLeft -= skip;
+        if (outLeft == 0) {
+            size_t used = static_cast<size_t>(out - result.data());
+            result.resize(result.size() * 2);
+            out = result.data() + used;
+            outLeft = static_cast<size_t>(result.size()) - used;
+        }
+        *out++ = '?', --outLeft;
+        c.reset();
+    }
+    result.resize(static_cast<qsizetype>(out - result.data()));
+    return result;
+}
+
+}  // namespace cp932

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Facts about the running program.
+class ProgramInfo {
+public:
+    virtual ~ProgramInfo() = default;
+    // Folder of the running executable; Zelv.dat and the help file live there.
+    virtual QString programDir() const = 0;
+    // The executable's file name without folder, e.g. "zelv".
+    virtual QString programFileName() const = 0;
+    // The command-line argument text, taken whole (the arguments joined by blanks).
+    virtual QString commandLine() const = 0;
+    // The comment string of the version information: "ZELV Ver1.22 97-09-19".
+    virtual QString versionComment() const = 0;
+};
+
+inline const QString kVersionComment = QStringLiteral("ZELV Ver1.22 97-09-19");

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+// Message boxes and file dialogs on Qt Widgets.
+class QtDialogs : public Dialogs {
+public:
+    MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon,
+                      const QString& title) override;
+    std::optional<QString> openFile(const QString& title, const QString& filter,
+                                    const QString& initialName) override;
+
+    // "label|patterns|label|patterns" as Qt's "label (p1 p2);;label (p1)".
+    static QString toQtFilter(const QString& filter);
+
+private:
+    QString lastChosen_;
+};

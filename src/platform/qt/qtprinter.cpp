@@ -1,0 +1,4 @@
+#include "platform/qt/qtprinter.h"
+
+QtPrinter::QtPrinter() = default;
+QtPrinter::~QtPrinter() = default;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <QString>
+
+#include "document/linestore.h"
+
+// The process-wide variables through which the windows talk. Every window reads and writes them
+// on the user-interface thread; a test builds a fresh one per run.
+struct SharedState {
+    // Document and pages.
+    LineStore lineStore;
+    std::int64_t totalLines = 0;
+    std::int32_t lineCapacity = 0;
+    std::int32_t lineWidthBytes = 0;
+    std::int64_t linesPerPage = 0;
+    std::int16_t leftMarginChars = 0;
+    QString marginPad;
+    std::int64_t pageFirstLine = 0;
+    std::int64_t pageLastLine = 0;
+    std::int32_t currentPage = 0;
+    std::int16_t loadTruncated = 0;
+    QString loadedFile;
+
+    // Print paths and the printer.
+    QString fontChoice;
+    QString printerFontName;
+    QString printerFontSize;
+    std::int16_t printerPaperSize = 0;
+    std::int16_t printerOrientation = 0;
+    std::int16_t useCurrentPrinterSettings = 0;
+    std::int16_t stopRequested = 0;
+    QString savedMainCaption;
+
+    // Editor modes.
+    QString editBuffer;
+    QString clipboardSnapshot;
+    std::int16_t editClipboardMode = 0;
+    std::int16_t editPagePart = 0;
+    std::int16_t previewContext = 0;
+    std::int16_t wrapDisplay = 0;
+
+    // Find state.
+    QString findText;
+    std::int16_t findMatchCase = 0;
+    std::int32_t findLastPos = 0;
+    bool findIsFirst = false;
+
+    // Appearance.
+    QString formColor;
+
+    // Settings-file lines as read at start-up.
+    static constexpr int kSettingLines = 101;
+    std::array<QString, kSettingLines> settingValues;
+    std::array<QString, kSettingLines> settingComments;
+
+    // A load or a print job is running: commands that would load, print or change the document
+    // are refused until it ends (they are never run nested).
+    bool jobRunning = false;
+    // The program is ending: long operations stop at their next yield.
+    bool ending = false;
+
+    // Line i of the document; empty at and past totalLines.
+    QString line(std::int64_t i) const {
+        return (i >= 0 && i < totalLines) ? lineStore.line(i) : QString();
+    }
+};
+
+// Marks a load or print job as running for its scope.
+class JobGuard {
+public:
+    explicit JobGuard(SharedState& s) : s_(s), was_(s.jobRunning) { s_.jobRunning = true; }
+    ~JobGuard() { s_.jobRunning = was_; }
+    JobGuard(const JobGuard&) = delete;
+    JobGuard& operator=(const JobGuard&) = delete;
+
+private:
+    SharedState& s_;
+    bool was_;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+
+class App;
+class frmzelv;
+class frmpreview;
+class frmedit;
+class frmFind;
+class frmstop;
+class frmstartoption;
+class frmhelp;
+class frmver;
+
+// The one instance of each window. Any use creates the window (hidden) if it does not exist;
+// discarding destroys it, and the next use creates a fresh one in its designed initial state.
+class Windows {
+public:
+    explicit Windows(App& app);
+    ~Windows();
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    frmzelv& zelv();
+    frmpreview& preview();
+    frmedit& edit();
+    frmFind& find();
+    frmstop& stop();
+    frmstartoption& startoption();
+    frmhelp& help();
+    frmver& ver();
+
+    // Whether the window exists now (asking does not create it).
+    bool hasZelv() const { return zelv_ != nullptr; }
+    bool hasPreview() const { return preview_ != nullptr; }
+    bool hasEdit() const { return edit_ != nullptr; }
+    bool hasFind() const { return find_ != nullptr; }
+    bool hasStop() const { return stop_ != nullptr; }
+    bool hasStartoption() const { return startoption_ != nullptr; }
+    bool hasHelp() const { return help_ != nullptr; }
+    bool hasVer() const { return ver_ != nullptr; }
+
+    // Discarding hides the window and deletes it once control is back in the event loop, so a
+    // handler may discard its own window.
+    void discardZelv();
+    void discardPreview();
+    void discardEdit();
+    void discardFind();
+    void discardStop();
+    void discardStartoption();
+    void discardHelp();
+    void discardVer();
+
+    void hideAll();
+
+private:
+    App& app_;
+    frmzelv* zelv_ = nullptr;
+    frmpreview* preview_ = nullptr;
+    frmedit* edit_ = nullptr;
+    frmFind* find_ = nullptr;
+    frmstop* stop_ = nullptr;
+    frmstartoption* startoption_ = nullptr;
+    frmhelp* help_ = nullptr;
+    frmver* ver_ = nullptr;
+};

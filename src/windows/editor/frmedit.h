@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+#include "windows/textview.h"
+
+class App;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The editor: one text in an edit box, in one of four modes (whole file, current page, all
+// pages, clipboard).
+class frmedit : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit frmedit(App& app);
+    ~frmedit() override;
+
+    // Puts the text of the current mode back with its caption and background.
+    void frmeditReload();
+
+    void cmdclose_Click();
+    void cmdorikaeshi_Click();
+    void cmdbig_Click();
+    void cmdsmall_Click();
+    // Saving and printing (editorsave.cpp, editorprint.cpp).
+    void cmdsave_Click();
+    void cmdselectprint_Click();
+    void cmdeditprint_click();
+    // The clipboard collection and the find dialog (editorclipboard.cpp).
+    void cmdadd_Click();
+    void cmdkesu_Click();
+    void cmdclpedit_Click();
+    void cmdprint_Click();
+    void cmdFind_Click();
+
+    // The text view contract over rchtext.
+    TextView& view() { return view_; }
+
+    QTextEdit* rchtext;
+    QPushButton* cmdclose;
+    QPushButton* cmdsave;
+    QPushButton* cmdselectprint;
+    QPushButton* cmdeditprint;
+    QPushButton* cmdorikaeshi;
+    QPushButton* cmdbig;
+    QPushButton* cmdsmall;
+    QPushButton* cmdfind;
+    QLabel* Label2;
+    QPushButton* cmdadd;
+    QPushButton* cmdkesu;
+    QPushButton* cmdclpedit;
+    QPushButton* cmdprint;
+    QFrame* Line2;
+    QFrame* Line5;
+
+private:
+    App& app_;
+    TextView view_{nullptr};
+};

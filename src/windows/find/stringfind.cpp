@@ -1,0 +1,5 @@
+#include "windows/find/stringfind.h"
+
+#include "state/app.h"
+
+void Stringfind(App&) {}

@@ -1,0 +1,4 @@
+#include "state/app.h"
+#include "windows/main/frmzelv.h"
+
+void frmzelv::cmdpreview_Click() {}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QMainWindow>
+
+class App;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+
+// The main window: the path of the text file, every print setting, the commands and the menus.
+// Its handlers are spread over one file per command (cmdpreview.cpp, cmdprint.cpp, ...).
+class frmzelv : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit frmzelv(App& app);
+    ~frmzelv() override;
+
+    // The start-up sequence (the window's load handler); main() runs it once.
+    void Form_Load();
+
+    void cmdfileselect_Click();
+    void cmdpreview_Click();
+    void cmdprint_Click();
+    void cmdedit_Click();
+    void cmdclip_Click();
+    void cmdend_Click();
+    void mnucolorgreen_Click();
+    void mnucolornezu_Click();
+    void mnucolorblue_Click();
+    void mnucolorore_Click();
+    void mnuhelp_Click();
+    void mnuver_Click();
+
+    // Fills the preview with page 1 of the loaded document and restores the caption.
+    void Readfileshow();
+
+    // Controls, named as the system names them (objectName too).
+    QComboBox* cmbrecentfiles;
+    QPushButton* cmdfileselect;
+    QComboBox* cmbtype;
+    QLineEdit* txtleftmage;
+    QComboBox* cmbpage;
+    QCheckBox* chkpage;
+    QCheckBox* chksmall;
+    QPushButton* cmdedit;
+    QPushButton* cmdpreview;
+    QPushButton* cmdprint;
+    QPushButton* cmdclip;
+    QPushButton* cmdend;
+    QGroupBox* Frame1;
+    QRadioButton* optizon;
+    QRadioButton* optmin;
+    QRadioButton* optgo;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* lbldatasize;
+    QLabel* Label3;
+    QLabel* Label4;
+
+    QMenu* mnuoption;
+    QMenu* mnucolor;
+    QAction* mnucolorgreen;
+    QAction* mnucolornezu;
+    QAction* mnucolorblue;
+    QAction* mnucolorore;
+    QMenu* mnuhlp;
+    QAction* mnuhelp;
+    QAction* mnuver;
+
+    // The caption saved by a command before it shows a progress caption.
+    QString captionBeforeProgress;
+    // 1 = the program was started with a file on its command line.
+    std::int16_t startedWithFile = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void connectHandlers();
+
+    App& app_;
+};

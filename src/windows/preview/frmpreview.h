@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+
+#include "windows/textview.h"
+
+class App;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The preview: one page of the loaded document at a time.
+class frmpreview : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit frmpreview(App& app);
+    ~frmpreview() override;
+
+    // Navigation, zoom and close (frmpreview.cpp).
+    void cmdtop_Click();
+    void cmdback_Click();
+    void cmdnext_Click();
+    void cmdend_Click();
+    void cmdbig_Click();
+    void cmdsmall_Click();
+    void cmdclose_Click();
+    // The page into the editor, the whole file into the editor (previewtoeditor.cpp).
+    void cmdeditpart_Click();
+    void cmdeditall_Click();
+    // The clipboard collection and the find dialog (previewclipboard.cpp).
+    void cmdadd_Click();
+    void cmdkesu_Click();
+    void cmdclpedit_Click();
+    void cmdprint_Click();
+    void cmdFind_Click();
+
+    // The text view contract over txtpreview.
+    TextView& view() { return view_; }
+
+    QPushButton* cmdtop;
+    QPushButton* cmdback;
+    QPushButton* cmdnext;
+    QPushButton* cmdend;
+    QPushButton* cmdbig;
+    QPushButton* cmdsmall;
+    QPushButton* cmdfind;
+    QPushButton* cmdeditpart;
+    QPushButton* cmdeditall;
+    QPushButton* cmdadd;
+    QPushButton* cmdkesu;
+    QPushButton* cmdclpedit;
+    QPushButton* cmdprint;
+    QPushButton* cmdclose;
+    QTextEdit* txtpreview;
+    QLabel* Label1;
+    QLabel* lbltotal;
+    QLabel* lbldata50000;
+    QLabel* Label3;
+    QLabel* lblnowpage;
+    QLabel* Label2;
+    QFrame* Line1;
+    QFrame* Line2;
+    QFrame* Line3;
+    QFrame* Line4;
+    QFrame* Line5;
+    QFrame* Line6;
+    QFrame* Line7;
+
+private:
+    App& app_;
+    TextView view_{nullptr};
+};

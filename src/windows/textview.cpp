@@ -1,0 +1,94 @@
+#include "windows/textview.h"
+
+#include <algorithm>
+
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+QString toCrLf(const QString& qtText) {
+    QString t = qtText;
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    t.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
+QString fromCrLf(const QString& viewText) {
+    QString t = viewText;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t;
+}
+
+void TextView::setText(const QString& text) {
+    edit_->setPlainText(fromCrLf(text));
+    QTextCursor c = edit_->textCursor();
+    c.setPosition(0);
+    edit_->setTextCursor(c);
+}
+
+QString TextView::text() const { return toCrLf(edit_->toPlainText()); }
+
+QString TextView::selectedText() const { return toCrLf(edit_->textCursor().selectedText()); }
+
+int TextView::toViewOffset(int docPosition) const {
+    QTextBlock block = edit_->document()->findBlock(docPosition);
+    int number = block.isValid() ? block.blockNumber() : edit_->document()->blockCount() - 1;
+    return docPosition + number;
+}
+
+int TextView::toDocPosition(int viewOffset) const {
+    // Block n starts at document position p(n) and view offset p(n) + n (each earlier break counts once more); find the last block
+    // starting at or before the offset.
+    QTextDocument* doc = edit_->document();
+    int lo = 0, hi = doc->blockCount() - 1;
+    while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        if (doc->findBlockByNumber(mid).position() + mid <= viewOffset)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    QTextBlock block = doc->findBlockByNumber(lo);
+    int inBlock = viewOffset - (block.position() + lo);
+    // An offset between CR and LF, or past the text, lands on the nearest valid place.
+    inBlock = std::clamp(inBlock, 0, block.length() - 1);
+    return block.position() + inBlock;
+}
+
+int TextView::caret() const { return toViewOffset(edit_->textCursor().position()); }
+
+void TextView::setCaret(int offset) {
+    QTextCursor c = edit_->textCursor();
+    c.setPosition(toDocPosition(offset));
+    edit_->setTextCursor(c);
+}
+
+void TextView::setSelectionLength(int length) {
+    QTextCursor c = edit_->textCursor();
+    const int anchorView = toViewOffset(c.anchor() < c.position() ? c.anchor() : c.position());
+    c.setPosition(toDocPosition(anchorView));
+    c.setPosition(toDocPosition(anchorView + length), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(c);
+}
+
+void TextView::focus() { edit_->setFocus(Qt::OtherFocusReason); }
+
+double TextView::fontSize() const { return edit_->font().pointSizeF(); }
+
+void TextView::setFontSize(double points) {
+    QFont f = edit_->font();
+    f.setPointSizeF(points);
+    edit_->setFont(f);
+    edit_->document()->setDefaultFont(f);
+}
+
+void TextView::redraw() { edit_->viewport()->update(); }
+
+void TextView::setBackground(const QColor& color) {
+    QPalette p = edit_->palette();
+    p.setColor(QPalette::Base, color);
+    edit_->setPalette(p);
+}

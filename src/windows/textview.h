@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QTextEdit;
+
+// The text view contract over a Qt text widget. Offsets count characters of the view's text with
+// CR LF between lines (two characters per line break), whatever Qt counts inside.
+class TextView {
+public:
+    explicit TextView(QTextEdit* edit) : edit_(edit) {}
+
+    // Replaces the whole text; the caret then stands at 0 with nothing selected.
+    void setText(const QString& text);
+    QString text() const;
+    QString selectedText() const;
+
+    int caret() const;
+    // Moves the caret; the selection becomes empty.
+    void setCaret(int offset);
+    // Selects `length` characters from the caret.
+    void setSelectionLength(int length);
+
+    void focus();
+    double fontSize() const;
+    void setFontSize(double points);
+    void redraw();
+    void setBackground(const QColor& color);
+
+    // Conversions between view offsets (CR LF = 2) and Qt document positions (break = 1).
+    int toViewOffset(int docPosition) const;
+    int toDocPosition(int viewOffset) const;
+
+    QTextEdit* widget() const { return edit_; }
+
+private:
+    QTextEdit* edit_;
+};
+
+// Texts in views and on the clipboard separate lines by CR LF; Qt's documents by one break.
+QString toCrLf(const QString& qtText);
+QString fromCrLf(const QString& viewText);

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "testapp.h"
+#include "windows/editor/frmedit.h"
+#include "windows/main/frmzelv.h"
+#include "windows/textview.h"
+
+namespace {
+
+TEST(Windows, CreatedOnFirstUseAndFreshAfterDiscard) {
+    TestApp t;
+    Windows& w = t.app->windows;
+    EXPECT_FALSE(w.hasEdit());
+    frmedit& first = w.edit();
+    EXPECT_TRUE(w.hasEdit());
+    EXPECT_FALSE(first.isVisible());
+    QPointer<frmedit> old(&first);
+    w.discardEdit();
+    EXPECT_FALSE(w.hasEdit());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(w.hasEdit() == false);
+    w.edit();
+    EXPECT_TRUE(w.hasEdit());
+}
+
+TEST(SharedState, LinesPastTheEndReadEmpty) {
+    SharedState s;
+    s.lineStore.append("abc");
+    s.lineStore.append("\x82\xa0");
+    s.totalLines = 2;
+    EXPECT_EQ(s.line(0), QStringLiteral("abc"));
+    EXPECT_EQ(s.line(1), QStringLiteral("あ"));
+    EXPECT_EQ(s.line(2), QString());
+    EXPECT_EQ(s.line(-1), QString());
+    s.totalLines = 0;  // a file choice resets the count; the store keeps its entries
+    EXPECT_EQ(s.line(0), QString());
+}
+
+TEST(TextView, OffsetsCountCrLfAsTwo) {
+    TestApp t;
+    TextView& v = t.app->windows.edit().view();
+    v.setText(QStringLiteral("ab\r\ncd\r\n"));
+    EXPECT_EQ(v.text(), QStringLiteral("ab\r\ncd\r\n"));
+    EXPECT_EQ(v.caret(), 0);
+    v.setCaret(4);  // the "c" after CR LF
+    EXPECT_EQ(v.caret(), 4);
+    v.setSelectionLength(2);
+    EXPECT_EQ(v.selectedText(), QStringLiteral("cd"));
+    v.setCaret(1);
+    v.setSelectionLength(4);  // "b", CR LF, "c"
+    EXPECT_EQ(v.selectedText(), QStringLiteral("b\r\nc"));
+    v.setFontSize(3.75);
+    EXPECT_DOUBLE_EQ(v.fontSize(), 3.75);
+}
+
+}  // namespace

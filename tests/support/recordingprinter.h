@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "platform/printer.h"
+
+// Records documents -> pages -> lines with position, font and size. Line height is the font
+// size in twips (20 per point); the printable height is `pageHeight` twips.
+class RecordingPrinter : public Printer {
+public:
+    struct Line {
+        QString text;
+        int x = 0;
+        int y = 0;
+        QString font;
+        double size = 0;
+        bool empty = false;  // printed with printEmptyLine
+    };
+    struct Page {
+        std::vector<Line> lines;
+    };
+    struct Document {
+        int paperSize = 0;
+        int orientation = 0;
+        std::vector<Page> pages;
+        bool killed = false;
+    };
+
+    int paperSize() const override { return paperSize_; }
+    void setPaperSize(int code) override;
+    int orientation() const override { return orientation_; }
+    void setOrientation(int code) override;
+    QString fontName() const override { return fontName_; }
+    void setFontName(const QString& name) override { fontName_ = name; }
+    double fontSize() const override { return fontSize_; }
+    void setFontSize(double points) override { fontSize_ = points; }
+    int currentX() const override { return x_; }
+    void setCurrentX(int twips) override { x_ = twips; }
+    void setCurrentY(int twips) override { y_ = twips; }
+    void printLine(const QString& text) override;
+    void printEmptyLine() override;
+    void printTextBlock(const QString& text) override;
+    int pageWidth() const override { return pageWidth_; }
+    void endDoc() override;
+    void killDoc() override;
+
+    // Every ended document, in order; killed documents are kept with killed = true.
+    std::vector<Document> documents;
+    // The document being printed, if any.
+    bool open() const { return open_; }
+    const Document& current() const { return current_; }
+
+    // Paper codes the printer refuses with failure 380.
+    std::set<int> refusedPaper;
+    // Throws this failure at the n-th printed line (1-based) when set.
+    int failAtLine = 0;
+    PrintFailure failure{482, QStringLiteral("Printer error"), QStringLiteral("zelv")};
+    // Called before every printed line (a test may act "while" a job prints).
+    std::function<void(int)> onLine;
+
+    int pageWidth_ = 11000;
+    int pageHeight = 16000;
+    int paperSize_ = 9;
+    int orientation_ = 1;
+    QString fontName_ = QStringLiteral("Courier");
+    double fontSize_ = 10;
+
+private:
+    void record(const QString& text, bool empty);
+    void ensureOpen();
+    int x_ = 0;
+    int y_ = 0;
+    int linesPrinted_ = 0;
+    bool open_ = false;
+    Document current_;
+};

@@ -1,0 +1,30 @@
+#include "testapp.h"
+
+#include <QFile>
+
+#include "platform/cp932.h"
+
+TestApp::TestApp() {
+    programInfo.dir = dir.path();
+    app = std::make_unique<App>(
+        Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
+}
+
+TestApp::~TestApp() = default;
+
+QString TestApp::path(const QString& name) const { return dir.filePath(name); }
+
+QString TestApp::writeFile(const QString& name, const QByteArray& bytes) const {
+    QString p = path(name);
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return p;
+}
+
+QByteArray TestApp::readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+QByteArray TestApp::sjis(const QString& text) { return cp932::encode(text); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "fakedialogs.h"
+#include "fakeservices.h"
+#include "recordingprinter.h"
+#include "state/app.h"
+
+// A fresh run of the program on test doubles, with its own program folder in a temporary
+// directory. Start-up is not run; call app->windows.zelv().Form_Load() where a test needs it.
+class TestApp {
+public:
+    TestApp();
+    ~TestApp();
+
+    // A path inside the temporary folder.
+    QString path(const QString& name) const;
+    // Writes bytes to a file in the temporary folder and returns its path.
+    QString writeFile(const QString& name, const QByteArray& bytes) const;
+    static QByteArray readFile(const QString& path);
+    // Shift-JIS bytes of a text.
+    static QByteArray sjis(const QString& text);
+
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    RecordingPrinter printer;
+    FakeClipboard clipboard;
+    FakeUserStore userStore;
+    FakeProgramInfo programInfo;
+    FakeEventPump eventPump;
+    std::unique_ptr<App> app;
+
+    SharedState& state() { return app->state; }
+};
