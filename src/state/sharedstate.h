@@ -68,15 +68,3 @@ struct SharedState {
     }
 };
 
-// Marks a load or print job as running for its scope.
-class JobGuard {
-public:
-    explicit JobGuard(SharedState& s) : s_(s), was_(s.jobRunning) { s_.jobRunning = true; }
-    ~JobGuard() { s_.jobRunning = was_; }
-    JobGuard(const JobGuard&) = delete;
-    JobGuard& operator=(const JobGuard&) = delete;
-
-private:
-    SharedState& s_;
-    bool was_;
-};

@@ -41,6 +41,8 @@ frmedit::frmedit(App& app) : app_(app) {
 frmedit::~frmedit() = default;
 
 void frmedit::frmeditReload() {}
+bool frmedit::hasUnsavedChanges() const { return false; }
+bool frmedit::saveChanges() { return false; }
 void frmedit::cmdclose_Click() {}
 void frmedit::cmdorikaeshi_Click() {}
 void frmedit::cmdbig_Click() {}

@@ -22,6 +22,12 @@ public:
     // Puts the text of the current mode back with its caption and background.
     void frmeditReload();
 
+    // True when the box's text differs from the mode's reference text (clipboardSnapshot in
+    // clipboard mode, else editBuffer).
+    bool hasUnsavedChanges() const;
+    // Runs the save operation; true only when the text was written to a file.
+    bool saveChanges();
+
     void cmdclose_Click();
     void cmdorikaeshi_Click();
     void cmdbig_Click();

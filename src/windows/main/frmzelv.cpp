@@ -167,3 +167,9 @@ void frmzelv::connectHandlers() {
     connect(mnuhelp, &QAction::triggered, this, &frmzelv::mnuhelp_Click);
     connect(mnuver, &QAction::triggered, this, &frmzelv::mnuver_Click);
 }
+
+void frmzelv::setDocumentCommandsEnabled(bool enabled) {
+    for (QWidget* w : {static_cast<QWidget*>(cmdfileselect), static_cast<QWidget*>(cmdpreview),
+                       static_cast<QWidget*>(cmdprint), static_cast<QWidget*>(cmdedit)})
+        w->setEnabled(enabled);
+}

@@ -43,6 +43,10 @@ public:
     // Fills the preview with page 1 of the loaded document and restores the caption.
     void Readfileshow();
 
+    // While a load or a print job runs, the commands that would load, print or change the
+    // document are disabled ("終了" stays live).
+    void setDocumentCommandsEnabled(bool enabled);
+
     // Controls, named as the system names them (objectName too).
     QComboBox* cmbrecentfiles;
     QPushButton* cmdfileselect;
