@@ -8,10 +8,11 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+// Only block breaks become CR LF: a line separator inside a block is one character of the
+// document and stays one character, so offsets into the text match the caret's.
 QString toCrLf(const QString& qtText) {
     QString t = qtText;
     t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    t.replace(QChar::LineSeparator, QLatin1Char('\n'));
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return t;
 }
@@ -29,7 +30,9 @@ void TextView::setText(const QString& text) {
     edit_->setTextCursor(c);
 }
 
-QString TextView::text() const { return toCrLf(edit_->toPlainText()); }
+// toRawText, not toPlainText: the latter turns no-break spaces into blanks and line separators
+// into breaks, which would change the text and its offsets.
+QString TextView::text() const { return toCrLf(edit_->document()->toRawText()); }
 
 QString TextView::selectedText() const { return toCrLf(edit_->textCursor().selectedText()); }
 
@@ -58,7 +61,9 @@ int TextView::toDocPosition(int viewOffset) const {
     return block.position() + inBlock;
 }
 
-int TextView::caret() const { return toViewOffset(edit_->textCursor().position()); }
+// The caret of the contract is where the selection starts, whichever end the user dragged
+// from: a search that selects a match reads back the match's own offset.
+int TextView::caret() const { return toViewOffset(edit_->textCursor().selectionStart()); }
 
 void TextView::setCaret(int offset) {
     QTextCursor c = edit_->textCursor();
@@ -68,9 +73,9 @@ void TextView::setCaret(int offset) {
 
 void TextView::setSelectionLength(int length) {
     QTextCursor c = edit_->textCursor();
-    const int anchorView = toViewOffset(c.anchor() < c.position() ? c.anchor() : c.position());
-    c.setPosition(toDocPosition(anchorView));
-    c.setPosition(toDocPosition(anchorView + length), QTextCursor::KeepAnchor);
+    const int startView = toViewOffset(c.selectionStart());
+    c.setPosition(toDocPosition(startView));
+    c.setPosition(toDocPosition(startView + length), QTextCursor::KeepAnchor);
     edit_->setTextCursor(c);
 }
 

@@ -16,10 +16,11 @@ public:
     QString text() const;
     QString selectedText() const;
 
+    // Where the selection starts; the caret itself when nothing is selected.
     int caret() const;
     // Moves the caret; the selection becomes empty.
     void setCaret(int offset);
-    // Selects `length` characters from the caret.
+    // Selects `length` characters from the start of the selection (the caret).
     void setSelectionLength(int length);
 
     void focus();

@@ -6,7 +6,6 @@
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
-#include "windows/textview.h"
 
 namespace {
 
@@ -38,23 +37,6 @@ TEST(SharedState, LinesPastTheEndReadEmpty) {
     EXPECT_EQ(s.line(-1), QString());
     s.totalLines = 0;  // a file choice resets the count; the store keeps its entries
     EXPECT_EQ(s.line(0), QString());
-}
-
-TEST(TextView, OffsetsCountCrLfAsTwo) {
-    TestApp t;
-    TextView& v = t.app->windows.edit().view();
-    v.setText(QStringLiteral("ab\r\ncd\r\n"));
-    EXPECT_EQ(v.text(), QStringLiteral("ab\r\ncd\r\n"));
-    EXPECT_EQ(v.caret(), 0);
-    v.setCaret(4);  // the "c" after CR LF
-    EXPECT_EQ(v.caret(), 4);
-    v.setSelectionLength(2);
-    EXPECT_EQ(v.selectedText(), QStringLiteral("cd"));
-    v.setCaret(1);
-    v.setSelectionLength(4);  // "b", CR LF, "c"
-    EXPECT_EQ(v.selectedText(), QStringLiteral("b\r\nc"));
-    v.setFontSize(3.75);
-    EXPECT_DOUBLE_EQ(v.fontSize(), 3.75);
 }
 
 }  // namespace

@@ -1,14 +1,27 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QDialog>
+#include <QString>
 
 #include "windows/textview.h"
 
 class App;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTextEdit;
+struct SharedState;
+
+// Pages of a document: 0 lines make 0 pages, 1 to linesPerPage lines one page, and so on.
+std::int64_t pageCount(std::int64_t totalLines, std::int64_t linesPerPage);
+
+// The preview's page text: marginPad, the line and CR LF for every index from first to last.
+// Indices outside the document give blank lines (margin and CR LF); the store is read only
+// inside it.
+QString previewPageText(const SharedState& state, std::int64_t first, std::int64_t last);
 
 // The preview: one page of the loaded document at a time.
 class frmpreview : public QDialog {
@@ -39,6 +52,10 @@ public:
     // The text view contract over txtpreview.
     TextView& view() { return view_; }
 
+    // Shows the page pageFirstLine ... pageLastLine: currentPage into lblnowpage, the page text
+    // into txtpreview.
+    void showPage();
+
     QPushButton* cmdtop;
     QPushButton* cmdback;
     QPushButton* cmdnext;
@@ -68,7 +85,15 @@ public:
     QFrame* Line6;
     QFrame* Line7;
 
+protected:
+    // Esc closes like "閉じる" (the find dialog goes with it).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void buildControls();
+    void buildLayout();
+    void connectHandlers();
+
     App& app_;
     TextView view_{nullptr};
 };

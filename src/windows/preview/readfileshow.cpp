@@ -1,4 +1,26 @@
-#include "state/app.h"
 #include "windows/main/frmzelv.h"
 
-void frmzelv::Readfileshow() {}
+#include <QLabel>
+
+#include "state/app.h"
+#include "windows/format.h"
+#include "windows/preview/frmpreview.h"
+
+namespace {
+
+const QString kOnlyTheLoadedPart = QStringLiteral("以上");
+
+}  // namespace
+
+void frmzelv::Readfileshow() {
+    SharedState& s = app_.state;
+    frmpreview& preview = app_.windows.preview();
+    preview.lbltotal->setText(blankNumber(pageCount(s.totalLines, s.linesPerPage)));
+    preview.lbldata50000->setText(s.loadTruncated == 1 ? kOnlyTheLoadedPart : QString());
+    s.marginPad = s.leftMarginChars > 0 ? QString(s.leftMarginChars, QLatin1Char(' ')) : QString();
+    s.pageFirstLine = 0;
+    s.pageLastLine = s.linesPerPage - 1;
+    s.currentPage = 1;
+    preview.showPage();
+    setWindowTitle(captionBeforeProgress);
+}

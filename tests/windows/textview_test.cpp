@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "windows/textview.h"
+
+namespace {
+
+class TextViewTest : public ::testing::Test {
+protected:
+    QTextEdit edit;
+    TextView view{&edit};
+};
+
+// A text with an empty line, full-width characters and a trailing line end: every kind of
+// position a caret can take.
+const QString kSample = QStringLiteral("ab\r\nあい\r\n\r\nz\r\n");
+
+bool isBetweenCrAndLf(const QString& text, int offset) {
+    return offset > 0 && offset < text.size() && text[offset - 1] == QLatin1Char('\r') &&
+           text[offset] == QLatin1Char('\n');
+}
+
+TEST_F(TextViewTest, TextRoundTripsWithCrLf) {
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("a"),
+        QStringLiteral("ab\r\ncd\r\n"),
+        QStringLiteral("\r\n\r\n"),
+        QStringLiteral("  日本語の行\r\n\tタブ\r\n"),
+        QStringLiteral("no\u00A0break\r\n"),  // a no-break space stays what it is
+        QStringLiteral("one\u2028block\r\n"),  // so does a line separator inside a line
+        kSample,
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        view.setText(text);
+        EXPECT_EQ(view.text(), text);
+    }
+}
+
+TEST_F(TextViewTest, LoneLineEndsReadBackAsCrLf) {
+    view.setText(QStringLiteral("a\nb\rc"));
+    EXPECT_EQ(view.text(), QStringLiteral("a\r\nb\r\nc"));
+}
+
+TEST_F(TextViewTest, SetTextPutsTheCaretAtZeroWithNothingSelected) {
+    view.setText(kSample);
+    view.setCaret(5);
+    view.setSelectionLength(3);
+    ASSERT_FALSE(view.selectedText().isEmpty());
+    view.setText(QStringLiteral("new\r\ntext\r\n"));
+    EXPECT_EQ(view.caret(), 0);
+    EXPECT_EQ(view.selectedText(), QString());
+    EXPECT_FALSE(edit.textCursor().hasSelection());
+}
+
+TEST_F(TextViewTest, CaretRoundTripsAtEveryOffset) {
+    view.setText(kSample);
+    for (int offset = 0; offset <= kSample.size(); ++offset) {
+        SCOPED_TRACE(offset);
+        view.setCaret(offset);
+        // Between CR and LF there is no place for a caret: it stands before the CR.
+        const int expected = isBetweenCrAndLf(kSample, offset) ? offset - 1 : offset;
+        EXPECT_EQ(view.caret(), expected);
+        EXPECT_FALSE(edit.textCursor().hasSelection());
+    }
+    view.setCaret(kSample.size() + 10);
+    EXPECT_EQ(view.caret(), kSample.size());
+    view.setCaret(-3);
+    EXPECT_EQ(view.caret(), 0);
+}
+
+TEST_F(TextViewTest, SelectionMatchesTheTextAtEveryStartAndLength) {
+    view.setText(kSample);
+    for (int start = 0; start <= kSample.size(); ++start) {
+        if (isBetweenCrAndLf(kSample, start)) continue;
+        for (int end = start; end <= kSample.size(); ++end) {
+            if (isBetweenCrAndLf(kSample, end)) continue;
+            SCOPED_TRACE(QStringLiteral("%1..%2").arg(start).arg(end).toStdString());
+            view.setCaret(start);
+            view.setSelectionLength(end - start);
+            EXPECT_EQ(view.selectedText(), kSample.mid(start, end - start));
+            // The caret reads the selection's start, so a search reads back where its match
+            // begins.
+            EXPECT_EQ(view.caret(), start);
+        }
+    }
+}
+
+TEST_F(TextViewTest, SelectedTextAcrossLineBreaks) {
+    view.setText(QStringLiteral("ab\r\ncd\r\n"));
+    view.setCaret(4);  // the "c" after CR LF
+    view.setSelectionLength(2);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("cd"));
+    view.setCaret(1);
+    view.setSelectionLength(4);  // "b", CR LF, "c"
+    EXPECT_EQ(view.selectedText(), QStringLiteral("b\r\nc"));
+    view.setCaret(0);
+    view.setSelectionLength(100);  // past the end: up to the end
+    EXPECT_EQ(view.selectedText(), QStringLiteral("ab\r\ncd\r\n"));
+}
+
+TEST_F(TextViewTest, SelectionDraggedBackwardsReadsFromItsStart) {
+    view.setText(kSample);
+    QTextCursor c = edit.textCursor();
+    c.setPosition(5);  // the document position after "い", view offset 6
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    edit.setTextCursor(c);
+    EXPECT_EQ(view.caret(), 1);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("b\r\nあい"));
+    view.setSelectionLength(1);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("b"));
+}
+
+TEST_F(TextViewTest, OffsetConversionsAreInverse) {
+    view.setText(kSample);
+    for (int pos = 0; pos < edit.document()->characterCount(); ++pos) {
+        SCOPED_TRACE(pos);
+        EXPECT_EQ(view.toDocPosition(view.toViewOffset(pos)), pos);
+    }
+}
+
+TEST_F(TextViewTest, FractionalFontSizeSticks) {
+    const double sizes[] = {3.75, 4.75, 29.75, 30.75, 1.75, 12};
+    for (double size : sizes) {
+        SCOPED_TRACE(size);
+        view.setFontSize(size);
+        EXPECT_DOUBLE_EQ(view.fontSize(), size);
+        EXPECT_DOUBLE_EQ(edit.document()->defaultFont().pointSizeF(), size);
+        view.setText(QStringLiteral("page\r\n"));  // a new page keeps the size
+        EXPECT_DOUBLE_EQ(view.fontSize(), size);
+    }
+}
+
+TEST_F(TextViewTest, BackgroundColour) {
+    view.setBackground(QColor(0xC0, 0xFF, 0xC0));
+    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(0xC0, 0xFF, 0xC0));
+}
+
+}  // namespace
