@@ -1,12 +1,11 @@
 #include "windows/textview.h"
 
-#include <algorithm>
-
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 
 // Only block breaks become CR LF: a line separator inside a block is one character of the
 // document and stays one character, so offsets into the text match the caret's.
@@ -43,8 +42,8 @@ int TextView::toViewOffset(int docPosition) const {
 }
 
 int TextView::toDocPosition(int viewOffset) const {
-    // Block n starts at document position p(n) and view offset p(n) + n (each earlier break counts once more); find the last block
-    // starting at or before the offset.
+    // Block n starts at document position p(n) and view offset p(n) + n (each earlier break counts
+    // once more); find the last block starting at or before the offset.
     QTextDocument* doc = edit_->document();
     int lo = 0, hi = doc->blockCount() - 1;
     while (lo < hi) {

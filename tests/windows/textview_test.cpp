@@ -1,9 +1,9 @@
+#include "windows/textview.h"
+
 #include <gtest/gtest.h>
 
 #include <QTextCursor>
 #include <QTextEdit>
-
-#include "windows/textview.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_F(TextViewTest, TextRoundTripsWithCrLf) {
         QStringLiteral("ab\r\ncd\r\n"),
         QStringLiteral("\r\n\r\n"),
         QStringLiteral("  日本語の行\r\n\tタブ\r\n"),
-        QStringLiteral("no\u00A0break\r\n"),  // a no-break space stays what it is
+        QStringLiteral("no\u00A0break\r\n"),   // a no-break space stays what it is
         QStringLiteral("one\u2028block\r\n"),  // so does a line separator inside a line
         kSample,
     };

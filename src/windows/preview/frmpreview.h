@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 
 #include "windows/textview.h"
 

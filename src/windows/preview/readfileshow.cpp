@@ -1,9 +1,8 @@
-#include "windows/main/frmzelv.h"
-
 #include <QLabel>
 
 #include "state/app.h"
 #include "windows/format.h"
+#include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
 
 namespace {

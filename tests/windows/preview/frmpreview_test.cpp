@@ -1,3 +1,5 @@
+#include "windows/preview/frmpreview.h"
+
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -9,7 +11,6 @@
 #include "testapp.h"
 #include "windows/find/frmfind.h"
 #include "windows/main/frmzelv.h"
-#include "windows/preview/frmpreview.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(PreviewTest, ControlsCarryTheirCaptionsAndTooltips) {
     }
     const Case labels[] = {
         {"Label1", "総ﾍﾟｰｼﾞ数", ""}, {"Label3", "現ﾍﾟｰｼﾞ", ""}, {"Label2", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ処理", ""},
-        {"lbltotal", "", ""},        {"lblnowpage", "", ""},     {"lbldata50000", "", ""},
+        {"lbltotal", "", ""},        {"lblnowpage", "", ""},    {"lbldata50000", "", ""},
     };
     for (const Case& c : labels) {
         SCOPED_TRACE(c.name);
@@ -136,7 +137,7 @@ TEST_F(PreviewTest, PageCountFollowsTheLinesPerPage) {
         std::int64_t lines, perPage, pages;
     };
     const Case cases[] = {
-        {0, 66, 0},  {1, 66, 1},   {65, 66, 1},  {66, 66, 1}, {67, 66, 2},
+        {0, 66, 0},   {1, 66, 1},   {65, 66, 1}, {66, 66, 1}, {67, 66, 2},
         {132, 66, 2}, {133, 66, 3}, {10, 1, 10}, {5, 70, 1},
     };
     for (const Case& c : cases) {
@@ -170,7 +171,8 @@ TEST_F(PreviewTest, PageTextCarriesTheMarginOnEveryLine) {
     };
     const Case cases[] = {{3, 4, "    "}, {3, 0, ""}, {3, -2, ""}, {70, 1, " "}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 lines, margin %2").arg(c.lines).arg(c.margin).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 lines, margin %2").arg(c.lines).arg(c.margin).toStdString());
         load(c.lines, 66, c.margin);
         const QString pad = QString::fromLatin1(c.pad);
         EXPECT_EQ(s().marginPad, pad);
