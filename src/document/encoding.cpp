@@ -1,0 +1,122 @@
+#include "document/encoding.h"
+
+#include <array>
+#include <cstring>
+
+#include <QString>
+
+#include "platform/cp932.h"
+
+namespace encoding {
+namespace {
+
+// Decodes one UTF-8 sequence at s[0..n); returns its length (0 when invalid) and the character.
+std::size_t decodeOne(const unsigned char* s, std::size_t n, char32_t& c) {
+    const unsigned char b = s[0];
+    std::size_t len;
+    char32_t min;
+    if (b < 0x80) {
+        c = b;
+        return 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        len = 2, c = b & 0x1F, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3, c = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4, c = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n < len) return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (s[i] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return len;
+}
+
+// Widths of every character of the Basic Multilingual Plane, worked out once through the codec
+// itself so they agree with what a conversion to code page 932 gives.
+const std::array<unsigned char, 0x10000>& bmpWidths() {
+    static const std::array<unsigned char, 0x10000> table = [] {
+        std::array<unsigned char, 0x10000> t{};
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c < 0x80) {
+                t[c] = 1;
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                t[c] = 2;
+                continue;
+            }
+            bool ok = false;
+            QByteArray b = cp932::encode(QString(QChar(static_cast<char16_t>(c))), &ok);
+            t[c] = (ok && b.size() == 1) ? 1 : 2;
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+bool hasUtf8Bom(std::string_view bytes) { return bytes.substr(0, 3) == kUtf8Bom; }
+
+TextEncoding detect(std::string_view bytes) {
+    if (hasUtf8Bom(bytes)) return TextEncoding::Utf8;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    bool multiByte = false;
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII runs eight bytes at a time.
+        if (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c;
+        std::size_t len = decodeOne(s + i, n - i, c);
+        if (len == 0) return TextEncoding::Cp932;
+        multiByte = true;
+        i += len;
+    }
+    return multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
+}
+
+int cp932Width(char32_t c) {
+    if (c < 0x80) return 1;
+    if (c >= 0x10000) return 2;
+    return bmpWidths()[c];
+}
+
+std::size_t utf8CutLength(std::string_view line, int width) {
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    int used = 0;
+    while (i < n) {
+        char32_t c;
+        std::size_t len = decodeOne(s + i, n - i, c);
+        int w = 1;
+        if (len == 0)
+            len = 1;
+        else
+            w = cp932Width(c);
+        if (used + w > width && i > 0) break;
+        used += w;
+        i += len;
+        if (used >= width) break;
+    }
+    return i;
+}
+
+}  // namespace encoding

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "document/linestore.h"
+
+// Linux text files are mostly UTF-8; the program's own rules count code page 932 bytes. These
+// helpers let a UTF-8 document be wrapped exactly like its Shift-JIS twin.
+namespace encoding {
+
+// A UTF-8 byte-order mark, or bytes that are valid UTF-8 and hold at least one multi-byte
+// sequence, mean UTF-8; anything else is code page 932. ASCII-only text reads as code page 932
+// (the two agree on it).
+TextEncoding detect(std::string_view bytes);
+
+// Whether the bytes start with the UTF-8 byte-order mark.
+bool hasUtf8Bom(std::string_view bytes);
+inline constexpr std::string_view kUtf8Bom{"\xEF\xBB\xBF", 3};
+
+// Bytes a character takes in code page 932: 1 or 2; a character it cannot hold counts 2.
+int cp932Width(char32_t c);
+
+// Length in bytes of the longest prefix of a valid UTF-8 line whose characters together are at
+// most `width` code page 932 bytes wide (at least one character, so cutting always advances).
+// Bytes that are not valid UTF-8 count as one-byte characters.
+std::size_t utf8CutLength(std::string_view line, int width);
+
+}  // namespace encoding
