@@ -1,5 +1,15 @@
 #include "print/textblock.h"
 
-#include "state/app.h"
+#include <QComboBox>
 
-void printTextDocument(App&, const QString&) {}
+#include "platform/printer.h"
+#include "print/printsetup.h"
+#include "state/app.h"
+#include "windows/main/frmzelv.h"
+
+void printTextDocument(App& app, const QString& text) {
+    Papersetup(app, app.windows.zelv().cmbtype->currentText());
+    Fontsetup(app);
+    app.printer().printTextBlock(text);
+    app.printer().endDoc();
+}

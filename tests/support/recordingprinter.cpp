@@ -49,6 +49,7 @@ void RecordingPrinter::printTextBlock(const QString& text) {
 }
 
 void RecordingPrinter::endDoc() {
+    if (failOnEndDoc) throw failure;
     if (!open_) return;
     documents.push_back(current_);
     open_ = false;

@@ -57,6 +57,8 @@ public:
     // Throws this failure at the n-th printed line (1-based) when set.
     int failAtLine = 0;
     PrintFailure failure{482, QStringLiteral("Printer error"), QStringLiteral("zelv")};
+    // endDoc throws `failure` while set.
+    bool failOnEndDoc = false;
     // Called before every printed line (a test may act "while" a job prints).
     std::function<void(int)> onLine;
 

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStringList>
+
+#include "platform/cp932.h"
+#include "testapp.h"
+#include "windows/main/frmzelv.h"
+
+// A run with the main window's print settings filled in: "Ａ４縦", margin 10 mm, Gothic,
+// not reduced; the recording printer tall enough that no page of the job breaks inside a
+// document.
+class PrintFixture : public ::testing::Test {
+protected:
+    PrintFixture() {
+        frmzelv& m = main();
+        m.cmbtype->setEditText(QStringLiteral("Ａ４縦"));
+        m.txtleftmage->setText(QStringLiteral("10"));
+        m.optgo->setChecked(true);
+        m.chksmall->setChecked(false);
+        m.setWindowTitle(QStringLiteral("ZELV"));
+        m.captionBeforeProgress = QStringLiteral("ZELV");
+        t.state().printerFontName = QStringLiteral("PrinterFont");
+        t.state().printerFontSize = QStringLiteral("10");
+        t.printer.pageHeight = 1000000;
+    }
+
+    frmzelv& main() { return t.app->windows.zelv(); }
+
+    // Puts lines straight into the store, as a load would leave them.
+    void fillStore(const QStringList& lines, int linesPerPage) {
+        SharedState& s = t.state();
+        s.lineStore.reset(lines.size(), 0);
+        for (const QString& line : lines) {
+            const QByteArray b = cp932::encode(line);
+            s.lineStore.append(std::string_view(b.constData(), b.size()));
+        }
+        s.totalLines = lines.size();
+        s.linesPerPage = linesPerPage;
+    }
+
+    static QStringList numbered(int n) {
+        QStringList l;
+        for (int i = 1; i <= n; ++i) l << QStringLiteral("行%1").arg(i);
+        return l;
+    }
+
+    // The texts of a document's lines after its start-of-page blank line.
+    static QStringList textsOf(const RecordingPrinter::Document& d) {
+        QStringList texts;
+        bool first = true;
+        for (const auto& page : d.pages)
+            for (const auto& line : page.lines) {
+                if (first) {
+                    first = false;
+                    continue;
+                }
+                texts << line.text;
+            }
+        return texts;
+    }
+
+    TestApp t;
+};
