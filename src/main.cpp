@@ -8,14 +8,17 @@
 #include "platform/qt/qtuserstore.h"
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/japanesesetup.h"
 
 int main(int argc, char* argv[]) {
+    preferPlaceableWindows();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelv"));
     QApplication::setApplicationVersion(QStringLiteral(ZELV_VERSION));
     // Hidden windows must not keep the process alive, and closing the last visible one must not
     // skip the exit sequence: the program ends only through App::endProgram.
     QApplication::setQuitOnLastWindowClosed(false);
+    setUpJapanese(qapp);
 
     QtDialogs dialogs;
     QtPrinter printer;
@@ -28,6 +31,8 @@ int main(int argc, char* argv[]) {
         App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
         app.windows.zelv().Form_Load();
         if (!eventPump.quitRequested()) rc = QApplication::exec();
+        // Windows discarded on the way out are deleted while the App they refer to still lives.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Documents handed to the spooler are submitted before the process goes.
     printer.flush();

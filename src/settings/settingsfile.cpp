@@ -1,8 +1,160 @@
 #include "settings/settingsfile.h"
 
+#include <optional>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSaveFile>
+
+#include "platform/cp932.h"
+#include "platform/programinfo.h"
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
 
-QString fontChoiceOf(const frmzelv&) { return {}; }
-void readSettingsFile(App&) {}
-void writeSettingsFile(App&) {}
+namespace {
+
+constexpr const char* kDefaultLines[] = {
+    "################################################",
+    "###  #はコメント行です　　　                 ###",
+    "###　１行目は、用紙サイズ、向き　　　　　　　###",
+    "###　３行目は、行数調整値　　　　　　　　　　###",
+    "###　４行目は、フォント　　　　　　　　　　　###",
+    "################################################",
+    "Ａ４縦",
+    "10",
+    "0",
+    "ＭＳ ゴシック",
+};
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+
+QByteArray joinLines(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& line : lines) out += cp932::encode(line) + kCrLf;
+    return out;
+}
+
+std::optional<QByteArray> readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
+// The text of a combo box set from a file: its list entry when one matches exactly, otherwise
+// the text alone, so the list never pretends a different entry is chosen.
+void setComboText(QComboBox* combo, const QString& text) {
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo->setEditText(text);
+}
+
+void applyToControls(const SettingsLines& lines, frmzelv& main) {
+    setComboText(main.cmbtype, lines.values[0]);
+    main.txtleftmage->setText(lines.values[1]);
+    setComboText(main.cmbpage, lines.values[2]);
+    const QString& font = lines.values[3];
+    if (font == kFontMincho)
+        main.optmin->setChecked(true);
+    else if (font == kFontGothic)
+        main.optgo->setChecked(true);
+    else
+        main.optizon->setChecked(true);
+}
+
+}  // namespace
+
+QByteArray defaultSettingsBytes() {
+    QStringList lines;
+    for (const char* line : kDefaultLines) lines << QString::fromUtf8(line);
+    return joinLines(lines);
+}
+
+QStringList splitTextLines(const QByteArray& bytes) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        lines << cp932::decode(std::string_view(bytes.constData() + start, i - start));
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines << cp932::decode(std::string_view(bytes.constData() + start, n - start));
+    return lines;
+}
+
+SettingsLines parseSettings(const QByteArray& bytes) {
+    SettingsLines out;
+    int values = 0;
+    int comments = 0;
+    for (const QString& line : splitTextLines(bytes)) {
+        if (line.startsWith(QLatin1Char('#'))) {
+            if (comments < kSettingsEntries) out.comments[comments++] = line;
+        } else if (values < kSettingsEntries) {
+            out.values[values++] = line;
+        }
+    }
+    return out;
+}
+
+QByteArray settingsBytes(const std::array<QString, kSettingsEntries>& comments,
+                         const QStringList& values) {
+    QStringList lines;
+    for (const QString& comment : comments) {
+        if (comment.isEmpty()) break;
+        lines << comment;
+    }
+    return joinLines(lines + values);
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes) {
+    // Renaming would replace even a file the user marked read-only; writing such a file
+    // directly fails, so leave it as it is.
+    const QFileInfo existing(path);
+    if (existing.exists() &&
+        (!existing.isWritable() || !(existing.permissions() & QFileDevice::WriteOwner)))
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+QString settingsFilePath(App& app) {
+    return QDir(app.programInfo().programDir()).filePath(kSettingsFileName);
+}
+
+QString fontChoiceOf(const frmzelv& main) {
+    if (main.optmin->isChecked()) return kFontMincho;
+    if (main.optgo->isChecked()) return kFontGothic;
+    return kFontPrinter;
+}
+
+void readSettingsFile(App& app) {
+    const QString path = settingsFilePath(app);
+    std::optional<QByteArray> bytes = readAll(path);
+    if (!bytes) {
+        replaceFile(path, defaultSettingsBytes());
+        bytes = readAll(path);
+    }
+    // A folder where the file can be neither read nor created: run on the defaults.
+    const SettingsLines lines = parseSettings(bytes ? *bytes : defaultSettingsBytes());
+    app.state.settingValues = lines.values;
+    app.state.settingComments = lines.comments;
+    applyToControls(lines, app.windows.zelv());
+}
+
+void writeSettingsFile(App& app) {
+    frmzelv& main = app.windows.zelv();
+    app.state.fontChoice = fontChoiceOf(main);
+    const QStringList values{main.cmbtype->currentText(), main.txtleftmage->text(),
+                             main.cmbpage->currentText(), app.state.fontChoice};
+    replaceFile(settingsFilePath(app), settingsBytes(app.state.settingComments, values));
+}

@@ -1,9 +1,49 @@
 #pragma once
 
+#include <array>
+
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include "state/sharedstate.h"
 
 class App;
 class frmzelv;
+
+// Zelv.dat: comment lines begin with "#"; the other lines are values, in file order: paper
+// type, left margin, lines-per-page adjustment, font.
+inline constexpr int kSettingsEntries = SharedState::kSettingLines;
+inline const QString kSettingsFileName = QStringLiteral("Zelv.dat");
+inline const QString kFontMincho = QStringLiteral("ＭＳ 明朝");
+inline const QString kFontGothic = QStringLiteral("ＭＳ ゴシック");
+inline const QString kFontPrinter = QStringLiteral("機種依存");
+
+struct SettingsLines {
+    std::array<QString, kSettingsEntries> values;
+    std::array<QString, kSettingsEntries> comments;
+};
+
+// The bytes of the default file: ten code-page-932 lines, each ending in CR LF.
+QByteArray defaultSettingsBytes();
+
+// Splits file bytes into code-page-932 decoded lines. CR LF, a lone CR and a lone LF each end
+// a line; a last line without an ending is a line too.
+QStringList splitTextLines(const QByteArray& bytes);
+
+// Sorts the lines into values and comments, at most 101 of each; later ones are dropped.
+SettingsLines parseSettings(const QByteArray& bytes);
+
+// The file as the writer writes it: the comments up to the first empty one, then the values.
+QByteArray settingsBytes(const std::array<QString, kSettingsEntries>& comments,
+                         const QStringList& values);
+
+// Replaces the file through a temporary file in the same folder, so a failed write leaves the
+// old file as it was. A file marked read-only is left alone. Returns whether it was written.
+bool replaceFile(const QString& path, const QByteArray& bytes);
+
+// The full path of Zelv.dat beside the program.
+QString settingsFilePath(App& app);
 
 // The font choice as the settings file stores it, from the main window's options.
 QString fontChoiceOf(const frmzelv& main);
@@ -12,6 +52,6 @@ QString fontChoiceOf(const frmzelv& main);
 // settingComments and the main window's controls.
 void readSettingsFile(App& app);
 
-// Rewrites Zelv.dat: the comment lines, then cmbtype, txtleftmage, cmbpage and fontChoice.
-// Never reports an error.
+// Rewrites Zelv.dat: the comment lines, then cmbtype, txtleftmage, cmbpage and fontChoice
+// (worked out here and kept in state.fontChoice). Never reports an error.
 void writeSettingsFile(App& app);

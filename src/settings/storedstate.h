@@ -1,10 +1,24 @@
 #pragma once
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 class App;
+
+// Where the per-user values live: application "Zelv", section "Recent Files".
+inline const QString kStoreApp = QStringLiteral("Zelv");
+inline const QString kStoreSection = QStringLiteral("Recent Files");
+inline constexpr int kRecentFiles = 20;
 
 // Reads the recent files, window positions and colour key from the per-user store.
 void Stateload(App& app);
 // Records the path in the recent-files list and saves the positions and the colour key.
 void Statesave(App& app, const QString& path);
+
+// A window position in twips as the store holds it: decimal text of a single-precision number.
+QString positionText(int twips);
+
+// The top-left corner moved onto the screen nearest to it when a window of that size would
+// show on no screen at all (a store written with another monitor set-up).
+QPoint ontoNearestScreen(QPoint topLeft, QSize size);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class App;
+class QLabel;
+class QPushButton;
 
-// The start-option dialog for a file given on the command line.
+// The start-option dialog for a file given on the command line: print it, edit it, or end.
 class frmstartoption : public QDialog {
     Q_OBJECT
 
@@ -12,6 +15,33 @@ public:
     explicit frmstartoption(App& app);
     ~frmstartoption() override;
 
+    // The last step of start-up when the command line names a file: fills and shows the
+    // dialog, hides the main window and puts the path into its file box.
+    void startWith(const QString& commandLine);
+
+    void cmdstartedit_Click();
+    void cmdstartprint_Click();
+    void cmdstartCAN_Click();
+
+    // Controls, named as the system names them (objectName too).
+    QLabel* lblstartcommand;
+    QPushButton* cmdstartedit;
+    QPushButton* cmdstartprint;
+    QPushButton* cmdstartCAN;
+    QLabel* Label2;
+    QLabel* lblstartfilesize;
+    QLabel* Label3;
+    QLabel* lblstartyoushi;
+
+protected:
+    // Esc and the window's close button: the same as "ｷｬﾝｾﾙ", so no hidden process is left.
+    void reject() override;
+
 private:
+    void buildControls();
+    // The command-line file's length for the size labels; empty when it cannot be read.
+    QString fileSizeText() const;
+
     App& app_;
+    QString path_;
 };

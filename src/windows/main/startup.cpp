@@ -1,6 +1,83 @@
 #include "windows/main/frmzelv.h"
 
-#include "state/app.h"
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 
-void frmzelv::Form_Load() {}
-void frmzelv::cmdfileselect_Click() {}
+#include "platform/dialogs.h"
+#include "platform/printer.h"
+#include "platform/programinfo.h"
+#include "settings/settingsfile.h"
+#include "settings/storedstate.h"
+#include "state/app.h"
+#include "theme/formcolorset.h"
+#include "windows/format.h"
+#include "windows/help/frmver.h"
+#include "windows/main/frmstartoption.h"
+
+namespace {
+
+constexpr const char* kPaperTypes[] = {"Ａ３横", "Ａ３縦", "Ｂ４横", "Ｂ４縦",
+                                       "Ａ４横", "Ａ４縦", "Ｂ５横", "Ｂ５縦"};
+
+const QString kFileDialogTitle = QStringLiteral("テキストファイル選択");
+const QString kFileDialogFilter = QStringLiteral(
+    "テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|すべてのファイル(*.*)|*.*");
+
+QStringList adjustments() {
+    QStringList list;
+    for (int n = -10; n <= 10; ++n)
+        list << (n > 0 ? QStringLiteral("+%1").arg(n) : QString::number(n));
+    return list;
+}
+
+void recordPrinterFont(App& app) {
+    // Without a usable printer the printer-dependent font stays unnamed; printing reports the
+    // printer's failure when it is tried.
+    try {
+        app.state.printerFontName = app.printer().fontName();
+        app.state.printerFontSize = QString::number(app.printer().fontSize());
+    } catch (const PrintFailure&) {
+    }
+}
+
+}  // namespace
+
+void frmzelv::Form_Load() {
+    app_.state.settingValues.fill(QString());
+    app_.state.settingComments.fill(QString());
+    recordPrinterFont(app_);
+    app_.state.loadedFile.clear();
+    app_.windows.ver().lblversion->setText(app_.programInfo().versionComment());
+    Stateload(app_);
+    Formcolorset(app_, app_.state.formColor);
+    for (const char* paper : kPaperTypes) cmbtype->addItem(QString::fromUtf8(paper));
+    cmbpage->addItems(adjustments());
+    readSettingsFile(app_);
+
+    const QString path = app_.programInfo().commandLine();
+    if (path.isEmpty()) {
+        show();
+        return;
+    }
+    app_.windows.startoption().startWith(path);
+}
+
+void frmzelv::cmdfileselect_Click() {
+    if (app_.state.jobRunning) return;
+    const std::optional<QString> chosen =
+        app_.dialogs().openFile(kFileDialogTitle, kFileDialogFilter, QString());
+    if (!chosen) return;
+    cmbrecentfiles->setEditText(*chosen);
+
+    SharedState& s = app_.state;
+    s.totalLines = 0;
+    s.linesPerPage = 0;
+    s.pageFirstLine = 0;
+    s.pageLastLine = 0;
+    s.currentPage = 0;
+    s.findLastPos = 0;
+
+    const QFileInfo info(*chosen);
+    if (info.isFile()) lbldatasize->setText(formatSize(info.size()));
+}

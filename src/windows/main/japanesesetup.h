@@ -1,0 +1,13 @@
+#pragma once
+
+class QCoreApplication;
+
+// Maps the Japanese font names the program uses ("ＭＳ ゴシック", "ＭＳ 明朝", "ＭＳ Ｐゴシック")
+// to the installed IPA fonts, makes "ＭＳ Ｐゴシック" 9 points the font of every control, and
+// loads Qt's Japanese translation so standard buttons and file dialogs read はい, いいえ,
+// キャンセル. Returns whether the translation was found.
+bool setUpJapanese(QCoreApplication& app);
+
+// On a Wayland session a program cannot place its own windows, so stored positions would be
+// ignored: run through XWayland unless the user chose a platform. Call before QApplication.
+void preferPlaceableWindows();

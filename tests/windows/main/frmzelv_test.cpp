@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+
+#include "testapp.h"
+#include "windows/help/frmver.h"
+#include "windows/main/frmzelv.h"
+#include "windows/twips.h"
+
+namespace {
+
+struct Designed {
+    const char* name;
+    const char* caption;
+    const char* tooltip;
+    int left, top, width, height;  // twips; width 0 = sized to its text
+};
+
+const Designed kDesigned[] = {
+    {"cmbrecentfiles", "", "印刷、編集するﾃｷｽﾄﾌｧｲﾙを選択", 240, 120, 4455, 300},
+    {"cmdfileselect", "ﾃｷｽﾄ選択", "テキストファイルを選択", 4800, 0, 975, 495},
+    {"cmbtype", "", "用紙サイズ及び、用紙向きを選択", 240, 840, 1695, 300},
+    {"txtleftmage", "", "左余白を入力", 240, 1320, 615, 270},
+    {"cmbpage", "", "基本設定(１ﾍﾟｰｼﾞ66行)から調整", 240, 1800, 735, 300},
+    {"chkpage", "ページ番号", "ﾍﾟｰｼﾞ番号付加する", 240, 2280, 1455, 255},
+    {"chksmall", "縮小印刷 (7P)", "縮小印刷（７ﾎﾟｲﾝﾄ)する", 2280, 2280, 1575, 255},
+    {"cmdedit", "編集", "テキスト内容を編集", 4920, 600, 855, 495},
+    {"cmdpreview", "ﾌﾟﾚﾋﾞｭｰ", "テキスト内容を表示", 4920, 1080, 855, 495},
+    {"cmdprint", "印刷", "選択されたテキストを印刷", 4920, 1560, 855, 495},
+    {"cmdclip", "ｸﾘｯﾌﾟ編集", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの編集", 4080, 720, 615, 615},
+    {"cmdend", "終了", "ZELVの終了", 4920, 2160, 855, 495},
+    {"Frame1", "フォント", "", 2160, 840, 1695, 1335},
+    {"optizon", "機種依存", "", 120, 240, 1455, 255},
+    {"optmin", "MS 明朝 (12P)", "", 120, 600, 1455, 255},
+    {"optgo", "MS ｺﾞｼｯｸ(12P)", "", 120, 960, 1455, 255},
+    {"Label1", "用紙と向き", "", 240, 600, 900, 195},
+    {"Label2", "ﾃﾞｰﾀｻｲｽﾞ (byte)", "", 1920, 480, 1260, 180},
+    {"lbldatasize", "", "", 3360, 480, 0, 0},
+    {"Label3", "左余白(mm)", "", 960, 1320, 930, 180},
+    {"Label4", "行数調整", "", 1080, 1800, 720, 180},
+};
+
+QString captionOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    return QStringLiteral("?");
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    frmzelv& main() { return t.app->windows.zelv(); }
+    TestApp t;
+};
+
+TEST_F(MainWindow, ControlsAsDesigned) {
+    frmzelv& w = main();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("ZELV"));
+    EXPECT_EQ(w.centralWidget()->size(), QSize(twipsToPx(5850), twipsToPx(2730)));
+    for (const Designed& d : kDesigned) {
+        SCOPED_TRACE(d.name);
+        auto* c = w.findChild<QWidget*>(QString::fromLatin1(d.name));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(captionOf(c), QString::fromUtf8(d.caption));
+        EXPECT_EQ(c->toolTip(), QString::fromUtf8(d.tooltip));
+        EXPECT_EQ(c->pos(), QPoint(twipsToPx(d.left), twipsToPx(d.top)));
+        if (d.width) {
+            EXPECT_EQ(c->size(), QSize(twipsToPx(d.width), twipsToPx(d.height)));
+        }
+    }
+    for (QComboBox* c : {w.cmbrecentfiles, w.cmbtype, w.cmbpage}) EXPECT_TRUE(c->isEditable());
+    for (QRadioButton* r : {w.optizon, w.optmin, w.optgo}) EXPECT_EQ(r->parentWidget(), w.Frame1);
+    EXPECT_EQ(w.lbldatasize->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(w.lbldatasize->font().pointSizeF(), 9);
+}
+
+TEST_F(MainWindow, TabOrder) {
+    const QStringList expected{"cmbrecentfiles", "cmdfileselect", "cmbtype", "txtleftmage",
+                               "cmbpage",        "chkpage",       "chksmall", "cmdedit",
+                               "cmdpreview",     "cmdprint",      "cmdclip", "cmdend",
+                               "optizon",        "optmin",        "optgo"};
+    QStringList seen;
+    QWidget* start = main().cmbrecentfiles;
+    QWidget* w = start;
+    do {
+        if (expected.contains(w->objectName()) && !seen.contains(w->objectName()))
+            seen << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != start);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(MainWindow, OptionsAreOneGroup) {
+    frmzelv& w = main();
+    w.optmin->setChecked(true);
+    w.optgo->setChecked(true);
+    EXPECT_FALSE(w.optmin->isChecked());
+    w.optizon->setChecked(true);
+    EXPECT_FALSE(w.optgo->isChecked());
+}
+
+TEST_F(MainWindow, MenusAndItems) {
+    frmzelv& w = main();
+    EXPECT_EQ(w.mnuoption->title(), QStringLiteral("ｵﾌﾟｼｮﾝ"));
+    EXPECT_EQ(w.mnucolor->title(), QStringLiteral("カラー"));
+    EXPECT_EQ(w.mnuhlp->title(), QStringLiteral("ヘルプ"));
+    QStringList colours;
+    for (QAction* a : w.mnucolor->actions()) colours << a->objectName() + "=" + a->text();
+    EXPECT_EQ(colours, (QStringList{"mnucolorgreen=ダークグリーン", "mnucolornezu=グレー",
+                                    "mnucolorblue=ブルー", "mnucolorore=オレンジ"}));
+    QStringList help;
+    for (QAction* a : w.mnuhlp->actions()) help << a->objectName() + "=" + a->text();
+    EXPECT_EQ(help, (QStringList{"mnuhelp=ヘルプ", "mnuver=ﾊﾞｰｼﾞｮﾝ"}));
+}
+
+QStringList items(const QComboBox* c) {
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+}
+
+TEST_F(MainWindow, FirstRunStartUp) {
+    t.printer.fontName_ = QStringLiteral("Courier New");
+    t.printer.fontSize_ = 10.5;
+    frmzelv& w = main();
+    w.Form_Load();
+
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(items(w.cmbtype), (QStringList{"Ａ３横", "Ａ３縦", "Ｂ４横", "Ｂ４縦", "Ａ４横",
+                                             "Ａ４縦", "Ｂ５横", "Ｂ５縦"}));
+    EXPECT_EQ(items(w.cmbpage),
+              (QStringList{"-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "0", "+1",
+                           "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9", "+10"}));
+    EXPECT_EQ(w.cmbrecentfiles->count(), 0);
+    EXPECT_EQ(w.cmbrecentfiles->currentText(), QString());
+    EXPECT_FALSE(w.chkpage->isChecked());
+    EXPECT_FALSE(w.chksmall->isChecked());
+    EXPECT_TRUE(w.optgo->isChecked());
+    EXPECT_EQ(w.startedWithFile, 0);
+
+    const SharedState& s = t.state();
+    EXPECT_EQ(s.printerFontName, QStringLiteral("Courier New"));
+    EXPECT_EQ(s.printerFontSize, QStringLiteral("10.5"));
+    EXPECT_TRUE(s.loadedFile.isEmpty());
+    EXPECT_TRUE(s.formColor.isEmpty());
+    EXPECT_EQ(t.app->windows.ver().lblversion->text(), QStringLiteral("ZELV Ver1.22 97-09-19"));
+    EXPECT_FALSE(t.app->windows.ver().isVisible());
+    EXPECT_EQ(t.userStore.writes, 0);
+    EXPECT_TRUE(t.dialogs.shown.empty());
+}
+
+TEST_F(MainWindow, StoredEntryMatchingAListItemSelectsIt) {
+    t.writeFile("Zelv.dat", TestApp::sjis("Ｂ４縦\r\n10\r\n+2\r\n"));
+    main().Form_Load();
+    EXPECT_EQ(main().cmbtype->currentIndex(), 3);
+    EXPECT_EQ(main().cmbpage->currentText(), QStringLiteral("+2"));
+}
+
+class FileChoice : public MainWindow {
+protected:
+    void SetUp() override {
+        main().Form_Load();
+        seedDocument();
+    }
+    // A loaded document on page 2 and a file in the box.
+    void seedDocument() {
+        SharedState& s = t.state();
+        s.lineStore.append("kept");
+        s.totalLines = 1;
+        s.linesPerPage = 66;
+        s.pageFirstLine = 66;
+        s.pageLastLine = 131;
+        s.currentPage = 2;
+        s.findLastPos = 40;
+        s.loadedFile = QStringLiteral("/old.txt");
+        main().cmbrecentfiles->setEditText(QStringLiteral("/old.txt"));
+        main().lbldatasize->setText(QStringLiteral("9,999"));
+    }
+    void expectDocumentKept() {
+        const SharedState& s = t.state();
+        EXPECT_EQ(s.totalLines, 1);
+        EXPECT_EQ(s.currentPage, 2);
+        EXPECT_EQ(s.findLastPos, 40);
+        EXPECT_EQ(main().cmbrecentfiles->currentText(), QStringLiteral("/old.txt"));
+    }
+    void expectDocumentReset() {
+        const SharedState& s = t.state();
+        for (std::int64_t v : {s.totalLines, s.linesPerPage, s.pageFirstLine, s.pageLastLine,
+                               std::int64_t(s.currentPage), std::int64_t(s.findLastPos)})
+            EXPECT_EQ(v, 0);
+        EXPECT_EQ(s.loadedFile, QStringLiteral("/old.txt"));
+        EXPECT_EQ(s.lineStore.line(0), QStringLiteral("kept"));
+    }
+};
+
+TEST_F(FileChoice, DialogTitleAndFilter) {
+    main().cmdfileselect_Click();
+    ASSERT_EQ(t.dialogs.fileAsks.size(), 1u);
+    EXPECT_EQ(t.dialogs.fileAsks[0].title, QStringLiteral("テキストファイル選択"));
+    EXPECT_EQ(t.dialogs.fileAsks[0].filter,
+              QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|"
+                             "すべてのファイル(*.*)|*.*"));
+}
+
+TEST_F(FileChoice, CancelChangesNothing) {
+    t.dialogs.chooseFile(std::nullopt);
+    main().cmdfileselect_Click();
+    expectDocumentKept();
+    EXPECT_EQ(main().lbldatasize->text(), QStringLiteral("9,999"));
+}
+
+TEST_F(FileChoice, ChoosingResetsTheDocumentAndShowsTheSize) {
+    const struct {
+        qint64 bytes;
+        const char* shown;
+    } cases[] = {{0, "0"}, {1234, "1,234"}, {1234567, "1,234,567"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        seedDocument();
+        const QString path = t.writeFile(QStringLiteral("f%1.txt").arg(c.bytes), QByteArray(c.bytes, 'a'));
+        t.dialogs.chooseFile(path);
+        main().cmdfileselect_Click();
+        EXPECT_EQ(main().cmbrecentfiles->currentText(), path);
+        expectDocumentReset();
+        EXPECT_EQ(main().lbldatasize->text(), QString::fromLatin1(c.shown));
+    }
+}
+
+TEST_F(FileChoice, MissingFileTakesThePathButKeepsTheSize) {
+    t.dialogs.chooseFile(t.path("missing.txt"));
+    main().cmdfileselect_Click();
+    EXPECT_EQ(main().cmbrecentfiles->currentText(), t.path("missing.txt"));
+    expectDocumentReset();
+    EXPECT_EQ(main().lbldatasize->text(), QStringLiteral("9,999"));
+}
+
+TEST_F(FileChoice, RefusedWhileAJobRuns) {
+    t.state().jobRunning = true;
+    t.dialogs.chooseFile(t.writeFile("new.txt", "abc"));
+    main().cmdfileselect_Click();
+    EXPECT_TRUE(t.dialogs.fileAsks.empty());
+    expectDocumentKept();
+}
+
+}  // namespace
