@@ -1,4 +1,25 @@
+#include "platform/dialogs.h"
 #include "state/app.h"
 #include "windows/editor/frmedit.h"
 
-void frmedit::cmdeditprint_click() {}
+namespace {
+
+const QString kQuestion =
+    QStringLiteral("編集中の文章を全印刷します。よろしいですか？") + QStringLiteral("\r\n\r\n") +
+    QStringLiteral("ただし、この印刷処理では、用紙サイズ、向き、フォントのみ有効となり、左余白、"
+                   "ページ番号は無効となります。");
+const QString kTitle = QStringLiteral("全印刷");
+const QString kPrintingCaption = QStringLiteral("選択範囲印刷中.......");
+
+}  // namespace
+
+void frmedit::cmdeditprint_click() {
+    // One printer document at a time: the main print job may be running between its pages.
+    if (app_.state.jobRunning) return;
+    const QString caption = windowTitle();
+    if (app_.dialogs().message(kQuestion, MsgButtons::YesNo, MsgIcon::Question, kTitle) !=
+        MsgResult::Yes)
+        return;
+    setWindowTitle(kPrintingCaption);
+    if (printUnderErrorRule(view_.text(), caption)) setWindowTitle(caption);
+}

@@ -1,5 +1,122 @@
-#include "state/app.h"
-#include "windows/editor/frmedit.h"
+#include <QComboBox>
 
-void frmedit::cmdsave_Click() {}
-void frmedit::cmdselectprint_Click() {}
+#include "document/loading.h"
+#include "platform/clipboard.h"
+#include "platform/cp932.h"
+#include "platform/dialogs.h"
+#include "platform/printer.h"
+#include "print/printerror.h"
+#include "print/textblock.h"
+#include "state/app.h"
+#include "windows/editor/editorfile.h"
+#include "windows/editor/frmedit.h"
+#include "windows/main/frmzelv.h"
+
+namespace {
+
+const QString kFileTitle = QStringLiteral("保存ファイル名");
+const QString kFileFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
+const QString kOverwriteQuestion = QStringLiteral("は既に存在します。上書きしますか？");
+const QString kOverwriteTitle = QStringLiteral("上書確認");
+const QString kSavingCaption = QStringLiteral("ただいま保存中.......");
+const QString kWriteFailed = QStringLiteral("に保存できませんでした。");
+const QString kUnencodableQuestion = QStringLiteral(
+    "シフトJISで表せない文字が含まれています。その文字は「?」に置き換えて保存されます。"
+    "保存しますか？");
+const QString kUnencodableTitle = QStringLiteral("文字コード確認");
+
+const QString kNoSelection = QStringLiteral("先に印刷範囲を選択して下さい。");
+const QString kPrintQuestion = QStringLiteral("選択範囲を印刷しますか？");
+const QString kPrintTitle = QStringLiteral("選択範囲印刷");
+const QString kPrintingCaption = QStringLiteral("選択範囲印刷中.......");
+const QString kWriteQuestion = QStringLiteral("印刷完了、選択範囲をファイルに書込しますか？");
+const QString kWriteTitle = QStringLiteral("選択範囲書込");
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+}  // namespace
+
+void frmedit::cmdsave_Click() { saveText(); }
+
+bool frmedit::saveText() {
+    const QString caption = windowTitle();
+    const QString initialName = app_.state.editClipboardMode == 1
+                                    ? QString()
+                                    : app_.windows.zelv().cmbrecentfiles->currentText();
+    return writeToChosenFile(view_.text(), initialName, caption);
+}
+
+bool frmedit::writeToChosenFile(const QString& text, const QString& initialName,
+                                const QString& captionBack) {
+    Dialogs& dialogs = app_.dialogs();
+    bool encodable = true;
+    const QByteArray bytes = cp932::encode(text, &encodable);
+    // Characters code page 932 cannot hold would silently become "?": the user decides first.
+    if (!encodable && dialogs.message(kUnencodableQuestion, MsgButtons::OkCancel,
+                                      MsgIcon::Exclamation, kUnencodableTitle) != MsgResult::Ok)
+        return false;
+
+    const std::optional<QString> name = dialogs.openFile(kFileTitle, kFileFilter, initialName);
+    if (!name) return false;
+    if (Filecheck(*name) && dialogs.message(*name + kOverwriteQuestion, MsgButtons::OkCancel,
+                                            MsgIcon::Information,
+                                            kOverwriteTitle) != MsgResult::Ok)
+        return false;
+
+    setWindowTitle(kSavingCaption);
+    QString error;
+    const bool written = writeFileReplacing(*name, bytes, &error);
+    setWindowTitle(captionBack);
+    if (!written) dialogs.inform(*name + kWriteFailed + kCrLf + error);
+    return written;
+}
+
+bool frmedit::printUnderErrorRule(const QString& text, const QString& captionBack) {
+    App& app = app_;
+    for (;;) {
+        try {
+            printTextDocument(app, text);
+            return true;
+        } catch (const PrintFailure& failure) {
+            switch (applyPrintErrorRule(app, failure)) {
+                case PrintErrorOutcome::Retry:
+                    app.state.useCurrentPrinterSettings = 1;
+                    break;
+                case PrintErrorOutcome::Stop:
+                    setWindowTitle(captionBack);
+                    return false;
+                case PrintErrorOutcome::ProgramEnded:
+                    return false;
+            }
+        }
+    }
+}
+
+void frmedit::cmdselectprint_Click() {
+    // One printer document at a time: the main print job may be running between its pages.
+    if (app_.state.jobRunning) return;
+    Dialogs& dialogs = app_.dialogs();
+    const QString caption = windowTitle();
+    const QString selected = view_.selectedText();
+    if (selected.isEmpty()) {
+        dialogs.inform(kNoSelection);
+        return;
+    }
+    if (dialogs.message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information,
+                        kPrintTitle) != MsgResult::Ok)
+        return;
+    setWindowTitle(kPrintingCaption);
+
+    Clipboard& clipboard = app_.clipboard();
+    clipboard.clear();
+    clipboard.setText(selected);
+    const QString text = clipboard.text();
+
+    if (!printUnderErrorRule(text, caption)) return;
+    setWindowTitle(caption);
+
+    if (dialogs.message(kWriteQuestion, MsgButtons::OkCancel, MsgIcon::Information,
+                        kWriteTitle) != MsgResult::Ok)
+        return;
+    writeToChosenFile(text + kCrLf, QString(), caption);
+}

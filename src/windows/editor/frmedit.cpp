@@ -1,49 +1,285 @@
 #include "windows/editor/frmedit.h"
 
+#include <QColor>
+#include <QFont>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
+#include "platform/dialogs.h"
 #include "state/app.h"
+#include "windows/editor/editorfile.h"
+#include "windows/twips.h"
+
+namespace {
+
+struct ButtonText {
+    const char* name;
+    const char* caption;
+    const char* tooltip;
+};
+
+constexpr ButtonText kButtons[] = {
+    {"cmdclose", "閉じる", "編集画面を閉じる"},
+    {"cmdsave", "保存", "画面テキストを保存"},
+    {"cmdselectprint", "選択範囲印刷", "選択範囲を印刷保存"},
+    {"cmdeditprint", "全印刷",
+     "編集中の文章を全印刷しますが、制限事項があります。（ダイアログを参照）"},
+    {"cmdorikaeshi", "折返表示", "画面表示桁数を切替"},
+    {"cmdbig", "拡大", ""},
+    {"cmdsmall", "縮小", ""},
+    {"cmdfind", "検索", "ﾘｯﾁﾃｷｽﾄのﾊﾞｸﾞから検索文字近辺を反転させます"},
+    {"cmdadd", "追加", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞに選択範囲を追加"},
+    {"cmdkesu", "消去", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ中身を消去"},
+    {"cmdclpedit", "編集", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ中身を編集"},
+    {"cmdprint", "印刷", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ中身を印刷"},
+};
+
+const QString kWholeFileCaption = QStringLiteral("編集・部分印刷");
+const QString kPageCaption = QStringLiteral("現ページ編集");
+const QString kClipboardCaption = QStringLiteral("クリップボード編集");
+const QString kClosingCaption = QStringLiteral("処理中、しばらくお待ち下さい.........");
+const QString kChangedQuestion = QStringLiteral("内容が変更になっています。保存しますか？？");
+const QString kChangedTitle = QStringLiteral("保存確認");
+const QString kZoomInLimit = QStringLiteral("これ以上拡大は出来ません。");
+const QString kZoomOutLimit = QStringLiteral("これ以上縮小は出来ません。");
+
+const QColor kWhite(0xFF, 0xFF, 0xFF);
+// The background a reload gives the clipboard text (an opened clipboard edit shows #E0E0E0).
+const QColor kReloadClipboardBackground(0xC0, 0xFF, 0xFF);
+
+constexpr double kInitialFontSize = 9;
+constexpr double kLargestFontSize = 30;
+constexpr double kSmallestFontSize = 3;
+constexpr int kWrapMarginTwips = 8500;
+
+QPushButton* makeButton(QWidget* parent, const char* name) {
+    for (const ButtonText& b : kButtons) {
+        if (qstrcmp(b.name, name) != 0) continue;
+        auto* button = new QPushButton(QString::fromUtf8(b.caption), parent);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setToolTip(QString::fromUtf8(b.tooltip));
+        button->setAutoDefault(false);
+        return button;
+    }
+    return nullptr;
+}
+
+QFrame* makeLine(QWidget* parent, const char* name, QFrame::Shape shape) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+}  // namespace
 
 frmedit::frmedit(App& app) : app_(app) {
     setObjectName(QStringLiteral("frmedit"));
-    setWindowTitle(QStringLiteral("編集・部分印刷"));
-    auto button = [this](const char* name) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
+    setWindowTitle(kWholeFileCaption);
+
     rchtext = new QTextEdit(this);
     rchtext->setObjectName(QStringLiteral("rchtext"));
+    rchtext->setAcceptRichText(false);
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setWeight(QFont::Normal);
+    font.setPointSizeF(kInitialFontSize);
+    rchtext->setFont(font);
+    rchtext->document()->setDefaultFont(font);
     view_ = TextView(rchtext);
-    cmdclose = button("cmdclose");
-    cmdsave = button("cmdsave");
-    cmdselectprint = button("cmdselectprint");
-    cmdeditprint = button("cmdeditprint");
-    cmdorikaeshi = button("cmdorikaeshi");
-    cmdbig = button("cmdbig");
-    cmdsmall = button("cmdsmall");
-    cmdfind = button("cmdfind");
-    Label2 = new QLabel(this);
+    view_.setBackground(kWhite);
+    setRightMargin(0);
+
+    cmdclose = makeButton(this, "cmdclose");
+    cmdsave = makeButton(this, "cmdsave");
+    cmdselectprint = makeButton(this, "cmdselectprint");
+    cmdeditprint = makeButton(this, "cmdeditprint");
+    cmdorikaeshi = makeButton(this, "cmdorikaeshi");
+    cmdbig = makeButton(this, "cmdbig");
+    cmdsmall = makeButton(this, "cmdsmall");
+    cmdfind = makeButton(this, "cmdfind");
+    Label2 = new QLabel(QStringLiteral("ｸﾘｯﾌﾟﾎﾞｰﾄﾞ処理"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    cmdadd = button("cmdadd");
-    cmdkesu = button("cmdkesu");
-    cmdclpedit = button("cmdclpedit");
-    cmdprint = button("cmdprint");
-    Line2 = new QFrame(this);
-    Line2->setObjectName(QStringLiteral("Line2"));
-    Line5 = new QFrame(this);
-    Line5->setObjectName(QStringLiteral("Line5"));
+    Label2->setAlignment(Qt::AlignCenter);
+    cmdadd = makeButton(this, "cmdadd");
+    cmdkesu = makeButton(this, "cmdkesu");
+    cmdclpedit = makeButton(this, "cmdclpedit");
+    cmdprint = makeButton(this, "cmdprint");
+    Line2 = makeLine(this, "Line2", QFrame::VLine);
+    Line5 = makeLine(this, "Line5", QFrame::HLine);
+
+    buildLayout();
+    connectHandlers();
+    resize(twipsToPx(11000), twipsToPx(8000));
 }
 
 frmedit::~frmedit() = default;
 
-void frmedit::frmeditReload() {}
-bool frmedit::hasUnsavedChanges() const { return false; }
-bool frmedit::saveChanges() { return false; }
-void frmedit::cmdclose_Click() {}
-void frmedit::cmdorikaeshi_Click() {}
-void frmedit::cmdbig_Click() {}
-void frmedit::cmdsmall_Click() {}
+void frmedit::buildLayout() {
+    auto* commands = new QHBoxLayout;
+    for (QPushButton* b : {cmdclose, cmdsave, cmdselectprint, cmdeditprint, cmdorikaeshi, cmdbig,
+                           cmdsmall, cmdfind})
+        commands->addWidget(b, 0, Qt::AlignBottom);
+    commands->addWidget(Line2);
+
+    auto* clipButtons = new QHBoxLayout;
+    for (QPushButton* b : {cmdadd, cmdkesu, cmdclpedit, cmdprint}) clipButtons->addWidget(b);
+    auto* clipGroup = new QVBoxLayout;
+    clipGroup->setSpacing(2);
+    clipGroup->addWidget(Label2);
+    clipGroup->addLayout(clipButtons);
+    commands->addLayout(clipGroup);
+    commands->addStretch(1);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(6, 6, 6, 6);
+    window->addLayout(commands);
+    window->addWidget(Line5);
+    window->addWidget(rchtext, 1);
+}
+
+void frmedit::connectHandlers() {
+    connect(cmdclose, &QPushButton::clicked, this, &frmedit::cmdclose_Click);
+    connect(cmdsave, &QPushButton::clicked, this, &frmedit::cmdsave_Click);
+    connect(cmdselectprint, &QPushButton::clicked, this, &frmedit::cmdselectprint_Click);
+    connect(cmdeditprint, &QPushButton::clicked, this, &frmedit::cmdeditprint_click);
+    connect(cmdorikaeshi, &QPushButton::clicked, this, &frmedit::cmdorikaeshi_Click);
+    connect(cmdbig, &QPushButton::clicked, this, &frmedit::cmdbig_Click);
+    connect(cmdsmall, &QPushButton::clicked, this, &frmedit::cmdsmall_Click);
+    connect(cmdfind, &QPushButton::clicked, this, &frmedit::cmdFind_Click);
+    connect(cmdadd, &QPushButton::clicked, this, &frmedit::cmdadd_Click);
+    connect(cmdkesu, &QPushButton::clicked, this, &frmedit::cmdkesu_Click);
+    connect(cmdclpedit, &QPushButton::clicked, this, &frmedit::cmdclpedit_Click);
+    connect(cmdprint, &QPushButton::clicked, this, &frmedit::cmdprint_Click);
+}
+
+bool frmedit::loadPlainText(const QString& path, QString* error) {
+    std::optional<QString> text = readPlainTextFile(path, error);
+    if (!text) return false;
+    view_.setText(*text);
+    return true;
+}
+
+void frmedit::setRightMargin(int twips) {
+    rightMarginTwips_ = twips;
+    if (twips <= 0) {
+        rchtext->setLineWrapMode(QTextEdit::WidgetWidth);
+    } else {
+        rchtext->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        rchtext->setLineWrapColumnOrWidth(twipsToPx(twips));
+    }
+}
+
+void frmedit::frmeditReload() {
+    const SharedState& s = app_.state;
+    show();
+    if (s.editClipboardMode == 1) {
+        setWindowTitle(kClipboardCaption);
+        view_.setBackground(kReloadClipboardBackground);
+        view_.setText(s.clipboardSnapshot);
+    } else {
+        setWindowTitle(s.editPagePart == 1 ? kPageCaption : kWholeFileCaption);
+        view_.setBackground(kWhite);
+        view_.setText(s.editBuffer);
+    }
+}
+
+bool frmedit::hasUnsavedChanges() const {
+    const SharedState& s = app_.state;
+    return view_.text() != (s.editClipboardMode == 1 ? s.clipboardSnapshot : s.editBuffer);
+}
+
+bool frmedit::saveChanges() { return saveText(); }
+
+void frmedit::cmdclose_Click() {
+    // Closing discards this window: after that only the App is used, never this object.
+    App& app = app_;
+    SharedState& s = app.state;
+    const QString caption = windowTitle();
+    setWindowTitle(kClosingCaption);
+
+    bool discarded = false;
+    if (hasUnsavedChanges() &&
+        app.dialogs().message(kChangedQuestion, MsgButtons::OkCancel, MsgIcon::Information,
+                              kChangedTitle) == MsgResult::Ok) {
+        // Text the user wanted kept is never thrown away: a save that did not happen leaves
+        // the editor open with its text.
+        if (!saveText()) {
+            setWindowTitle(caption);
+            return;
+        }
+        app.windows.discardEdit();
+        app.windows.discardFind();
+        discarded = true;
+    }
+
+    if (s.editClipboardMode == 0 || s.previewContext == 1) {
+        if (!discarded) {
+            app.windows.discardEdit();
+            app.windows.discardFind();
+        }
+        return;
+    }
+
+    // A clipboard edit begun by the editor's own button goes back to the file or page mode.
+    s.editClipboardMode = 0;
+    frmedit& editor = app.windows.edit();
+    if (s.editPagePart == 1) {
+        s.previewContext = 1;
+        editor.setWindowTitle(kPageCaption);
+    } else {
+        s.previewContext = 0;
+        editor.setWindowTitle(kWholeFileCaption);
+    }
+    editor.view().setText(s.editBuffer);
+    s.wrapDisplay = 0;
+    editor.view().setBackground(kWhite);
+    editor.show();
+}
+
+void frmedit::cmdorikaeshi_Click() {
+    App& app = app_;
+    const double size = static_cast<int>(view_.fontSize());
+    if (app.state.wrapDisplay == 0) {
+        setRightMargin(kWrapMarginTwips);
+        app.state.wrapDisplay = 1;
+        view_.setFontSize(size);
+        view_.redraw();
+        return;
+    }
+    setRightMargin(0);
+    app.state.wrapDisplay = 0;
+    // The fresh window takes the old one's place on the screen.
+    const bool wasVisible = isVisible();
+    const QRect place = geometry();
+    app.windows.discardEdit();
+    frmedit& fresh = app.windows.edit();
+    if (wasVisible) fresh.setGeometry(place);
+    fresh.frmeditReload();
+    fresh.view().setFontSize(size);
+    fresh.view().redraw();
+}
+
+void frmedit::cmdbig_Click() {
+    const double size = view_.fontSize();
+    if (size < kLargestFontSize) {
+        view_.setFontSize(size + 1);
+        view_.redraw();
+    } else {
+        app_.dialogs().inform(kZoomInLimit);
+    }
+}
+
+void frmedit::cmdsmall_Click() {
+    const double size = view_.fontSize();
+    if (size > kSmallestFontSize) {
+        view_.setFontSize(size - 1);
+        view_.redraw();
+    } else {
+        app_.dialogs().inform(kZoomOutLimit);
+    }
+}

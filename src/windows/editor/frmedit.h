@@ -46,6 +46,14 @@ public:
     // The text view contract over rchtext.
     TextView& view() { return view_; }
 
+    // The edit box's plain-text load: the file's text in code page 932, CR LF between lines.
+    // False, with the box unchanged and error saying why, when the file cannot be read.
+    bool loadPlainText(const QString& path, QString* error);
+    // Right margin in twips: 0 = lines wrap at the edge of the box; a positive value = lines wrap
+    // that far from the left edge of the text, whatever the box's width.
+    void setRightMargin(int twips);
+    int rightMargin() const { return rightMarginTwips_; }
+
     QTextEdit* rchtext;
     QPushButton* cmdclose;
     QPushButton* cmdsave;
@@ -64,6 +72,19 @@ public:
     QFrame* Line5;
 
 private:
+    void buildLayout();
+    void connectHandlers();
+    // The save: dialog, overwrite question, write. True only when the file was written.
+    bool saveText();
+    // Asks for a name and writes the text there in code page 932; the caption shows the
+    // progress and then reads captionBack. True only when the file was written.
+    bool writeToChosenFile(const QString& text, const QString& initialName,
+                           const QString& captionBack);
+    // The text-block print under the print-error rule. True when the text was printed; false
+    // when the rule ended the path (the caption is then set back) or the program.
+    bool printUnderErrorRule(const QString& text, const QString& captionBack);
+
     App& app_;
     TextView view_{nullptr};
+    int rightMarginTwips_ = 0;
 };

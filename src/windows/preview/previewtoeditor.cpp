@@ -1,5 +1,72 @@
-#include "state/app.h"
-#include "windows/preview/frmpreview.h"
+#include <QColor>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 
-void frmpreview::cmdeditpart_Click() {}
-void frmpreview::cmdeditall_Click() {}
+#include "platform/dialogs.h"
+#include "state/app.h"
+#include "windows/editor/frmedit.h"
+#include "windows/main/frmzelv.h"
+#include "windows/preview/frmpreview.h"
+#include "windows/preview/pageedit.h"
+
+namespace {
+
+const QString kPageCaption = QStringLiteral("現ページ編集");
+const QString kAllCaption = QStringLiteral("編集・部分印刷");
+const QString kLoadingCaption = QStringLiteral("ファイル読込中.....しばらくお待ち下さい。");
+const QString kBigFileQuestion =
+    QStringLiteral("データサイズが１ＭＢを越えるので、読込に時間がかかります。編集しますか？");
+const QString kLoadTitle = QStringLiteral("読込");
+const QString kCannotRead = QStringLiteral("を読み込めませんでした。");
+const QColor kWhite(0xFF, 0xFF, 0xFF);
+
+constexpr qint64 kBigFileBytes = 1000000;
+
+}  // namespace
+
+void frmpreview::cmdeditpart_Click() {
+    SharedState& s = app_.state;
+    s.editClipboardMode = 0;
+    s.wrapDisplay = 0;
+    s.previewContext = 1;
+    s.editPagePart = 1;
+    frmedit& editor = app_.windows.edit();
+    editor.setWindowTitle(kPageCaption);
+    editor.view().setBackground(kWhite);
+    editor.show();
+    Pageedit(app_, lblnowpage->text());
+}
+
+void frmpreview::cmdeditall_Click() {
+    SharedState& s = app_.state;
+    frmzelv& main = app_.windows.zelv();
+    s.savedMainCaption = main.windowTitle();
+    main.setWindowTitle(kLoadingCaption);
+
+    const QString name = main.cmbrecentfiles->currentText();
+    if (QFileInfo(name).size() > kBigFileBytes &&
+        app_.dialogs().message(kBigFileQuestion, MsgButtons::OkCancel, MsgIcon::Information,
+                               kLoadTitle) != MsgResult::Ok) {
+        main.setWindowTitle(s.savedMainCaption);
+        return;
+    }
+    frmedit& editor = app_.windows.edit();
+    QString error;
+    if (!editor.loadPlainText(name, &error)) {
+        main.setWindowTitle(s.savedMainCaption);
+        app_.dialogs().inform(name + kCannotRead + QStringLiteral("\r\n") + error);
+        return;
+    }
+    s.editBuffer = editor.view().text();
+    main.setWindowTitle(s.savedMainCaption);
+
+    s.editClipboardMode = 0;
+    s.wrapDisplay = 0;
+    s.previewContext = 1;
+    s.editPagePart = 0;
+    hide();
+    editor.view().setBackground(kWhite);
+    editor.setWindowTitle(kAllCaption);
+    editor.show();
+}

@@ -1,0 +1,444 @@
+#include "editorfixture.h"
+
+#include <QPointer>
+
+namespace {
+
+const QColor kWhite(0xFF, 0xFF, 0xFF);
+
+struct Flags {
+    int clipboardMode, previewContext, pagePart, wrap;
+};
+
+void expectFlags(const SharedState& s, Flags f) {
+    EXPECT_EQ(s.editClipboardMode, f.clipboardMode);
+    EXPECT_EQ(s.previewContext, f.previewContext);
+    EXPECT_EQ(s.editPagePart, f.pagePart);
+    EXPECT_EQ(s.wrapDisplay, f.wrap);
+}
+
+using EditorModes = EditorFixture;
+
+// Every opener sets its own flags whatever the editor held before.
+TEST_F(EditorModes, EachOpenerSetsItsFlagsCaptionAndBackground) {
+    struct Opener {
+        const char* name;
+        void (*open)(EditorFixture&, TestApp&);
+        Flags flags;
+        const char* caption;
+    };
+    const Opener openers[] = {
+        {"main window 編集 (new file)",
+         [](EditorFixture& f, TestApp& t) {
+             f.mainWindow().cmbrecentfiles->setEditText(t.path("new.txt"));
+             f.mainWindow().cmdedit_Click();
+         },
+         {0, 0, 0, 0}, "編集・部分印刷"},
+        {"preview 現ページの編集",
+         [](EditorFixture& f, TestApp&) {
+             f.preview().lblnowpage->setText(QStringLiteral(" 1"));
+             f.preview().cmdeditpart_Click();
+         },
+         {0, 1, 1, 0}, "現ページ編集"},
+        {"preview 全ページ編集",
+         [](EditorFixture& f, TestApp& t) {
+             f.mainWindow().cmbrecentfiles->setEditText(t.writeFile("all.txt", "x\r\n"));
+             f.preview().cmdeditall_Click();
+         },
+         {0, 1, 0, 0}, "編集・部分印刷"},
+    };
+    for (const Opener& o : openers) {
+        SCOPED_TRACE(o.name);
+        state().editClipboardMode = 1;
+        state().previewContext = o.flags.previewContext ? 0 : 1;
+        state().editPagePart = o.flags.pagePart ? 0 : 1;
+        state().wrapDisplay = 1;
+        editor().view().setBackground(QColor(0xE0, 0xE0, 0xE0));
+        o.open(*this, t);
+        expectFlags(state(), o.flags);
+        EXPECT_EQ(editor().windowTitle(), QString::fromUtf8(o.caption));
+        EXPECT_EQ(background(), kWhite);
+        EXPECT_TRUE(editor().isVisible());
+    }
+}
+
+TEST_F(EditorModes, OpeningAFileHidesThePreviewAndSetsTheBaseText) {
+    preview().show();
+    setMainPath(t.path("fresh.txt"));
+    editor().view().setText(QStringLiteral("something else"));
+    mainWindow().cmdedit_Click();
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.dialogs.last().text, t.path("fresh.txt") + QStringLiteral("は存在しません、新規作成しますか？"));
+    EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(t.dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(t.dialogs.last().title, QStringLiteral("読込"));
+    EXPECT_TRUE(QFile::exists(t.path("fresh.txt")));
+    EXPECT_EQ(QFile(t.path("fresh.txt")).size(), 0);
+    EXPECT_EQ(text(), QString());
+    EXPECT_EQ(state().editBuffer, QString());
+    EXPECT_FALSE(preview().isVisible());
+}
+
+TEST_F(EditorModes, EmptyNameAndDeclinedCreationChangeNothing) {
+    mainWindow().cmdedit_Click();
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("編集するテキストファイルを選択して下さい。"));
+    EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::Ok);
+    EXPECT_EQ(t.dialogs.last().icon, MsgIcon::None);
+    EXPECT_EQ(t.dialogs.last().title, QStringLiteral("zelv"));
+    EXPECT_FALSE(t.app->windows.hasEdit());
+
+    setMainPath(t.path("declined.txt"));
+    t.dialogs.answer(MsgResult::Cancel);
+    mainWindow().cmdedit_Click();
+    EXPECT_FALSE(QFile::exists(t.path("declined.txt")));
+    EXPECT_FALSE(t.app->windows.hasEdit());
+}
+
+TEST_F(EditorModes, ANewFileThatCannotBeCreatedIsReported) {
+    mainWindow().setWindowTitle(QStringLiteral("ZELV"));
+    setMainPath(t.path("no-such-folder/new.txt"));
+    mainWindow().cmdedit_Click();  // the creation question is answered OK
+    ASSERT_EQ(t.dialogs.shown.size(), 2u);
+    EXPECT_TRUE(t.dialogs.last().text.startsWith(t.path("no-such-folder/new.txt") +
+                                                 QStringLiteral("を作成できませんでした。")));
+    EXPECT_EQ(mainWindow().windowTitle(), QStringLiteral("ZELV"));
+    EXPECT_FALSE(t.app->windows.hasEdit() && editor().isVisible());
+}
+
+TEST_F(EditorModes, RefusedWhileAJobRuns) {
+    state().jobRunning = true;
+    setMainPath(t.path("job.txt"));
+    mainWindow().cmdedit_Click();
+    EXPECT_TRUE(t.dialogs.shown.empty());
+    EXPECT_FALSE(QFile::exists(t.path("job.txt")));
+}
+
+TEST_F(EditorModes, ExistingFilesLoadWithTheirSizeShownAndTheCaptionRestored) {
+    if (!filecheckWorks()) GTEST_SKIP() << "Filecheck not available yet";
+    mainWindow().setWindowTitle(QStringLiteral("ZELV"));
+    const QString path = t.writeFile("doc.txt", TestApp::sjis(QStringLiteral("一行目\r\n二行目")));
+    setMainPath(path);
+    mainWindow().cmdedit_Click();
+    EXPECT_TRUE(t.dialogs.shown.empty());
+    EXPECT_EQ(text(), QStringLiteral("一行目\r\n二行目"));
+    EXPECT_EQ(state().editBuffer, text());
+    EXPECT_EQ(mainWindow().lbldatasize->text(), QStringLiteral("14"));
+    EXPECT_EQ(mainWindow().windowTitle(), QStringLiteral("ZELV"));
+    EXPECT_EQ(editor().windowTitle(), QStringLiteral("編集・部分印刷"));
+}
+
+// The big-file questions: above the limit only, and a No leaves everything as it was.
+TEST_F(EditorModes, SizeThresholdsAskAboveTheLimitOnly) {
+    const bool filecheck = filecheckWorks();
+    struct Case {
+        const char* name;
+        bool fromPreview;
+        qint64 size;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"全ページ編集 1,000,000", true, 1000000, false},
+        {"全ページ編集 1,000,001", true, 1000001, true},
+        {"編集 2,000,000", false, 2000000, false},
+        {"編集 2,000,001", false, 2000001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.fromPreview && !filecheck) continue;
+        TestApp run;
+        frmzelv& main = run.app->windows.zelv();
+        main.setWindowTitle(QStringLiteral("ZELV"));
+        QString path = run.path(QStringLiteral("big.txt"));
+        if (c.asks) {
+            // Declined before anything is read: a sparse file is enough.
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(c.size));
+            f.close();
+            run.dialogs.onMessage = [&](const FakeDialogs::Shown&) {
+                EXPECT_EQ(main.windowTitle(),
+                          QStringLiteral("ファイル読込中.....しばらくお待ち下さい。"));
+            };
+            run.dialogs.answer(MsgResult::Cancel);
+        } else {
+            path = writeSizedFile(run, QStringLiteral("big.txt"), c.size);
+        }
+        main.cmbrecentfiles->setEditText(path);
+        run.app->windows.edit().view().setText(QStringLiteral("before"));
+        if (c.fromPreview)
+            run.app->windows.preview().cmdeditall_Click();
+        else
+            main.cmdedit_Click();
+        EXPECT_EQ(run.dialogs.shown.size(), c.asks ? 1u : 0u);
+        EXPECT_EQ(main.windowTitle(), QStringLiteral("ZELV"));
+        const QString shown = run.app->windows.edit().view().text();
+        if (c.asks) {
+            EXPECT_EQ(run.dialogs.last().text,
+                      c.fromPreview
+                          ? QStringLiteral("データサイズが１ＭＢを越えるので、読込に時間がかかります。編集しますか？")
+                          : QStringLiteral("データサイズが２ＭＢを越えるので、読込に時間がかかります。編集しますか？"));
+            EXPECT_EQ(run.dialogs.last().buttons, MsgButtons::OkCancel);
+            EXPECT_EQ(run.dialogs.last().title, QStringLiteral("読込"));
+            EXPECT_EQ(shown, QStringLiteral("before"));
+            if (!c.fromPreview) EXPECT_EQ(main.lbldatasize->text(), QStringLiteral("2,000,001"));
+        } else {
+            EXPECT_EQ(shown.size(), c.size);
+            EXPECT_EQ(run.state().editBuffer.size(), c.size);
+        }
+    }
+}
+
+TEST_F(EditorModes, AFileThatCannotBeReadFromThePreviewIsReported) {
+    mainWindow().setWindowTitle(QStringLiteral("ZELV"));
+    setMainPath(t.path("gone.txt"));
+    preview().show();
+    editor().view().setText(QStringLiteral("kept"));
+    preview().cmdeditall_Click();
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(t.dialogs.last().text.startsWith(t.path("gone.txt") +
+                                                 QStringLiteral("を読み込めませんでした。")));
+    EXPECT_EQ(mainWindow().windowTitle(), QStringLiteral("ZELV"));
+    EXPECT_EQ(text(), QStringLiteral("kept"));
+    EXPECT_TRUE(preview().isVisible());
+}
+
+TEST_F(EditorModes, AllPagesReadsEveryLineEndingAsCrLfAndHidesThePreview) {
+    setMainPath(t.writeFile("ends.txt", "a\r\nb\rc\nd\r\n"));
+    preview().show();
+    preview().cmdeditall_Click();
+    EXPECT_EQ(text(), QStringLiteral("a\r\nb\r\nc\r\nd\r\n"));
+    EXPECT_EQ(state().editBuffer, text());
+    EXPECT_FALSE(preview().isVisible());
+}
+
+using EditorZoom = EditorFixture;
+
+TEST_F(EditorZoom, StepsOnePointBetweenThreeAndThirty) {
+    EXPECT_DOUBLE_EQ(editor().view().fontSize(), 9);
+    EXPECT_EQ(editor().rchtext->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_EQ(background(), kWhite);
+    EXPECT_EQ(editor().rightMargin(), 0);
+    struct Case {
+        double from;
+        bool bigger;
+        double to;
+        const char* message;  // nullptr: no box
+    };
+    const Case cases[] = {
+        {29, true, 30, nullptr},
+        {30, true, 30, "これ以上拡大は出来ません。"},
+        {4, false, 3, nullptr},
+        {3, false, 3, "これ以上縮小は出来ません。"},
+        {9, true, 10, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        t.dialogs.shown.clear();
+        editor().view().setFontSize(c.from);
+        if (c.bigger)
+            editor().cmdbig_Click();
+        else
+            editor().cmdsmall_Click();
+        EXPECT_DOUBLE_EQ(editor().view().fontSize(), c.to);
+        if (c.message) {
+            ASSERT_EQ(t.dialogs.shown.size(), 1u);
+            EXPECT_EQ(t.dialogs.last().text, QString::fromUtf8(c.message));
+            EXPECT_EQ(t.dialogs.last().title, QStringLiteral("zelv"));
+        } else {
+            EXPECT_TRUE(t.dialogs.shown.empty());
+        }
+    }
+}
+
+using EditorWrap = EditorFixture;
+
+TEST_F(EditorWrap, TwiceRestoresTheSizeAndTheBaseText) {
+    openPage();
+    const QString base = state().editBuffer;
+    editor().cmdbig_Click();
+    editor().cmdbig_Click();  // 11 points
+    QPointer<frmedit> first(&editor());
+
+    editor().cmdorikaeshi_Click();
+    EXPECT_EQ(state().wrapDisplay, 1);
+    EXPECT_EQ(editor().rightMargin(), 8500);
+    EXPECT_EQ(editor().rchtext->lineWrapMode(), QTextEdit::FixedPixelWidth);
+    EXPECT_EQ(editor().rchtext->lineWrapColumnOrWidth(), 8500 / 15);
+    EXPECT_DOUBLE_EQ(editor().view().fontSize(), 11);
+    EXPECT_EQ(&editor(), first.data());
+
+    editor().view().setText(QStringLiteral("typed"));
+    editor().cmdorikaeshi_Click();
+    flushDeletes();
+    EXPECT_TRUE(first.isNull());  // the window was made anew
+    EXPECT_EQ(state().wrapDisplay, 0);
+    EXPECT_EQ(editor().rightMargin(), 0);
+    EXPECT_EQ(editor().rchtext->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_DOUBLE_EQ(editor().view().fontSize(), 11);
+    EXPECT_EQ(text(), base);
+    EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
+    EXPECT_EQ(background(), kWhite);
+    EXPECT_TRUE(editor().isVisible());
+    EXPECT_TRUE(t.dialogs.shown.empty());
+}
+
+TEST_F(EditorWrap, ReloadInClipboardModeShowsTheSnapshotOnCyan) {
+    openPage();
+    state().clipboardSnapshot = QStringLiteral("\r\nclip");
+    state().editClipboardMode = 1;
+    editor().cmdorikaeshi_Click();
+    editor().cmdorikaeshi_Click();
+    flushDeletes();
+    EXPECT_EQ(text(), QStringLiteral("\r\nclip"));
+    EXPECT_EQ(editor().windowTitle(), QStringLiteral("クリップボード編集"));
+    EXPECT_EQ(background(), QColor(0xC0, 0xFF, 0xFF));
+}
+
+using EditorClose = EditorFixture;
+
+TEST_F(EditorClose, UnchangedClosesAtOnceWithTheFindDialog) {
+    openPage();
+    t.app->windows.find();
+    editor().cmdclose_Click();
+    EXPECT_TRUE(t.dialogs.shown.empty());
+    EXPECT_FALSE(t.app->windows.hasEdit());
+    EXPECT_FALSE(t.app->windows.hasFind());
+    flushDeletes();
+    // A fresh editor starts from its initial state.
+    EXPECT_DOUBLE_EQ(editor().view().fontSize(), 9);
+    EXPECT_EQ(text(), QString());
+}
+
+TEST_F(EditorClose, TypingNeverReachesTheLineStore) {
+    openPage();
+    editor().view().setText(QStringLiteral("typed"));
+    t.dialogs.answer(MsgResult::Cancel);
+    editor().cmdclose_Click();
+    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("内容が変更になっています。保存しますか？？"));
+    EXPECT_EQ(t.dialogs.last().title, QStringLiteral("保存確認"));
+    EXPECT_TRUE(t.dialogs.fileAsks.empty());
+    EXPECT_FALSE(t.app->windows.hasEdit());
+    EXPECT_EQ(state().line(0), QStringLiteral("line 0"));
+}
+
+// A clipboard edit begun in the editor returns to the mode it came from.
+TEST_F(EditorClose, ClipboardEditFromTheEditorReturnsToItsMode) {
+    struct Case {
+        int pagePart;
+        const char* caption;
+        int previewContext;
+    };
+    const Case cases[] = {{1, "現ページ編集", 1}, {0, "編集・部分印刷", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        TestApp run;
+        SharedState& s = run.state();
+        s.editBuffer = QStringLiteral("page 1\r\npage 2");
+        s.editPagePart = c.pagePart;
+        // What the editor's own clipboard button leaves behind.
+        s.clipboardSnapshot = QStringLiteral("\r\nclip");
+        s.editClipboardMode = 1;
+        s.previewContext = 0;
+        frmedit& e = run.app->windows.edit();
+        e.view().setText(s.clipboardSnapshot);
+        e.view().setBackground(QColor(0xE0, 0xE0, 0xE0));
+        e.setWindowTitle(QStringLiteral("クリップボード編集"));
+        e.show();
+        e.cmdclose_Click();
+        EXPECT_TRUE(run.dialogs.shown.empty());
+        ASSERT_TRUE(run.app->windows.hasEdit());
+        frmedit& after = run.app->windows.edit();
+        EXPECT_EQ(&after, &e);
+        EXPECT_TRUE(after.isVisible());
+        EXPECT_EQ(after.windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(after.view().text(), s.editBuffer);
+        EXPECT_EQ(after.rchtext->palette().color(QPalette::Base), kWhite);
+        EXPECT_EQ(s.editClipboardMode, 0);
+        EXPECT_EQ(s.previewContext, c.previewContext);
+        EXPECT_EQ(s.wrapDisplay, 0);
+    }
+}
+
+TEST_F(EditorClose, ClipboardEditFromTheMainWindowCloses) {
+    state().clipboardSnapshot = QStringLiteral("\r\nclip");
+    state().editClipboardMode = 1;
+    state().previewContext = 1;
+    editor().view().setText(state().clipboardSnapshot);
+    editor().cmdclose_Click();
+    EXPECT_TRUE(t.dialogs.shown.empty());  // compared with the clipboard text, not editBuffer
+    EXPECT_FALSE(t.app->windows.hasEdit());
+}
+
+TEST_F(EditorClose, ChangedClipboardEditSavedReturnsInAFreshWindow) {
+    state().editBuffer = QStringLiteral("page");
+    state().editPagePart = 1;
+    state().clipboardSnapshot = QStringLiteral("clip");
+    state().editClipboardMode = 1;
+    state().previewContext = 0;
+    QPointer<frmedit> old(&editor());
+    editor().view().setText(QStringLiteral("clip changed"));
+    editor().view().setFontSize(20);
+    t.dialogs.chooseFile(t.path("saved.txt"));
+    editor().cmdclose_Click();
+    flushDeletes();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(TestApp::readFile(t.path("saved.txt")), QByteArray("clip changed"));
+    ASSERT_TRUE(t.app->windows.hasEdit());
+    EXPECT_TRUE(editor().isVisible());
+    EXPECT_EQ(text(), QStringLiteral("page"));
+    EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
+    EXPECT_DOUBLE_EQ(editor().view().fontSize(), 9);
+}
+
+// OK to the change question keeps the text whenever the save did not happen.
+TEST_F(EditorClose, OkWithoutASaveKeepsTheEditorAndItsText) {
+    const bool filecheck = filecheckWorks();
+    struct Case {
+        const char* name;
+        std::optional<QString> file;
+        std::vector<MsgResult> answers;  // after the change question's OK
+    };
+    const QString existing = t.writeFile("existing.txt", "old");
+    const Case cases[] = {
+        {"dialog cancelled", std::nullopt, {}},
+        {"overwrite declined", existing, {MsgResult::Cancel}},
+        {"write failed", t.path("missing-folder/x.txt"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answers.size() && !filecheck) continue;
+        TestApp run;
+        run.app->windows.zelv().setWindowTitle(QStringLiteral("ZELV"));
+        run.state().editBuffer = QStringLiteral("base");
+        frmedit& e = run.app->windows.edit();
+        e.setWindowTitle(QStringLiteral("編集・部分印刷"));
+        e.view().setText(QStringLiteral("changed"));
+        e.show();
+        run.dialogs.answer(MsgResult::Ok);
+        for (MsgResult r : c.answers) run.dialogs.answer(r);
+        run.dialogs.chooseFile(c.file);
+        e.cmdclose_Click();
+        flushDeletes();
+        ASSERT_TRUE(run.app->windows.hasEdit());
+        EXPECT_EQ(&run.app->windows.edit(), &e);
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(e.view().text(), QStringLiteral("changed"));
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("編集・部分印刷"));
+    }
+    EXPECT_EQ(TestApp::readFile(existing), QByteArray("old"));
+}
+
+TEST_F(EditorClose, EndingTheProgramAsksAboutChangedText) {
+    openPage();
+    editor().view().setText(QStringLiteral("typed"));
+    t.dialogs.answer(MsgResult::Ok);  // save: the dialog is cancelled
+    EXPECT_FALSE(t.app->endProgram());
+    EXPECT_EQ(text(), QStringLiteral("typed"));
+    t.dialogs.answer(MsgResult::Ok);
+    t.dialogs.chooseFile(t.path("end.txt"));
+    EXPECT_TRUE(t.app->endProgram());
+    EXPECT_EQ(TestApp::readFile(t.path("end.txt")), QByteArray("typed"));
+}
+
+}  // namespace
