@@ -6,8 +6,9 @@ namespace {
 
 const QString kQuestion =
     QStringLiteral("編集中の文章を全印刷します。よろしいですか？") + QStringLiteral("\r\n\r\n") +
-    QStringLiteral("ただし、この印刷処理では、用紙サイズ、向き、フォントのみ有効となり、左余白、"
-                   "ページ番号は無効となります。");
+    QStringLiteral(
+        "ただし、この印刷処理では、用紙サイズ、向き、フォントのみ有効となり、左余白、"
+        "ページ番号は無効となります。");
 const QString kTitle = QStringLiteral("全印刷");
 const QString kPrintingCaption = QStringLiteral("選択範囲印刷中.......");
 

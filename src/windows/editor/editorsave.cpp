@@ -59,8 +59,7 @@ bool frmedit::writeToChosenFile(const QString& text, const QString& initialName,
     const std::optional<QString> name = dialogs.openFile(kFileTitle, kFileFilter, initialName);
     if (!name) return false;
     if (Filecheck(*name) && dialogs.message(*name + kOverwriteQuestion, MsgButtons::OkCancel,
-                                            MsgIcon::Information,
-                                            kOverwriteTitle) != MsgResult::Ok)
+                                            MsgIcon::Information, kOverwriteTitle) != MsgResult::Ok)
         return false;
 
     setWindowTitle(kSavingCaption);
@@ -102,8 +101,8 @@ void frmedit::cmdselectprint_Click() {
         dialogs.inform(kNoSelection);
         return;
     }
-    if (dialogs.message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information,
-                        kPrintTitle) != MsgResult::Ok)
+    if (dialogs.message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information, kPrintTitle) !=
+        MsgResult::Ok)
         return;
     setWindowTitle(kPrintingCaption);
 
@@ -115,8 +114,8 @@ void frmedit::cmdselectprint_Click() {
     if (!printUnderErrorRule(text, caption)) return;
     setWindowTitle(caption);
 
-    if (dialogs.message(kWriteQuestion, MsgButtons::OkCancel, MsgIcon::Information,
-                        kWriteTitle) != MsgResult::Ok)
+    if (dialogs.message(kWriteQuestion, MsgButtons::OkCancel, MsgIcon::Information, kWriteTitle) !=
+        MsgResult::Ok)
         return;
     writeToChosenFile(text + kCrLf, QString(), caption);
 }

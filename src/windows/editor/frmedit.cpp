@@ -121,8 +121,8 @@ frmedit::~frmedit() = default;
 
 void frmedit::buildLayout() {
     auto* commands = new QHBoxLayout;
-    for (QPushButton* b : {cmdclose, cmdsave, cmdselectprint, cmdeditprint, cmdorikaeshi, cmdbig,
-                           cmdsmall, cmdfind})
+    for (QPushButton* b :
+         {cmdclose, cmdsave, cmdselectprint, cmdeditprint, cmdorikaeshi, cmdbig, cmdsmall, cmdfind})
         commands->addWidget(b, 0, Qt::AlignBottom);
     commands->addWidget(Line2);
 

@@ -1,6 +1,6 @@
-#include "editorfixture.h"
-
 #include <QPointer>
+
+#include "editorfixture.h"
 
 namespace {
 
@@ -33,19 +33,22 @@ TEST_F(EditorModes, EachOpenerSetsItsFlagsCaptionAndBackground) {
              f.mainWindow().cmbrecentfiles->setEditText(t.path("new.txt"));
              f.mainWindow().cmdedit_Click();
          },
-         {0, 0, 0, 0}, "編集・部分印刷"},
+         {0, 0, 0, 0},
+         "編集・部分印刷"},
         {"preview 現ページの編集",
          [](EditorFixture& f, TestApp&) {
              f.preview().lblnowpage->setText(QStringLiteral(" 1"));
              f.preview().cmdeditpart_Click();
          },
-         {0, 1, 1, 0}, "現ページ編集"},
+         {0, 1, 1, 0},
+         "現ページ編集"},
         {"preview 全ページ編集",
          [](EditorFixture& f, TestApp& t) {
              f.mainWindow().cmbrecentfiles->setEditText(t.writeFile("all.txt", "x\r\n"));
              f.preview().cmdeditall_Click();
          },
-         {0, 1, 0, 0}, "編集・部分印刷"},
+         {0, 1, 0, 0},
+         "編集・部分印刷"},
     };
     for (const Opener& o : openers) {
         SCOPED_TRACE(o.name);
@@ -68,7 +71,8 @@ TEST_F(EditorModes, OpeningAFileHidesThePreviewAndSetsTheBaseText) {
     editor().view().setText(QStringLiteral("something else"));
     mainWindow().cmdedit_Click();
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
-    EXPECT_EQ(t.dialogs.last().text, t.path("fresh.txt") + QStringLiteral("は存在しません、新規作成しますか？"));
+    EXPECT_EQ(t.dialogs.last().text,
+              t.path("fresh.txt") + QStringLiteral("は存在しません、新規作成しますか？"));
     EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::OkCancel);
     EXPECT_EQ(t.dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("読込"));
@@ -175,9 +179,10 @@ TEST_F(EditorModes, SizeThresholdsAskAboveTheLimitOnly) {
         const QString shown = run.app->windows.edit().view().text();
         if (c.asks) {
             EXPECT_EQ(run.dialogs.last().text,
-                      c.fromPreview
-                          ? QStringLiteral("データサイズが１ＭＢを越えるので、読込に時間がかかります。編集しますか？")
-                          : QStringLiteral("データサイズが２ＭＢを越えるので、読込に時間がかかります。編集しますか？"));
+                      c.fromPreview ? QStringLiteral("データサイズが１ＭＢを越えるので、読込に時間"
+                                                     "がかかります。編集しますか？")
+                                    : QStringLiteral("データサイズが２ＭＢを越えるので、読込に時間"
+                                                     "がかかります。編集しますか？"));
             EXPECT_EQ(run.dialogs.last().buttons, MsgButtons::OkCancel);
             EXPECT_EQ(run.dialogs.last().title, QStringLiteral("読込"));
             EXPECT_EQ(shown, QStringLiteral("before"));
@@ -226,10 +231,8 @@ TEST_F(EditorZoom, StepsOnePointBetweenThreeAndThirty) {
         const char* message;  // nullptr: no box
     };
     const Case cases[] = {
-        {29, true, 30, nullptr},
-        {30, true, 30, "これ以上拡大は出来ません。"},
-        {4, false, 3, nullptr},
-        {3, false, 3, "これ以上縮小は出来ません。"},
+        {29, true, 30, nullptr}, {30, true, 30, "これ以上拡大は出来ません。"},
+        {4, false, 3, nullptr},  {3, false, 3, "これ以上縮小は出来ません。"},
         {9, true, 10, nullptr},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
-#include "editorfixture.h"
-
 #include "windows/preview/pageedit.h"
+
+#include "editorfixture.h"
 
 namespace {
 
@@ -19,9 +19,9 @@ TEST_F(PageeditTest, PagesHandOverTheirLinesWithoutMarginOrTrailingBreak) {
         int first, last;
     };
     const Case cases[] = {
-        {10, 66, " 1", 0, 9},      // a short document: all of it, no padding lines
-        {132, 66, " 2", 66, 131},  // the last full page
-        {140, 66, " 3", 132, 139}, // the last page holds only the lines that exist
+        {10, 66, " 1", 0, 9},       // a short document: all of it, no padding lines
+        {132, 66, " 2", 66, 131},   // the last full page
+        {140, 66, " 3", 132, 139},  // the last page holds only the lines that exist
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
