@@ -1,14 +1,16 @@
 #include "document/linestore.h"
 
+#include <algorithm>
+
 #include "platform/cp932.h"
 
 void LineStore::reset(std::int64_t lines, std::int64_t bytes) {
     data_.clear();
     starts_.clear();
-    data_.shrink_to_fit();
-    starts_.shrink_to_fit();
-    if (bytes > 0) data_.reserve(static_cast<size_t>(bytes));
-    if (lines > 0) starts_.reserve(static_cast<size_t>(lines) + 1);
+    wraps_.clear();
+    wraps_.shrink_to_fit();
+    if (bytes > 0) reserveRaw(bytes);
+    reserveLines(std::max<std::int64_t>(lines, 0));
     starts_.push_back(0);
 }
 
@@ -17,10 +19,33 @@ void LineStore::append(std::string_view bytes) {
     endLine();
 }
 
+void LineStore::appendRaw(std::string_view bytes) {
+    const std::size_t have = data_.size();
+    if (have + bytes.size() > data_.capacity())
+        data_.reserve(std::max(have + bytes.size(), data_.capacity() + data_.capacity() / 2));
+    if (!bytes.empty()) std::memcpy(data_.data() + have, bytes.data(), bytes.size());
+    data_.setSize(have + bytes.size());
+}
+
+void LineStore::shrinkToFit() {
+    data_.shrinkToFit();
+    starts_.shrinkToFit();
+}
+
+std::uint64_t LineStore::start(std::size_t entry) const {
+    std::uint64_t high = 0;
+    if (!wraps_.empty())
+        high = static_cast<std::uint64_t>(
+            std::upper_bound(wraps_.begin(), wraps_.end(), static_cast<std::int64_t>(entry)) -
+            wraps_.begin());
+    return (high << 32) | starts_[entry];
+}
+
 std::string_view LineStore::bytes(std::int64_t index) const {
     if (index < 0 || index >= size()) return {};
-    const auto begin = starts_[static_cast<size_t>(index)];
-    const auto end = starts_[static_cast<size_t>(index) + 1];
+    const auto i = static_cast<std::size_t>(index);
+    const std::uint64_t begin = start(i);
+    const std::uint64_t end = start(i + 1);
     return std::string_view(data_.data() + begin, end - begin);
 }
 

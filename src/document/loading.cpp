@@ -1,8 +1,202 @@
 #include "document/loading.h"
 
-#include "state/app.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-bool Filecheck(const QString&) { return false; }
-bool askReuse(App&, const QString&, LoadCommand) { return false; }
-BigFileChoice sizeStore(App&, const QString&, LoadCommand) { return BigFileChoice::Stop; }
-bool Loadlines(App&, const QString&, bool, bool) { return false; }
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+#include <QFile>
+
+#include "document/linereader.h"
+#include "platform/dialogs.h"
+#include "platform/eventpump.h"
+#include "state/app.h"
+#include "windows/format.h"
+#include "windows/main/frmzelv.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+const QString kReuseQuestion = QStringLiteral("既に読み込まれたデータを使いますか？");
+const QString kReuseNotePreview = QStringLiteral(
+    "（　但し、用紙サイズや、余白、縮小印刷などを変えたときは、キャンセルを押して下さい。 ）");
+const QString kReuseNotePrint = QStringLiteral(
+    "（　但し、用紙サイズや、余白、縮小印刷などを変えたときは、キャンセルを押して下さい。　） ");
+const QString kReuseReload = QStringLiteral("読み込み直す場合は、キャンセルを選択して下さい。");
+const QString kReuseTitle = QStringLiteral("再読込確認");
+
+const QString kBigPreview = QStringLiteral(
+    "サイズが、２ＭＢを越えるので、５万行だけ読込ますか？全て読み込むときは、【いいえ】を選択して"
+    "下さい。ただし、かなり時間がかかります。");
+const QString kBigPreviewTitle = QStringLiteral("BigData読込Masege");
+const QString kBigPrint =
+    QStringLiteral("データサイズが、２ＭＢを越えるので、印刷にかなり時間がかります。印刷しますか？");
+const QString kBigPrintTitle = QStringLiteral("BigData印刷Masege");
+
+const QString kPageReading = QStringLiteral("ページ読込中......");
+
+constexpr std::int32_t kBigFileLines = 200000;
+constexpr std::int32_t kMinStoreLines = 10000;
+constexpr std::int64_t kFirstLinesLimit = 50000;
+// A load lets events run at most this often: often enough to keep the windows live, rarely
+// enough that a large file does not spend its time in the event loop.
+constexpr auto kYieldInterval = std::chrono::milliseconds(20);
+
+std::int64_t fileLength(const QByteArray& native) {
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) return 0;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+QString openFailure(const QString& path, int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return path + QStringLiteral("は存在しません。");
+    case EACCES:
+    case EPERM:
+        return path + QStringLiteral("を読み込めません。読み取りの権限がありません。");
+    default:
+        return path + QStringLiteral("を読み込めません。(エラー番号 %1)").arg(err);
+    }
+}
+
+QString notRegular(const QString& path) {
+    return path + QStringLiteral("は通常のファイルではないため、読み込めません。");
+}
+
+QString readFailure(const QString& path, int err) {
+    return path + QStringLiteral("の読み込み中にエラーが発生しました。(エラー番号 %1)").arg(err);
+}
+
+// Opens a regular file for reading. Anything else (a FIFO, a device, a directory) is refused
+// before it is opened, and the open does not block should it have become one meanwhile.
+int openRegular(App& app, const QString& path, const QByteArray& native, std::int64_t& length) {
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        app.dialogs().inform(openFailure(path, errno));
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        app.dialogs().inform(notRegular(path));
+        return -1;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        app.dialogs().inform(openFailure(path, errno));
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        app.dialogs().inform(notRegular(path));
+        return -1;
+    }
+    length = static_cast<std::int64_t>(st.st_size);
+    return fd;
+}
+
+// The progress of the preview's read: events run and the caption follows the page being read.
+class ReadProgress {
+public:
+    explicit ReadProgress(App& app) : app_(app) {}
+
+    bool operator()(std::int64_t lines) {
+        const auto now = std::chrono::steady_clock::now();
+        if (yielded_ && now - last_ < kYieldInterval) return true;
+        yielded_ = true;
+        last_ = now;
+        app_.state.totalLines = lines;
+        app_.eventPump().processEvents();
+        if (app_.state.ending) return false;
+        const std::int64_t perPage = std::max<std::int64_t>(app_.state.linesPerPage, 1);
+        const QString caption = blankNumber(lines / perPage + 1) + kPageReading;
+        if (caption != caption_ && app_.windows.hasZelv()) {
+            app_.windows.zelv().setWindowTitle(caption);
+            caption_ = caption;
+        }
+        return true;
+    }
+
+private:
+    App& app_;
+    bool yielded_ = false;
+    std::chrono::steady_clock::time_point last_;
+    QString caption_;
+};
+
+}  // namespace
+
+bool Filecheck(const QString& name) {
+    if (name.contains(QLatin1Char('*')) || name.isEmpty() || name.contains(QLatin1Char('?')) ||
+        name.contains(QChar(0)))
+        return false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(name).constData(), &st) != 0) return false;
+    return !S_ISDIR(st.st_mode);
+}
+
+bool askReuse(App& app, const QString& path, LoadCommand command) {
+    if (path != app.state.loadedFile || app.state.totalLines == 0) return false;
+    const QString& note = command == LoadCommand::Preview ? kReuseNotePreview : kReuseNotePrint;
+    const QString text = kReuseQuestion + kCrLf + kCrLf + note + kCrLf + kCrLf + kReuseReload;
+    return app.dialogs().message(text, MsgButtons::OkCancel, MsgIcon::Information, kReuseTitle) ==
+           MsgResult::Ok;
+}
+
+BigFileChoice sizeStore(App& app, const QString& path, LoadCommand command) {
+    SharedState& s = app.state;
+    const std::int64_t capacity = fileLength(QFile::encodeName(path)) / 10;
+    s.lineCapacity = static_cast<std::int32_t>(
+        std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max()));
+    s.lineStore.reset(std::max(s.lineCapacity, kMinStoreLines) + 1, 0);
+    s.totalLines = 0;
+    if (s.lineCapacity <= kBigFileLines) return BigFileChoice::ReadAll;
+    if (command == LoadCommand::Preview) {
+        switch (app.dialogs().message(kBigPreview, MsgButtons::YesNoCancel, MsgIcon::Information,
+                                      kBigPreviewTitle)) {
+        case MsgResult::Yes:
+            return BigFileChoice::ReadFirst50000;
+        case MsgResult::No:
+            return BigFileChoice::ReadAll;
+        default:
+            return BigFileChoice::Stop;
+        }
+    }
+    return app.dialogs().message(kBigPrint, MsgButtons::OkCancel, MsgIcon::Information,
+                                 kBigPrintTitle) == MsgResult::Ok
+               ? BigFileChoice::ReadAll
+               : BigFileChoice::Stop;
+}
+
+bool Loadlines(App& app, const QString& path, bool stopAt50000, bool showProgress) {
+    SharedState& s = app.state;
+    const QByteArray native = QFile::encodeName(path);
+    std::int64_t length = 0;
+    const int fd = openRegular(app, path, native, length);
+    if (fd < 0) return false;
+
+    s.totalLines = 0;
+    ReadOptions options;
+    options.width = s.lineWidthBytes;
+    options.stopAbove = stopAt50000 ? kFirstLinesLimit : 0;
+    if (showProgress) options.progress = ReadProgress(app);
+    const ReadResult r = readLines(fd, length, s.lineStore, options);
+    ::close(fd);
+
+    if (r.status == ReadResult::Status::Done || r.status == ReadResult::Status::Stopped) {
+        s.totalLines = s.lineStore.size();
+        s.loadTruncated = r.status == ReadResult::Status::Stopped ? 1 : 0;
+        s.loadedFile = path;
+        return true;
+    }
+    // Nothing half-read stays behind: the next command reads the file again.
+    s.lineStore.clear();
+    s.totalLines = 0;
+    if (r.status == ReadResult::Status::ReadError) app.dialogs().inform(readFailure(path, r.error));
+    return false;
+}

@@ -1,4 +1,88 @@
-#include "state/app.h"
-#include "windows/main/frmzelv.h"
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTextEdit>
 
-void frmzelv::cmdpreview_Click() {}
+#include "document/geometry.h"
+#include "document/loading.h"
+#include "platform/dialogs.h"
+#include "settings/storedstate.h"
+#include "state/app.h"
+#include "state/jobscope.h"
+#include "windows/editor/frmedit.h"
+#include "windows/format.h"
+#include "windows/main/frmzelv.h"
+#include "windows/preview/frmpreview.h"
+
+namespace {
+
+const QString kNoPath = QStringLiteral("印刷するテキストファイルを選択して下さい。");
+const QString kMissing = QStringLiteral("は存在しません。");
+const QString kReading = QStringLiteral("ファイル読込中.....しばらくお待ち下さい。");
+const QString kWrongPaper = QStringLiteral("用紙選択が間違っています。選択し直して下さい。");
+
+}  // namespace
+
+void frmzelv::cmdpreview_Click() {
+    // The store has one writer: no second load while a load or a print job lets events run.
+    if (app_.state.jobRunning) return;
+
+    const QString path = cmbrecentfiles->currentText();
+    if (path.isEmpty()) {
+        app_.dialogs().inform(kNoPath);
+        return;
+    }
+    if (!Filecheck(path)) {
+        app_.dialogs().inform(path + kMissing);
+        return;
+    }
+    lbldatasize->setText(formatSize(QFileInfo(path).size()));
+    Statesave(app_, path);
+
+    {
+        JobScope job(app_);
+        captionBeforeProgress = windowTitle();
+        setWindowTitle(kReading);
+        auto restoreCaption = [this] { setWindowTitle(captionBeforeProgress); };
+
+        const bool reuse = askReuse(app_, path, LoadCommand::Preview);
+        BigFileChoice choice = BigFileChoice::ReadAll;
+        if (!reuse) {
+            choice = sizeStore(app_, path, LoadCommand::Preview);
+            if (choice == BigFileChoice::Stop) {
+                restoreCaption();
+                return;
+            }
+        }
+
+        const PageSettings settings = pageSettings(*this);
+        const QString refused = checkPageSettings(settings);
+        if (!refused.isEmpty()) {
+            app_.dialogs().inform(refused);
+            restoreCaption();
+            return;
+        }
+        if (!computeWidth(settings, app_.state) || !computeLinesPerPage(settings, app_.state)) {
+            app_.dialogs().inform(kWrongPaper);
+            restoreCaption();
+            return;
+        }
+
+        if (!reuse) {
+            const bool loaded =
+                Loadlines(app_, path, choice == BigFileChoice::ReadFirst50000, true);
+            if (app_.state.ending) return;
+            restoreCaption();
+            if (!loaded) return;
+        }
+    }
+
+    if (app_.windows.hasEdit()) app_.windows.edit().hide();
+    Readfileshow();
+    app_.state.editPagePart = 0;
+    app_.state.editClipboardMode = 0;
+    app_.state.previewContext = 1;
+    frmpreview& preview = app_.windows.preview();
+    preview.show();
+    preview.txtpreview->setFocus();
+}

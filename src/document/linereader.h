@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+class LineStore;
+
+// The read-and-wrap core of the loading commands, without any window: reads an open file into
+// a line store and cuts every line at a byte width. A line ends at CR LF, a lone CR or a lone
+// LF; a last line without an ending is a line. Pieces are cut at `width` bytes, one byte
+// shorter where the cut would split a two-byte character. A byte that cannot start a valid
+// two-byte character (a lead byte at the end of a line or before a bad trail byte, NUL, ...)
+// counts as a one-byte character, so every byte of the file is stored and the cut always
+// advances.
+struct ReadOptions {
+    int width = 0;
+    // Stops after the input line whose pieces bring the count above this; 0 = no limit.
+    std::int64_t stopAbove = 0;
+    // Called after the first input line and then after every few hundred; the argument is the
+    // number of stored lines. Returning false ends the read (status Aborted).
+    std::function<bool(std::int64_t)> progress;
+};
+
+struct ReadResult {
+    enum class Status { Done, Stopped, Aborted, ReadError };
+    Status status = Status::Done;
+    int error = 0;  // errno of a read error
+};
+
+// Empties the store and fills it from fd (a regular file, positioned at its start). sizeHint is
+// the file's length: the store reserves that room once and reads straight into it.
+ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const ReadOptions& options);
+
+// Appends one line (bytes without its line end) cut at width; returns the pieces stored.
+std::int64_t appendWrapped(LineStore& store, std::string_view line, int width);
