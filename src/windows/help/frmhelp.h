@@ -2,9 +2,15 @@
 
 #include <QWidget>
 
-class App;
+#include "windows/textview.h"
 
-// The help viewer.
+class App;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The help viewer: the help file's text and the list of its topics.
 class frmhelp : public QWidget {
     Q_OBJECT
 
@@ -12,6 +18,21 @@ public:
     explicit frmhelp(App& app);
     ~frmhelp() override;
 
+    // A topic was chosen from the list: its heading is selected and brought to the top.
+    void cmbhelp_Click();
+    void cmdclose_Click();
+
+    // The text view contract over txthelp.
+    TextView& view() { return view_; }
+
+    QLabel* Label1;
+    QComboBox* cmbhelp;
+    QTextEdit* txthelp;
+    QPushButton* cmdclose;
+
 private:
+    void keepLineAtTop(int offset);
+
     App& app_;
+    TextView view_{nullptr};
 };

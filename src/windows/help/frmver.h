@@ -3,7 +3,9 @@
 #include <QWidget>
 
 class App;
+class QFrame;
 class QLabel;
+class QPushButton;
 
 // The version box.
 class frmver : public QWidget {
@@ -13,7 +15,18 @@ public:
     explicit frmver(App& app);
     ~frmver() override;
 
+    // Hides the box and brings the main window to the front.
+    void cmdok_Click();
+
+    QLabel* Label1;
     QLabel* lblversion;
+    QLabel* Label3;
+    QLabel* Label4;
+    QFrame* Line1;
+    QFrame* Line2;
+    QFrame* Line3;
+    QFrame* Line4;
+    QPushButton* cmdok;
 
 private:
     App& app_;

@@ -1,9 +1,64 @@
-#include "state/app.h"
 #include "windows/main/frmzelv.h"
 
-void frmzelv::mnucolorgreen_Click() {}
-void frmzelv::mnucolornezu_Click() {}
-void frmzelv::mnucolorblue_Click() {}
-void frmzelv::mnucolorore_Click() {}
-void frmzelv::mnuhelp_Click() {}
-void frmzelv::mnuver_Click() {}
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/dialogs.h"
+#include "platform/programinfo.h"
+#include "state/app.h"
+#include "theme/formcolorset.h"
+#include "windows/help/frmhelp.h"
+#include "windows/help/frmver.h"
+#include "windows/help/helpfile.h"
+
+void frmzelv::mnucolorgreen_Click() { Formcolorset(app_, QStringLiteral("green")); }
+void frmzelv::mnucolornezu_Click() { Formcolorset(app_, QStringLiteral("nezu")); }
+void frmzelv::mnucolorblue_Click() { Formcolorset(app_, QStringLiteral("blue")); }
+void frmzelv::mnucolorore_Click() { Formcolorset(app_, QStringLiteral("orenge")); }
+
+void frmzelv::mnuhelp_Click() {
+    ProgramInfo& info = app_.programInfo();
+    const QString baseName = QFileInfo(info.programFileName()).completeBaseName();
+    const QString helpName = baseName + QStringLiteral(".txt");
+    std::optional<QString> text = readHelpText(QDir(info.programDir()).filePath(helpName));
+    if (!text) {
+        app_.dialogs().inform(helpName + QStringLiteral(" が ") + baseName +
+                              QStringLiteral(".exe と同じディレクトリに見つかりません。"));
+        return;
+    }
+
+    frmhelp& help = app_.windows.help();
+    TextView& view = help.view();
+    view.setText(*text);
+    help.cmbhelp->clear();
+    view.setCaret(1);
+
+    SharedState& s = app_.state;
+    s.findIsFirst = true;
+    s.findLastPos = 0;
+    const std::vector<HelpTopic> topics = scanHelpTopics(*text);
+    for (const HelpTopic& t : topics)
+        help.cmbhelp->addItem(text->mid(t.position, t.length));
+    if (!topics.empty()) {
+        // The scan leaves the last heading selected, as a search step would.
+        const HelpTopic& last = topics.back();
+        view.focus();
+        view.setCaret(last.position);
+        view.setSelectionLength(last.length);
+        s.findLastPos = last.position;
+        s.findIsFirst = false;
+    }
+    help.cmbhelp->setCurrentIndex(topics.empty() ? -1 : 0);
+
+    help.show();
+    help.raise();
+    help.activateWindow();
+}
+
+void frmzelv::mnuver_Click() {
+    frmver& ver = app_.windows.ver();
+    ver.show();
+    ver.raise();
+    ver.activateWindow();
+}
