@@ -151,7 +151,7 @@ TEST_F(MainWindow, FirstRunStartUp) {
     EXPECT_EQ(s.printerFontName, QStringLiteral("Courier New"));
     EXPECT_EQ(s.printerFontSize, QStringLiteral("10.5"));
     EXPECT_TRUE(s.loadedFile.isEmpty());
-    EXPECT_TRUE(s.formColor.isEmpty());
+    EXPECT_EQ(s.formColor, QStringLiteral("nezu"));  // an empty stored key gives the grey theme
     EXPECT_EQ(t.app->windows.ver().lblversion->text(), QStringLiteral("ZELV Ver1.22 97-09-19"));
     EXPECT_FALSE(t.app->windows.ver().isVisible());
     EXPECT_EQ(t.userStore.writes, 0);
