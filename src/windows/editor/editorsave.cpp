@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFileInfo>
 
 #include "document/loading.h"
 #include "platform/clipboard.h"
@@ -34,6 +35,13 @@ const QString kWriteTitle = QStringLiteral("選択範囲書込");
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// Filecheck refuses names with "*" or "?", which Linux file names may hold: an existing file of
+// such a name is still asked about before it is replaced.
+bool targetExists(const QString& name) {
+    const QFileInfo info(name);
+    return Filecheck(name) || (info.exists() && !info.isDir());
+}
+
 }  // namespace
 
 void frmedit::cmdsave_Click() { saveText(); }
@@ -58,8 +66,9 @@ bool frmedit::writeToChosenFile(const QString& text, const QString& initialName,
 
     const std::optional<QString> name = dialogs.openFile(kFileTitle, kFileFilter, initialName);
     if (!name) return false;
-    if (Filecheck(*name) && dialogs.message(*name + kOverwriteQuestion, MsgButtons::OkCancel,
-                                            MsgIcon::Information, kOverwriteTitle) != MsgResult::Ok)
+    if (targetExists(*name) &&
+        dialogs.message(*name + kOverwriteQuestion, MsgButtons::OkCancel, MsgIcon::Information,
+                        kOverwriteTitle) != MsgResult::Ok)
         return false;
 
     setWindowTitle(kSavingCaption);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "state/app.h"
@@ -63,6 +64,10 @@ QPushButton* makeButton(QWidget* parent, const char* name) {
         button->setObjectName(QString::fromLatin1(b.name));
         button->setToolTip(QString::fromUtf8(b.tooltip));
         button->setAutoDefault(false);
+        // As wide as the caption needs: the styles' wide minimum would push the window past
+        // small screens.
+        button->setFixedWidth(
+            std::max(button->fontMetrics().horizontalAdvance(button->text()) + 24, 52));
         return button;
     }
     return nullptr;

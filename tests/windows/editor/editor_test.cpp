@@ -396,7 +396,6 @@ TEST_F(EditorClose, ChangedClipboardEditSavedReturnsInAFreshWindow) {
 
 // OK to the change question keeps the text whenever the save did not happen.
 TEST_F(EditorClose, OkWithoutASaveKeepsTheEditorAndItsText) {
-    const bool filecheck = filecheckWorks();
     struct Case {
         const char* name;
         std::optional<QString> file;
@@ -410,7 +409,6 @@ TEST_F(EditorClose, OkWithoutASaveKeepsTheEditorAndItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.answers.size() && !filecheck) continue;
         TestApp run;
         run.app->windows.zelv().setWindowTitle(QStringLiteral("ZELV"));
         run.state().editBuffer = QStringLiteral("base");

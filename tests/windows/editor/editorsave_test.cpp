@@ -43,23 +43,28 @@ TEST_F(EditorSave, WritesShiftJisWithCrLfAndShowsProgress) {
     EXPECT_EQ(state().editPagePart, 1);
 }
 
+// "*" and "?" are ordinary in Linux file names: such a file is asked about like any other.
 TEST_F(EditorSave, OverwriteCancelLeavesTheFileUntouched) {
-    if (!filecheckWorks()) GTEST_SKIP() << "Filecheck not available yet";
     openPage();
-    const QString target = t.writeFile("exists.txt", "original\r\n");
-    t.dialogs.chooseFile(target);
-    t.dialogs.answer(MsgResult::Cancel);
-    editor().cmdsave_Click();
-    ASSERT_EQ(t.dialogs.shown.size(), 1u);
-    EXPECT_EQ(t.dialogs.last().text, target + QStringLiteral("は既に存在します。上書きしますか？"));
-    EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::OkCancel);
-    EXPECT_EQ(t.dialogs.last().icon, MsgIcon::Information);
-    EXPECT_EQ(t.dialogs.last().title, QStringLiteral("上書確認"));
-    EXPECT_EQ(TestApp::readFile(target), QByteArray("original\r\n"));
+    for (const char* name : {"exists.txt", "star*.txt"}) {
+        SCOPED_TRACE(name);
+        t.dialogs.shown.clear();
+        const QString target = t.writeFile(QString::fromLatin1(name), "original\r\n");
+        t.dialogs.chooseFile(target);
+        t.dialogs.answer(MsgResult::Cancel);
+        editor().cmdsave_Click();
+        ASSERT_EQ(t.dialogs.shown.size(), 1u);
+        EXPECT_EQ(t.dialogs.last().text,
+                  target + QStringLiteral("は既に存在します。上書きしますか？"));
+        EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::OkCancel);
+        EXPECT_EQ(t.dialogs.last().icon, MsgIcon::Information);
+        EXPECT_EQ(t.dialogs.last().title, QStringLiteral("上書確認"));
+        EXPECT_EQ(TestApp::readFile(target), QByteArray("original\r\n"));
 
-    t.dialogs.chooseFile(target);
-    editor().cmdsave_Click();  // OK this time
-    EXPECT_EQ(TestApp::readFile(target), QByteArray("line 0\r\nline 1\r\nline 2"));
+        t.dialogs.chooseFile(target);
+        editor().cmdsave_Click();  // OK this time
+        EXPECT_EQ(TestApp::readFile(target), QByteArray("line 0\r\nline 1\r\nline 2"));
+    }
 }
 
 // A write that cannot succeed says so, leaves no file and keeps the text.
@@ -87,7 +92,6 @@ TEST_F(EditorSave, FailingWritesAreReported) {
 }
 
 TEST_F(EditorSave, PipesAndDevicesAreNotReplacedByAFile) {
-    if (!filecheckWorks()) GTEST_SKIP() << "Filecheck not available yet";
     openPage();
     const QString fifo = t.path("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
