@@ -142,6 +142,10 @@ void frmpreview::buildControls() {
     QFont font(kPreviewFont);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
+    // Columns must line up as on paper, and plain text needs no shaping; skipping both makes
+    // laying out a page of Japanese text several times faster.
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     txtpreview->setFont(font);
     view_ = TextView(txtpreview);
     view_.setFontSize(kInitialFontSize);
