@@ -1,6 +1,6 @@
 // Next page in the preview on the 100 MB corpus and on a small document: the median time of one
-// press on the shown window, the handler alone and the handler plus the repaint. A page change must not
-// grow with the document.
+// press on the shown window, the handler alone and the handler plus the repaint. A page change must
+// not grow with the document.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "platform/userstore.h"
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/japanesesetup.h"
 #include "windows/preview/frmpreview.h"
 
 namespace {
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    setUpJapanese(qapp);  // the program's fonts, as at start-up
 
     const std::string big = corpus::path(100'000'000);
     const std::string small = corpus::path(100'000);
