@@ -23,10 +23,10 @@ namespace {
 struct Theme {
     const char* key;
     QAction* frmzelv::*item;
-    QRgb background;      // B: window backgrounds, the frame and the option controls
-    QRgb text;            // F: labels and the option controls' captions
-    QRgb lines;           // the preview's separator lines
-    QRgb previewText;     // background of the preview's page
+    QRgb background;   // B: window backgrounds, the frame and the option controls
+    QRgb text;         // F: labels and the option controls' captions
+    QRgb lines;        // the preview's separator lines
+    QRgb previewText;  // background of the preview's page
 };
 
 // In the order keys are compared; the first entry is also the theme of an unknown key.
@@ -97,8 +97,8 @@ void colourMain(frmzelv& z, const Theme& t) {
     // The frame's title is drawn in the Text colour by some styles.
     setRole(z.Frame1, QPalette::Text, t.text);
     const QPalette defaults = QApplication::palette(z.optgo);
-    for (QWidget* w : std::initializer_list<QWidget*>{z.chkpage, z.chksmall, z.optizon, z.optmin,
-                                                       z.optgo}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{z.chkpage, z.chksmall, z.optizon, z.optmin, z.optgo}) {
         colourBackgroundAndText(w, t);
         // The indicators stay the toolkit's: their marks are drawn in Text on Base.
         QPalette p = w->palette();
@@ -112,9 +112,9 @@ void colourLine(QFrame* line, const Theme& t) {
     // A plain line is drawn in WindowText, a sunken or raised one in Light and Dark, a filled
     // frame in Window: all of them carry the theme's line colour.
     QPalette p = line->palette();
-    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Light, QPalette::Dark,
-                                  QPalette::Mid, QPalette::Midlight, QPalette::Shadow,
-                                  QPalette::Window})
+    for (QPalette::ColorRole r :
+         {QPalette::WindowText, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Midlight,
+          QPalette::Shadow, QPalette::Window})
         p.setColor(r, QColor(t.lines));
     line->setPalette(p);
 }

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
+#include "theme/formcolorset.h"
 
-#include <algorithm>
-#include <map>
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -15,9 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <algorithm>
+#include <map>
 
 #include "testapp.h"
-#include "theme/formcolorset.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
 
@@ -36,7 +36,28 @@ const ThemeColours kExpected[] = {
     {"green", "mnucolorgreen", 0x004000, 0xFFFFFF, 0xC0FFC0, 0xC0FFC0},
 };
 
-QRgb colour(QWidget* w, QPalette::ColorRole role) { return w->palette().color(role).rgb() & 0xFFFFFF; }
+QRgb colour(QWidget* w, QPalette::ColorRole role) {
+    return w->palette().color(role).rgb() & 0xFFFFFF;
+}
+
+bool hasPixel(const QImage& img, bool (*test)(QColor)) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (test(QColor(img.pixel(x, y)))) return true;
+    return false;
+}
+
+bool light(QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; }
+
+// The background of a rendered control is the colour most of its pixels have.
+QRgb commonest(const QImage& img) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y) & 0xFFFFFF];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; })
+        ->first;
+}
 
 class FormcolorsetTest : public ::testing::Test {
 protected:
@@ -45,8 +66,8 @@ protected:
 
     std::vector<QString> checkedItems() {
         std::vector<QString> names;
-        for (QAction* a : {zelv().mnucolorgreen, zelv().mnucolornezu, zelv().mnucolorblue,
-                           zelv().mnucolorore})
+        for (QAction* a :
+             {zelv().mnucolorgreen, zelv().mnucolornezu, zelv().mnucolorblue, zelv().mnucolorore})
             if (a->isChecked()) names.push_back(a->objectName());
         return names;
     }
@@ -61,7 +82,7 @@ protected:
             EXPECT_EQ(colour(l, QPalette::WindowText), e.text);
         }
         for (QWidget* w : std::initializer_list<QWidget*>{z.Frame1, z.chkpage, z.chksmall,
-                                                           z.optizon, z.optmin, z.optgo}) {
+                                                          z.optizon, z.optmin, z.optgo}) {
             SCOPED_TRACE(w->objectName().toStdString());
             EXPECT_EQ(colour(w, QPalette::Window), e.background);
             EXPECT_EQ(colour(w, QPalette::WindowText), e.text);
@@ -95,7 +116,7 @@ TEST_F(FormcolorsetTest, EachKeyColoursItsControls) {
 }
 
 TEST_F(FormcolorsetTest, MenuItemsApplyTheirThemes) {
-    const std::pair<QAction* frmzelv::*, const char*> items[] = {
+    const std::pair<QAction * frmzelv::*, const char*> items[] = {
         {&frmzelv::mnucolorgreen, "green"},
         {&frmzelv::mnucolornezu, "nezu"},
         {&frmzelv::mnucolorblue, "blue"},
@@ -151,9 +172,9 @@ TEST_F(FormcolorsetTest, ControlsOutsideTheTableKeepTheirColours) {
     frmpreview& v = preview();
     auto snapshot = [&] {
         std::vector<QRgb> c;
-        for (QWidget* w : std::initializer_list<QWidget*>{z.cmdprint, z.cmdend, z.cmbrecentfiles,
-                                                           z.cmbtype, z.txtleftmage, v.cmdnext,
-                                                           v.cmdclose})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{z.cmdprint, z.cmdend, z.cmbrecentfiles, z.cmbtype,
+                                             z.txtleftmage, v.cmdnext, v.cmdclose})
             for (auto r : {QPalette::Window, QPalette::WindowText, QPalette::Button,
                            QPalette::ButtonText, QPalette::Base, QPalette::Text})
                 c.push_back(colour(w, r));
@@ -173,26 +194,10 @@ TEST_F(FormcolorsetTest, ControlsOutsideTheTableKeepTheirColours) {
 TEST_F(FormcolorsetTest, GreenRendersWhiteCaptionsOnDarkGreen) {
     Formcolorset(*t.app, QStringLiteral("green"));
     zelv().show();
-    auto hasPixel = [](const QImage& img, auto test) {
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (test(QColor(img.pixel(x, y)))) return true;
-        return false;
-    };
-    // The background is the colour most pixels have.
-    auto commonest = [](const QImage& img) {
-        std::map<QRgb, int> counts;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y) & 0xFFFFFF];
-        return std::max_element(counts.begin(), counts.end(),
-                                [](auto& a, auto& b) { return a.second < b.second; })
-            ->first;
-    };
-    auto light = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
     const QImage client = zelv().centralWidget()->grab().toImage();
     EXPECT_EQ(client.pixel(2, client.height() - 2) & 0xFFFFFF, 0x004000u);
     for (QWidget* w : std::initializer_list<QWidget*>{zelv().Label1, zelv().chkpage, zelv().optgo,
-                                                       zelv().Frame1}) {
+                                                      zelv().Frame1}) {
         SCOPED_TRACE(w->objectName().toStdString());
         const QImage img = w->grab().toImage();
         EXPECT_EQ(commonest(img), 0x004000u);
@@ -202,6 +207,23 @@ TEST_F(FormcolorsetTest, GreenRendersWhiteCaptionsOnDarkGreen) {
     const QImage frame = zelv().Frame1->grab().toImage();
     EXPECT_TRUE(hasPixel(frame.copy(0, 0, frame.width(), zelv().optizon->y()), light));
     zelv().hide();
+}
+
+TEST_F(FormcolorsetTest, GreenRendersTheLightGreenPageAndLinesOfThePreview) {
+    Formcolorset(*t.app, QStringLiteral("green"));
+    frmpreview& v = preview();
+    v.resize(700, 500);
+    v.show();
+    EXPECT_EQ(v.grab().toImage().pixel(1, 1) & 0xFFFFFF, 0x004000u);  // the window margin
+    EXPECT_EQ(commonest(v.txtpreview->viewport()->grab().toImage()), 0xC0FFC0u);
+    for (QFrame* f : {v.Line1, v.Line7}) {
+        SCOPED_TRACE(f->objectName().toStdString());
+        ASSERT_FALSE(f->size().isEmpty());
+        const QImage img = f->grab().toImage();
+        EXPECT_TRUE(hasPixel(img, [](QColor c) { return (c.rgb() & 0xFFFFFF) == 0xC0FFC0u; }));
+    }
+    EXPECT_TRUE(hasPixel(v.Label1->grab().toImage(), light));
+    v.hide();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWidth = 9600;   // twips: a line of 80 half-width characters fits
+constexpr int kWidth = 9600;  // twips: a line of 80 half-width characters fits
 constexpr int kHeight = 7200;
 
 // A key press and its release, handled before this returns.
@@ -102,7 +102,8 @@ void frmhelp::keepLineAtTop(int offset) {
     QTextCursor at(txthelp->document());
     at.setPosition(view_.toDocPosition(offset));
     const int top = txthelp->cursorRect(at).top();
-    if (top < 0) txthelp->verticalScrollBar()->setValue(txthelp->verticalScrollBar()->value() + top);
+    if (top < 0)
+        txthelp->verticalScrollBar()->setValue(txthelp->verticalScrollBar()->value() + top);
 }
 
 void frmhelp::cmdclose_Click() { hide(); }

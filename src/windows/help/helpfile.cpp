@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <QByteArray>
 #include <QFile>
+#include <cerrno>
 
 #include "platform/cp932.h"
 

@@ -1,5 +1,3 @@
-#include "windows/main/frmzelv.h"
-
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +9,7 @@
 #include "windows/help/frmhelp.h"
 #include "windows/help/frmver.h"
 #include "windows/help/helpfile.h"
+#include "windows/main/frmzelv.h"
 
 void frmzelv::mnucolorgreen_Click() { Formcolorset(app_, QStringLiteral("green")); }
 void frmzelv::mnucolornezu_Click() { Formcolorset(app_, QStringLiteral("nezu")); }
@@ -38,8 +37,7 @@ void frmzelv::mnuhelp_Click() {
     s.findIsFirst = true;
     s.findLastPos = 0;
     const std::vector<HelpTopic> topics = scanHelpTopics(*text);
-    for (const HelpTopic& t : topics)
-        help.cmbhelp->addItem(text->mid(t.position, t.length));
+    for (const HelpTopic& t : topics) help.cmbhelp->addItem(text->mid(t.position, t.length));
     if (!topics.empty()) {
         // The scan leaves the last heading selected, as a search step would.
         const HelpTopic& last = topics.back();

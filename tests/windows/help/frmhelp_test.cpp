@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "windows/help/frmhelp.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QComboBox>
@@ -14,7 +15,6 @@
 
 #include "platform/cp932.h"
 #include "testapp.h"
-#include "windows/help/frmhelp.h"
 #include "windows/help/helpfile.h"
 #include "windows/main/frmzelv.h"
 
@@ -33,12 +33,15 @@ public:
 
 class HelpTest : public ::testing::Test {
 protected:
-    void writeHelp(const QString& utf8Text) { t.writeFile(QStringLiteral("zelv.txt"), TestApp::sjis(utf8Text)); }
+    void writeHelp(const QString& utf8Text) {
+        t.writeFile(QStringLiteral("zelv.txt"), TestApp::sjis(utf8Text));
+    }
     void open() { t.app->windows.zelv().mnuhelp_Click(); }
     frmhelp& help() { return t.app->windows.help(); }
     std::vector<QString> topics() {
         std::vector<QString> list;
-        for (int i = 0; i < help().cmbhelp->count(); ++i) list.push_back(help().cmbhelp->itemText(i));
+        for (int i = 0; i < help().cmbhelp->count(); ++i)
+            list.push_back(help().cmbhelp->itemText(i));
         return list;
     }
 
@@ -58,12 +61,16 @@ TEST_F(HelpTest, ViewerHasItsControls) {
 }
 
 TEST_F(HelpTest, TwoHeadingsAreListedInOrderAndTheFirstIsShown) {
-    writeHelp(QStringLiteral("Zelv の使い方\r\n\r\n【ファイルの選択】\r\n本文です。\r\n【印刷】\r\n終わり"));
+    writeHelp(QStringLiteral(
+        "Zelv の使い方\r\n\r\n【ファイルの選択】\r\n本文です。\r\n【印刷】\r\n終わり"));
     open();
-    EXPECT_EQ(topics(), (std::vector<QString>{QStringLiteral("【ファイルの選択】"), QStringLiteral("【印刷】")}));
+    EXPECT_EQ(topics(), (std::vector<QString>{QStringLiteral("【ファイルの選択】"),
+                                              QStringLiteral("【印刷】")}));
     EXPECT_EQ(help().cmbhelp->currentText(), QStringLiteral("【ファイルの選択】"));
-    EXPECT_EQ(help().view().text(),
-              QStringLiteral("Zelv の使い方\r\n\r\n【ファイルの選択】\r\n本文です。\r\n【印刷】\r\n終わり\r\n"));
+    EXPECT_EQ(
+        help().view().text(),
+        QStringLiteral(
+            "Zelv の使い方\r\n\r\n【ファイルの選択】\r\n本文です。\r\n【印刷】\r\n終わり\r\n"));
     EXPECT_TRUE(help().isVisible());
     EXPECT_TRUE(t.dialogs.shown.empty());
     // The scan leaves the last heading selected, as the search step does.
@@ -132,7 +139,8 @@ TEST_F(HelpTest, HeadingsPastTheFirst32767CharactersAreListed) {
     ASSERT_GT(text.size(), 40000);
     writeHelp(text);
     open();
-    EXPECT_EQ(topics(), (std::vector<QString>{QStringLiteral("【最初】"), QStringLiteral("【最後】")}));
+    EXPECT_EQ(topics(),
+              (std::vector<QString>{QStringLiteral("【最初】"), QStringLiteral("【最後】")}));
 }
 
 TEST_F(HelpTest, MissingHelpFileGivesTheMessage) {
@@ -164,7 +172,8 @@ TEST_F(HelpTest, DeletedBetweenTwoOpeningsGivesTheMessageTheSecondTime) {
     ASSERT_TRUE(QFile::remove(t.path(QStringLiteral("zelv.txt"))));
     open();
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
-    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("zelv.txt が zelv.exe と同じディレクトリに見つかりません。"));
+    EXPECT_EQ(t.dialogs.last().text,
+              QStringLiteral("zelv.txt が zelv.exe と同じディレクトリに見つかりません。"));
     EXPECT_FALSE(help().isVisible());
 }
 
@@ -177,7 +186,8 @@ TEST_F(HelpTest, SomethingThatIsNotAFileGivesTheMessage) {
     ASSERT_TRUE(QDir(t.dir.path()).mkdir(QStringLiteral("zelv.txt")));
     open();
     ASSERT_EQ(t.dialogs.shown.size(), 2u);
-    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("zelv.txt が zelv.exe と同じディレクトリに見つかりません。"));
+    EXPECT_EQ(t.dialogs.last().text,
+              QStringLiteral("zelv.txt が zelv.exe と同じディレクトリに見つかりません。"));
 }
 
 TEST_F(HelpTest, ReadsTheFileAgainAtEachOpening) {

@@ -1,3 +1,5 @@
+#include "windows/help/frmver.h"
+
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -5,7 +7,6 @@
 #include <QPushButton>
 
 #include "testapp.h"
-#include "windows/help/frmver.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
@@ -19,8 +20,8 @@ TEST(VersionBox, HasItsTextsAndLines) {
     EXPECT_FALSE(v.Label3->text().isEmpty());
     EXPECT_FALSE(v.Label4->text().isEmpty());
     EXPECT_EQ(v.cmdok->text(), QStringLiteral("OK"));
-    for (const char* name : {"Label1", "lblversion", "Label3", "Label4", "Line1", "Line2", "Line3",
-                             "Line4", "cmdok"})
+    for (const char* name :
+         {"Label1", "lblversion", "Label3", "Label4", "Line1", "Line2", "Line3", "Line4", "cmdok"})
         EXPECT_NE(v.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
