@@ -320,13 +320,17 @@ TEST_F(PreviewTest, CloseWithoutAFindDialogDoesNotMakeOne) {
     EXPECT_FALSE(t.app->windows.hasFind());
 }
 
-TEST_F(PreviewTest, EscapeClosesLikeTheCloseButton) {
-    load(100);
-    preview().show();
-    t.app->windows.find().show();
-    QTest::keyClick(preview().txtpreview, Qt::Key_Escape);
-    EXPECT_FALSE(preview().isVisible());
-    EXPECT_FALSE(t.app->windows.find().isVisible());
+TEST_F(PreviewTest, EnterAndEscapeInThePageCloseLikeTheCloseButton) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        load(100);
+        preview().show();
+        t.app->windows.find().show();
+        preview().txtpreview->setFocus();
+        QTest::keyClick(preview().txtpreview, key);
+        EXPECT_FALSE(preview().isVisible());
+        EXPECT_FALSE(t.app->windows.find().isVisible());
+    }
 }
 
 }  // namespace
