@@ -8,6 +8,7 @@
 
 #include "state/app.h"
 #include "windows/format.h"
+#include "windows/main/fittext.h"
 #include "windows/main/frmzelv.h"
 #include "windows/twips.h"
 
@@ -84,6 +85,7 @@ void frmstartoption::buildControls() {
                        static_cast<QWidget*>(lblstartfilesize), static_cast<QWidget*>(Label2)})
         w->setFont(pGothic());
     for (QLabel* l : {lblstartcommand, lblstartfilesize, lblstartyoushi}) makeBlue(l);
+    for (QLabel* l : {Label2, Label3}) widenToText(l);
 
     // Enter chooses "編集" wherever the focus is not on another button; Esc goes to reject().
     cmdstartedit->setDefault(true);

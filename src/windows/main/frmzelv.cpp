@@ -1,5 +1,7 @@
 #include "windows/main/frmzelv.h"
 
+#include <type_traits>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,8 +12,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "state/app.h"
+#include "windows/main/fittext.h"
 #include "windows/twips.h"
 
 namespace {
@@ -51,6 +56,24 @@ constexpr ControlPlace kPlaces[] = {
 constexpr int kClientWidth = 5850;
 constexpr int kClientHeight = 2730;
 
+// A square button whose caption wraps onto two lines when it does not fit on one; the text stays
+// the caption as set.
+class WrappingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.drawText(rect().adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, caption);
+    }
+};
+
 template <class W>
 W* make(QWidget* parent, const char* name) {
     for (const ControlPlace& p : kPlaces) {
@@ -66,6 +89,9 @@ W* make(QWidget* parent, const char* name) {
             w->setGeometry(twipsRect(p.left, p.top, p.width, p.height));
         else
             w->move(twipsToPx(p.left), twipsToPx(p.top));
+        if constexpr (std::is_base_of_v<QLabel, W> || std::is_base_of_v<QCheckBox, W> ||
+                      std::is_base_of_v<QRadioButton, W>)
+            if (p.width > 0) widenToText(w);
         return w;
     }
     return nullptr;
@@ -107,7 +133,7 @@ void frmzelv::buildControls() {
     cmdedit = make<QPushButton>(client, "cmdedit");
     cmdpreview = make<QPushButton>(client, "cmdpreview");
     cmdprint = make<QPushButton>(client, "cmdprint");
-    cmdclip = make<QPushButton>(client, "cmdclip");
+    cmdclip = make<WrappingButton>(client, "cmdclip");
     cmdend = make<QPushButton>(client, "cmdend");
     Label1 = make<QLabel>(client, "Label1");
     Label2 = make<QLabel>(client, "Label2");
@@ -120,7 +146,6 @@ void frmzelv::buildControls() {
     optmin = make<QRadioButton>(Frame1, "optmin");
     optgo = make<QRadioButton>(Frame1, "optgo");
 
-    cmdclip->setStyleSheet(QStringLiteral("padding: 0px;"));
     QFont sizeFont(QStringLiteral("ＭＳ Ｐゴシック"));
     sizeFont.setPointSizeF(9);
     lbldatasize->setFont(sizeFont);

@@ -73,7 +73,13 @@ TEST_F(MainWindow, ControlsAsDesigned) {
         EXPECT_EQ(captionOf(c), QString::fromUtf8(d.caption));
         EXPECT_EQ(c->toolTip(), QString::fromUtf8(d.tooltip));
         EXPECT_EQ(c->pos(), QPoint(twipsToPx(d.left), twipsToPx(d.top)));
-        if (d.width) {
+        const bool textOnly = qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c) ||
+                              qobject_cast<QRadioButton*>(c);
+        if (d.width && textOnly) {
+            // Grows only to show its whole caption.
+            EXPECT_EQ(c->height(), twipsToPx(d.height));
+            EXPECT_EQ(c->width(), std::max(twipsToPx(d.width), c->sizeHint().width()));
+        } else if (d.width) {
             EXPECT_EQ(c->size(), QSize(twipsToPx(d.width), twipsToPx(d.height)));
         }
     }
