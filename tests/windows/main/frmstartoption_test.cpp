@@ -141,16 +141,35 @@ TEST_F(StartOption, CancelEndsWithoutWriting) {
     }
 }
 
+// When the print job comes back without ending the program, the main window takes over.
 TEST_F(StartOption, PrintThatReturnsShowsTheMainWindow) {
-    startWith(t.writeFile("a.txt", "abc\r\n"));
-    // The job reports a missing path and returns without ending the program.
-    main().cmbrecentfiles->setEditText(QString());
-    dialog().cmdstartprint->click();
-    ASSERT_FALSE(t.app->ended());
-    EXPECT_FALSE(t.dialogs.shown.empty());
-    EXPECT_FALSE(dialog().isVisible());
-    EXPECT_TRUE(main().isVisible());
-    EXPECT_EQ(main().lbldatasize->text(), QStringLiteral("5"));
+    const struct {
+        const char* name;
+        QByteArray settings;
+        bool clearBox;
+        const char* message;
+    } cases[] = {
+        {"paper type not among the eight", TestApp::sjis("Ａ５縦\r\n10\r\n0\r\nＭＳ ゴシック\r\n"),
+         false, "用紙選択が間違っています。選択し直して下さい。"},
+        {"no file named", {}, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp run;
+        if (!c.settings.isEmpty()) run.writeFile("Zelv.dat", c.settings);
+        run.programInfo.args = run.writeFile("a.txt", "abc\r\n");
+        frmzelv& w = run.app->windows.zelv();
+        w.Form_Load();
+        if (c.clearBox) w.cmbrecentfiles->setEditText(QString());
+        frmstartoption& d = run.app->windows.startoption();
+        d.cmdstartprint->click();
+        ASSERT_FALSE(run.app->ended());
+        ASSERT_FALSE(run.dialogs.shown.empty());
+        if (c.message) EXPECT_EQ(run.dialogs.last().text, QString::fromUtf8(c.message));
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.lbldatasize->text(), QStringLiteral("5"));
+    }
 }
 
 }  // namespace
