@@ -31,7 +31,6 @@ void frmzelv::mnuhelp_Click() {
     TextView& view = help.view();
     view.setText(*text);
     help.cmbhelp->clear();
-    view.setCaret(1);
 
     SharedState& s = app_.state;
     s.findIsFirst = true;
@@ -39,14 +38,14 @@ void frmzelv::mnuhelp_Click() {
     const std::vector<HelpTopic> topics = scanHelpTopics(*text);
     for (const HelpTopic& t : topics) help.cmbhelp->addItem(text->mid(t.position, t.length));
     if (!topics.empty()) {
-        // The scan leaves the last heading selected, as a search step would.
-        const HelpTopic& last = topics.back();
-        view.focus();
-        view.setCaret(last.position);
-        view.setSelectionLength(last.length);
-        s.findLastPos = last.position;
+        // The search state is left as a search step over the headings leaves it.
+        s.findLastPos = topics.back().position;
         s.findIsFirst = false;
     }
+    // The reader starts at the top of the text, where the first topic of the list stands;
+    // leaving the caret on the last heading found would open the viewer at the end.
+    view.focus();
+    view.setCaret(0);
     help.cmbhelp->setCurrentIndex(topics.empty() ? -1 : 0);
 
     help.show();

@@ -73,8 +73,10 @@ TEST_F(HelpTest, TwoHeadingsAreListedInOrderAndTheFirstIsShown) {
             "Zelv の使い方\r\n\r\n【ファイルの選択】\r\n本文です。\r\n【印刷】\r\n終わり\r\n"));
     EXPECT_TRUE(help().isVisible());
     EXPECT_TRUE(t.dialogs.shown.empty());
-    // The scan leaves the last heading selected, as the search step does.
-    EXPECT_EQ(help().view().selectedText(), QStringLiteral("【印刷】"));
+    // The viewer opens at the top of the text; the search state is the scan's.
+    EXPECT_EQ(help().view().caret(), 0);
+    EXPECT_EQ(help().view().selectedText(), QString());
+    EXPECT_EQ(help().txthelp->verticalScrollBar()->value(), 0);
     EXPECT_EQ(t.state().findLastPos, help().view().text().indexOf(QStringLiteral("【印刷】")));
     EXPECT_FALSE(t.state().findIsFirst);
 }
@@ -231,6 +233,13 @@ protected:
 
     PageDownCounter counter;
 };
+
+TEST_F(TopicChoiceTest, OpensAtTheTopOfTheText) {
+    open();
+    EXPECT_EQ(help().txthelp->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(topBlock(), 0);
+    EXPECT_EQ(help().cmbhelp->currentText(), QStringLiteral("【はじめに】"));
+}
 
 TEST_F(TopicChoiceTest, FirstTopicIsSelectedWithoutAKeystroke) {
     choose(0);
