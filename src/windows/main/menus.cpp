@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/programinfo.h"
