@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include "platform/cp932.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A run with the main window's print settings filled in: "Ａ４縦", margin 10 mm, Gothic,
 // not reduced; the recording printer tall enough that no page of the job breaks inside a

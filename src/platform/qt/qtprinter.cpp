@@ -1,4 +1,297 @@
 #include "platform/qt/qtprinter.h"
 
-QtPrinter::QtPrinter() = default;
-QtPrinter::~QtPrinter() = default;
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+#include "platform/qt/printspooler.h"
+
+namespace {
+
+constexpr int kTwipsPerInch = 1440;
+constexpr double kTwipsPerPoint = 20;
+constexpr double kMarginMm = 5;
+constexpr int kTabColumns = 8;
+
+const QString kSource = QStringLiteral("zelv");
+
+struct PaperCode {
+    int code;
+    QPageSize::PageSizeId id;
+};
+constexpr PaperCode kPapers[] = {
+    {kPaperA3, QPageSize::A3},
+    {kPaperA4, QPageSize::A4},
+    {kPaperB4, QPageSize::JisB4},
+    {kPaperB5, QPageSize::JisB5},
+};
+// The destination's own default size when it is none of the four.
+constexpr int kPaperDestinationDefault = 0;
+
+// The installed fonts that stand for the names the program uses.
+struct FontSubstitute {
+    const char* name;
+    const char* family;
+};
+constexpr FontSubstitute kSubstitutes[] = {
+    {"ＭＳ ゴシック", "IPAGothic"},
+    {"ＭＳ 明朝", "IPAMincho"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},
+};
+
+QString substituteOf(const QString& name) {
+    for (const FontSubstitute& s : kSubstitutes)
+        if (name == QString::fromUtf8(s.name)) return QString::fromLatin1(s.family);
+    return QString();
+}
+
+PrintFailure refused(const QString& what) {
+    return PrintFailure{kInvalidValueFailure, QStringLiteral("無効なプロパティ値です: ") + what,
+                        kSource};
+}
+
+// Columns of a character as the text views count them: half-width characters one, others two.
+int columnsOf(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) return 1;
+    if (c.isLowSurrogate()) return 0;
+    return 2;
+}
+
+QString expandTabs(const QString& text) {
+    if (!text.contains(QLatin1Char('\t'))) return text;
+    QString out;
+    out.reserve(text.size() + kTabColumns);
+    int column = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\t')) {
+            const int blanks = kTabColumns - column % kTabColumns;
+            out.append(QString(blanks, QLatin1Char(' ')));
+            column += blanks;
+        } else {
+            out.append(c);
+            column += columnsOf(c);
+        }
+    }
+    return out;
+}
+
+int renderThreadsFor(int asked) {
+    if (asked > 0) return asked;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores / 2, 1, 4);
+}
+
+}  // namespace
+
+QString QtPrinter::defaultPdfFolder() {
+    const QString env = qEnvironmentVariable("ZELV_PDF_DIR");
+    if (!env.isEmpty()) return env;
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty()) docs = QDir::homePath();
+    return docs + QStringLiteral("/Zelv");
+}
+
+QtPrinter::QtPrinter() : QtPrinter(Options{}) {}
+
+QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
+    pdfFolder_ = options_.pdfFolder.isEmpty() ? defaultPdfFolder() : options_.pdfFolder;
+    defaultSize_ = QPageSize(QPageSize::A4);
+    if (!options_.forcePdf) {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (!info.isNull()) {
+            queue_ = info.printerName();
+            const QList<QPageSize> sizes = info.supportedPageSizes();
+            supported_.assign(sizes.begin(), sizes.end());
+            if (info.defaultPageSize().isValid()) defaultSize_ = info.defaultPageSize();
+        }
+    }
+    paperSize_ = kPaperDestinationDefault;
+    for (const PaperCode& p : kPapers)
+        if (QPageSize(p.id).isEquivalentTo(defaultSize_)) paperSize_ = p.code;
+
+    // The printer's own font: the system's fixed-pitch font at its size.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fontName_ = QFontInfo(fixed).family();
+    fontSize_ = fixed.pointSizeF() > 0 ? fixed.pointSizeF() : 10;
+
+    // Fonts are measured at the device resolution of the output: 1440 dots per inch, so one
+    // dot is one twip.
+    measure_ = QImage(1, 1, QImage::Format_ARGB32);
+    const int dotsPerMetre = static_cast<int>(std::lround(kTwipsPerInch / 0.0254));
+    measure_.setDotsPerMeterX(dotsPerMetre);
+    measure_.setDotsPerMeterY(dotsPerMetre);
+
+    spooler_ = std::make_unique<PrintSpooler>(PrintSpooler::Destination{queue_, pdfFolder_},
+                                              renderThreadsFor(options_.renderThreads));
+}
+
+QtPrinter::~QtPrinter() { flush(); }
+
+QPageSize QtPrinter::pageSizeOf(int code) const {
+    for (const PaperCode& p : kPapers)
+        if (p.code == code) return QPageSize(p.id);
+    return defaultSize_;
+}
+
+bool QtPrinter::supports(const QPageSize& size) const {
+    if (queue_.isEmpty()) return true;
+    const QSizeF wanted = size.size(QPageSize::Point);
+    return std::any_of(supported_.begin(), supported_.end(), [&](const QPageSize& s) {
+        const QSizeF have = s.size(QPageSize::Point);
+        return std::abs(have.width() - wanted.width()) <= 2 &&
+               std::abs(have.height() - wanted.height()) <= 2;
+    });
+}
+
+void QtPrinter::setPaperSize(int code) {
+    const bool known = code == kPaperDestinationDefault ||
+                       std::any_of(std::begin(kPapers), std::end(kPapers),
+                                   [code](const PaperCode& p) { return p.code == code; });
+    if (!known) throw refused(QStringLiteral("PaperSize %1").arg(code));
+    if (code != kPaperDestinationDefault && !supports(pageSizeOf(code)))
+        throw refused(pageSizeOf(code).name());
+    paperSize_ = code;
+}
+
+void QtPrinter::setOrientation(int code) {
+    if (code != kPortrait && code != kLandscape)
+        throw refused(QStringLiteral("Orientation %1").arg(code));
+    orientation_ = code;
+}
+
+QSizeF QtPrinter::printableTwips() const {
+    QSizeF points = pageSizeOf(paperSize_).size(QPageSize::Point);
+    if (orientation_ == kLandscape) points.transpose();
+    const double margin = kMarginMm / 25.4 * 72;
+    return QSizeF((points.width() - 2 * margin) * kTwipsPerPoint,
+                  (points.height() - 2 * margin) * kTwipsPerPoint);
+}
+
+int QtPrinter::pageWidth() const { return static_cast<int>(printableTwips().width()); }
+
+void QtPrinter::throwPendingFailure() {
+    if (std::optional<PrintFailure> f = spooler_->takeFailure()) throw *f;
+}
+
+void QtPrinter::ensureOpen() {
+    if (open_) return;
+    throwPendingFailure();
+    script_ = PrintScript();
+    script_.pageSize = pageSizeOf(paperSize_);
+    script_.orientation =
+        orientation_ == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    script_.marginsMm = QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+    script_.pages.emplace_back();
+    fontIndexes_.clear();
+    pageHeight_ = static_cast<int>(printableTwips().height());
+    pageUsed_ = false;
+    open_ = true;
+}
+
+int QtPrinter::fontIndex() {
+    const auto key = std::make_pair(fontName_, fontSize_);
+    auto it = fontIndexes_.find(key);
+    if (it != fontIndexes_.end()) return it->second;
+    const int index = static_cast<int>(script_.fonts.size());
+    script_.fonts.push_back(ScriptFont{fontName_, substituteOf(fontName_), fontSize_});
+    fontIndexes_.emplace(key, index);
+    return index;
+}
+
+const QtPrinter::Metrics& QtPrinter::metrics(int index) {
+    const ScriptFont& f = script_.fonts.at(static_cast<size_t>(index));
+    const auto key = std::make_pair(f.family, f.points);
+    auto it = metrics_.find(key);
+    if (it != metrics_.end()) return it->second;
+    QFont font;
+    QStringList families{f.family};
+    if (!f.substitute.isEmpty()) families << f.substitute;
+    font.setFamilies(families);
+    font.setPointSizeF(f.points);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF fm(font, &measure_);
+    // Lines are set solid, one em apart: the paper table's lines per page are those of fonts
+    // whose height is their size (66 lines of 12 points and the start line fill an A4 sheet),
+    // while the IPA fonts report a taller box. The baseline sits at the font's ascent.
+    const int em = static_cast<int>(std::lround(f.points * kTwipsPerPoint));
+    Metrics m{em, static_cast<int>(std::lround(std::min<double>(fm.ascent(), em)))};
+    return metrics_.emplace(key, m).first->second;
+}
+
+void QtPrinter::emitLine(const QString& text, bool draw) {
+    ensureOpen();
+    const int font = fontIndex();
+    const Metrics& m = metrics(font);
+    // A line that would pass the bottom of the printable area begins a new page of the same
+    // document.
+    if (pageUsed_ && y_ + m.height > pageHeight_) {
+        script_.pages.emplace_back();
+        y_ = 0;
+    }
+    if (draw && !text.isEmpty())
+        script_.pages.back().push_back(ScriptLine{x_, y_ + m.ascent, font, expandTabs(text)});
+    pageUsed_ = true;
+    x_ = 0;
+    y_ += m.height;
+}
+
+void QtPrinter::printLine(const QString& text) { emitLine(text, true); }
+
+void QtPrinter::printEmptyLine() { emitLine(QString(), false); }
+
+void QtPrinter::printTextBlock(const QString& text) {
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    for (const QString& line : lines) {
+        x_ = 0;
+        emitLine(line, true);
+    }
+}
+
+void QtPrinter::endDoc() {
+    if (!open_) {
+        throwPendingFailure();
+        return;
+    }
+    open_ = false;
+    x_ = 0;
+    y_ = 0;
+    if (queue_.isEmpty() && !folderReady_) {
+        if (!QDir().mkpath(pdfFolder_) || !QFileInfo(pdfFolder_).isWritable())
+            throw PrintFailure{1002, QStringLiteral("出力先に書き込めません: ") + pdfFolder_,
+                               kSource};
+        folderReady_ = true;
+    }
+    QString media;
+    if (!queue_.isEmpty()) {
+        for (const QPageSize& s : supported_)
+            if (s.isEquivalentTo(script_.pageSize) || s.key() == script_.pageSize.key()) {
+                media = s.key();
+                break;
+            }
+        if (media.isEmpty()) media = script_.pageSize.key();
+    }
+    spooler_->submit(std::move(script_), media);
+    script_ = PrintScript();
+    throwPendingFailure();
+}
+
+void QtPrinter::killDoc() {
+    open_ = false;
+    x_ = 0;
+    y_ = 0;
+    script_ = PrintScript();
+}
+
+void QtPrinter::flush() {
+    if (spooler_) spooler_->waitIdle();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+
+// A print document as the user-interface thread records it: pages of positioned text runs,
+// everything measured already, so that rendering needs no state of the printer object.
+// Coordinates are twips from the top left of the printable area.
+struct ScriptLine {
+    int x = 0;
+    int baseline = 0;
+    int font = 0;  // index into PrintScript::fonts
+    QString text;
+};
+
+struct ScriptFont {
+    QString family;       // the name the program asked for
+    QString substitute;   // the installed family that stands in for it, or empty
+    double points = 12;
+};
+
+struct PrintScript {
+    QPageSize pageSize;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF marginsMm;
+    std::vector<ScriptFont> fonts;
+    std::vector<std::vector<ScriptLine>> pages;
+};

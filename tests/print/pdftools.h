@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+// Reads back what the printer backend wrote, with poppler's command-line tools.
+namespace pdftools {
+
+inline QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline int pages(const QString& pdf) {
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+inline QSizeF pageSizePoints(const QString& pdf) {
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"))
+                       .match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+// The text of a PDF (or of one of its pages), one entry per line, empty lines dropped.
+inline QStringList text(const QString& pdf, int page = 0, bool layout = false) {
+    QStringList args;
+    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                       << QString::number(page);
+    if (layout) args << QStringLiteral("-layout");
+    args << pdf << QStringLiteral("-");
+    QStringList lines;
+    for (const QString& l : run(QStringLiteral("pdftotext"), args).split(QLatin1Char('\n'))) {
+        QString t = l;
+        t.remove(QChar(0x0C));
+        if (!t.trimmed().isEmpty()) lines << (layout ? t.trimmed() : t.trimmed());
+    }
+    return lines;
+}
+
+// The PDF files in a folder, in the order of their names.
+inline QStringList pdfsIn(const QString& folder) {
+    QStringList files;
+    for (const QString& f : QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files,
+                                                    QDir::Name))
+        files << QDir(folder).filePath(f);
+    return files;
+}
+
+}  // namespace pdftools
