@@ -248,11 +248,11 @@ void frmedit::cmdclose_Click() {
 
 void frmedit::cmdorikaeshi_Click() {
     App& app = app_;
-    const double size = static_cast<int>(view_.fontSize());
+    const double points = static_cast<int>(view_.fontSize());
     if (app.state.wrapDisplay == 0) {
         setRightMargin(kWrapMarginTwips);
         app.state.wrapDisplay = 1;
-        view_.setFontSize(size);
+        view_.setFontSize(points);
         view_.redraw();
         return;
     }
@@ -260,12 +260,16 @@ void frmedit::cmdorikaeshi_Click() {
     app.state.wrapDisplay = 0;
     // The fresh window takes the old one's place on the screen.
     const bool wasVisible = isVisible();
-    const QRect place = geometry();
+    const QPoint place = pos();
+    const QSize extent = this->size();
     app.windows.discardEdit();
     frmedit& fresh = app.windows.edit();
-    if (wasVisible) fresh.setGeometry(place);
+    if (wasVisible) {
+        fresh.resize(extent);
+        fresh.move(place);
+    }
     fresh.frmeditReload();
-    fresh.view().setFontSize(size);
+    fresh.view().setFontSize(points);
     fresh.view().redraw();
 }
 

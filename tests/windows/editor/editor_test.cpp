@@ -130,6 +130,13 @@ TEST_F(EditorModes, ExistingFilesLoadWithTheirSizeShownAndTheCaptionRestored) {
     EXPECT_EQ(mainWindow().lbldatasize->text(), QStringLiteral("14"));
     EXPECT_EQ(mainWindow().windowTitle(), QStringLiteral("ZELV"));
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("編集・部分印刷"));
+
+    // Saved back unchanged over itself (the overwrite question answered OK): the same bytes.
+    t.dialogs.chooseFile(path);
+    editor().cmdsave_Click();
+    ASSERT_EQ(t.dialogs.fileAsks.size(), 1u);
+    EXPECT_EQ(t.dialogs.fileAsks[0].initialName, path);
+    EXPECT_EQ(TestApp::readFile(path), TestApp::sjis(QStringLiteral("一行目\r\n二行目")));
 }
 
 // The big-file questions: above the limit only, and a No leaves everything as it was.
@@ -272,8 +279,13 @@ TEST_F(EditorWrap, TwiceRestoresTheSizeAndTheBaseText) {
     EXPECT_EQ(&editor(), first.data());
 
     editor().view().setText(QStringLiteral("typed"));
+    editor().resize(1000, 500);
+    editor().move(40, 30);
+    const QPoint place = editor().pos();
     editor().cmdorikaeshi_Click();
     flushDeletes();
+    EXPECT_EQ(editor().size(), QSize(1000, 500));  // the fresh window takes the old one's place
+    EXPECT_EQ(editor().pos(), place);
     EXPECT_TRUE(first.isNull());  // the window was made anew
     EXPECT_EQ(state().wrapDisplay, 0);
     EXPECT_EQ(editor().rightMargin(), 0);
