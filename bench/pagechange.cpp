@@ -1,7 +1,6 @@
 // Next page in the preview on the 100 MB corpus and on a small document: the median time of one
 // press on the shown window, the handler alone and the handler plus the repaint. A page change must
 // not grow with the document.
-#include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QApplication>
 
 #include "common/corpus.h"
 #include "platform/clipboard.h"

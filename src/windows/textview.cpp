@@ -1,11 +1,12 @@
 #include "windows/textview.h"
 
+#include <algorithm>
+
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <algorithm>
 
 // Only block breaks become CR LF: a line separator inside a block is one character of the
 // document and stays one character, so offsets into the text match the caret's.
