@@ -119,7 +119,6 @@ TEST_F(EditorModes, RefusedWhileAJobRuns) {
 }
 
 TEST_F(EditorModes, ExistingFilesLoadWithTheirSizeShownAndTheCaptionRestored) {
-    if (!filecheckWorks()) GTEST_SKIP() << "Filecheck not available yet";
     mainWindow().setWindowTitle(QStringLiteral("ZELV"));
     const QString path = t.writeFile("doc.txt", TestApp::sjis(QStringLiteral("一行目\r\n二行目")));
     setMainPath(path);
@@ -141,7 +140,6 @@ TEST_F(EditorModes, ExistingFilesLoadWithTheirSizeShownAndTheCaptionRestored) {
 
 // The big-file questions: above the limit only, and a No leaves everything as it was.
 TEST_F(EditorModes, SizeThresholdsAskAboveTheLimitOnly) {
-    const bool filecheck = filecheckWorks();
     struct Case {
         const char* name;
         bool fromPreview;
@@ -156,7 +154,6 @@ TEST_F(EditorModes, SizeThresholdsAskAboveTheLimitOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.fromPreview && !filecheck) continue;
         TestApp run;
         frmzelv& main = run.app->windows.zelv();
         main.setWindowTitle(QStringLiteral("ZELV"));

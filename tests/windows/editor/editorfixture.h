@@ -10,7 +10,6 @@
 #include <QPalette>
 #include <QTextEdit>
 
-#include "document/loading.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
@@ -58,11 +57,6 @@ public:
         while (bytes.size() + line.size() <= size) bytes += line;
         bytes += QByteArray(size - bytes.size(), 'b');
         return run.writeFile(name, bytes);
-    }
-
-    // Filecheck comes from the loading code; cases that need it wait until it answers.
-    bool filecheckWorks() {
-        return Filecheck(t.writeFile(QStringLiteral("filecheck-probe.txt"), "x"));
     }
 
     TestApp t;

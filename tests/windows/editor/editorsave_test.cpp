@@ -177,7 +177,7 @@ TEST_F(SelectionPrint, PrintsTheSelectionAndWritesItWithCrLf) {
     EXPECT_EQ(state().useCurrentPrinterSettings, 1);
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
 
-    if (t.printer.documents.empty()) GTEST_SKIP() << "the text-block print is not available yet";
+    ASSERT_FALSE(t.printer.documents.empty());
     ASSERT_EQ(t.printer.documents.size(), 1u);
     const auto& pages = t.printer.documents[0].pages;
     ASSERT_EQ(pages.size(), 1u);
@@ -223,13 +223,48 @@ TEST_F(SelectionPrint, RefusedPaperAnsweredYesPrintsWithThePrintersOwn) {
     editor().view().setCaret(0);
     editor().view().setSelectionLength(6);
     editor().cmdselectprint_Click();  // print OK, 380 Yes, write OK, file dialog cancelled
-    if (t.dialogs.shown.size() < 3) GTEST_SKIP() << "the print-error rule is not available yet";
+    ASSERT_EQ(t.dialogs.shown.size(), 3u);
     EXPECT_EQ(t.dialogs.shown[1].title, QStringLiteral("印刷エラー"));
     EXPECT_EQ(state().useCurrentPrinterSettings, 1);
     EXPECT_EQ(t.dialogs.last().text,
               QStringLiteral("印刷完了、選択範囲をファイルに書込しますか？"));
     ASSERT_FALSE(t.printer.documents.empty());
     EXPECT_FALSE(t.printer.documents.back().killed);
+}
+
+TEST_F(SelectionPrint, RefusedPaperAnsweredNoOrCancelEndsWithTheCaptionBack) {
+    for (MsgResult answer : {MsgResult::No, MsgResult::Cancel}) {
+        SCOPED_TRACE(answer == MsgResult::No ? "No" : "Cancel");
+        TestApp run;
+        frmzelv& main = run.app->windows.zelv();
+        main.cmbtype->setEditText(QStringLiteral("Ａ３横"));
+        main.optgo->setChecked(true);
+        run.printer.refusedPaper = {kPaperA3};
+        frmedit& e = run.app->windows.edit();
+        e.setWindowTitle(QStringLiteral("編集・部分印刷"));
+        e.view().setText(QStringLiteral("abc"));
+        e.view().setSelectionLength(3);
+        run.dialogs.answer(MsgResult::Ok);
+        run.dialogs.answer(answer);
+        e.cmdselectprint_Click();
+        ASSERT_EQ(run.dialogs.shown.size(), 2u);  // no write question follows
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("編集・部分印刷"));
+        EXPECT_EQ(run.state().useCurrentPrinterSettings, 0);
+        EXPECT_EQ(main.isVisible(), answer == MsgResult::Cancel);
+    }
+}
+
+TEST_F(SelectionPrint, OtherPrinterFailuresEndTheProgram) {
+    openPage();
+    mainWindow().cmbtype->setEditText(QStringLiteral("Ａ４縦"));
+    mainWindow().optgo->setChecked(true);
+    t.printer.failAtLine = 2;
+    editor().view().setSelectionLength(6);
+    editor().cmdselectprint_Click();
+    ASSERT_EQ(t.dialogs.shown.size(), 2u);
+    EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号  482")));
+    EXPECT_TRUE(t.app->ended());
+    EXPECT_TRUE(t.dialogs.fileAsks.empty());
 }
 
 using WholePrint = EditorFixture;
@@ -260,7 +295,7 @@ TEST_F(WholePrint, PrintsTheTypedTextInOneDocument) {
     editor().cmdeditprint_click();
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
     EXPECT_EQ(state().editBuffer, QStringLiteral("line 0\r\nline 1\r\nline 2"));
-    if (t.printer.documents.empty()) GTEST_SKIP() << "the text-block print is not available yet";
+    ASSERT_FALSE(t.printer.documents.empty());
     ASSERT_EQ(t.printer.documents.size(), 1u);
     const auto& doc = t.printer.documents[0];
     EXPECT_GT(doc.pages.size(), 1u);
