@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QDialog>
 #include <QString>
-#include <cstdint>
 
 #include "windows/textview.h"
 
