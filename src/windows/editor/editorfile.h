@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 // Plain-text files of the editor: code page 932 on disk, CR LF between lines in the edit box.
 

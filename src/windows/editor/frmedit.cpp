@@ -1,14 +1,16 @@
 #include "windows/editor/frmedit.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "state/app.h"
@@ -96,6 +98,7 @@ frmedit::frmedit(App& app) : app_(app) {
     rchtext->setFont(font);
     rchtext->document()->setDefaultFont(font);
     view_ = TextView(rchtext);
+    rchtext->installEventFilter(this);
     view_.setBackground(kWhite);
     setRightMargin(0);
 
@@ -123,6 +126,20 @@ frmedit::frmedit(App& app) : app_(app) {
 }
 
 frmedit::~frmedit() = default;
+
+bool frmedit::eventFilter(QObject* watched, QEvent* event) {
+    // Shift+Enter would put a line separator inside the line, a character that is no line end
+    // in the file and that code page 932 cannot hold: every Enter starts a new line.
+    if (watched == rchtext && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ShiftModifier)) {
+            rchtext->textCursor().insertBlock();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void frmedit::buildLayout() {
     auto* commands = new QHBoxLayout;

@@ -71,6 +71,9 @@ public:
     QFrame* Line2;
     QFrame* Line5;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildLayout();
     void connectHandlers();

@@ -1,6 +1,7 @@
-#include <QPointer>
-
 #include "editorfixture.h"
+
+#include <QPointer>
+#include <QTest>
 
 namespace {
 
@@ -219,6 +220,15 @@ TEST_F(EditorModes, AllPagesReadsEveryLineEndingAsCrLfAndHidesThePreview) {
     EXPECT_EQ(text(), QStringLiteral("a\r\nb\r\nc\r\nd\r\n"));
     EXPECT_EQ(state().editBuffer, text());
     EXPECT_FALSE(preview().isVisible());
+}
+
+TEST_F(EditorModes, EveryEnterStartsALineOfTheFile) {
+    openPage(1);
+    editor().view().setCaret(6);
+    QTest::keyClick(editor().rchtext, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(editor().rchtext, Qt::Key_Return);
+    QTest::keyClicks(editor().rchtext, QStringLiteral("x"));
+    EXPECT_EQ(text(), QStringLiteral("line 0\r\n\r\nx"));
 }
 
 using EditorZoom = EditorFixture;

@@ -1,6 +1,5 @@
-#include "windows/preview/pageedit.h"
-
 #include "editorfixture.h"
+#include "windows/preview/pageedit.h"
 
 namespace {
 
