@@ -3,22 +3,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "document/linestore.h"
 #include "platform/cp932.h"
 
 namespace {
 
-// Reads are this large: big enough that system calls cost nothing, small enough that the bytes
-// just read are still in the cache when the lines are cut.
-constexpr std::int64_t kChunk = 1 << 20;
-// Room past the file's length, so the read that reports the end needs no growth.
+// Reads are this large: big enough that system calls cost little, small enough that the buffer
+// they come into stays in the cache.
+constexpr std::int64_t kChunk = 128 << 10;
+// Room past the file's length: for the whole-block stores at its end, and a file that grew
+// since its length was taken.
 constexpr std::int64_t kSlack = 1 << 16;
 // Input lines between two progress calls.
 constexpr int kProgressEvery = 256;
-constexpr std::int64_t kNone = -1;
 
 constexpr bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
@@ -56,31 +61,79 @@ std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int widt
     return pieces + 1;
 }
 
-// The next position of a character in the buffer, remembering how far it has been searched so
-// that a file of CR LF ends is scanned once for each of the two characters.
-class Finder {
+// Sixteen bytes at a time, in the compiler's portable vector types (SSE2, NEON or plain
+// words, whatever the machine has).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Words16 = std::uint64_t __attribute__((vector_size(16)));
+
+// Index (0-15) of the first CR or LF among the 16 bytes, or 16 when there is none.
+inline int firstLineEnd(Bytes16 v) {
+    const Words16 m = reinterpret_cast<Words16>((v == '\r') | (v == '\n'));
+    const std::uint64_t first = m[0];
+    const std::uint64_t second = m[1];
+    if constexpr (std::endian::native == std::endian::little) {
+        if (first) return std::countr_zero(first) >> 3;
+        if (second) return 8 + (std::countr_zero(second) >> 3);
+    } else {
+        if (first) return std::countl_zero(first) >> 3;
+        if (second) return 8 + (std::countl_zero(second) >> 3);
+    }
+    return 16;
+}
+
+// Maps the pages of a large store's room on a helper thread, a little ahead of the loader's
+// writes: taking fresh pages from the system costs about as much as reading the file, and this
+// way the two overlap. The thread touches nothing but the page tables of the room; the room
+// must not move or go while it runs (stop it first).
+class Prefaulter {
 public:
-    explicit Finder(char c) : c_(c) {}
-    std::int64_t next(const char* buf, std::int64_t from, std::int64_t end) {
-        if (found_ >= from) return found_;
-        const std::int64_t start = std::max(from, searched_);
-        if (start >= end) return kNone;
-        const void* hit = std::memchr(buf + start, c_, static_cast<std::size_t>(end - start));
-        if (hit) {
-            found_ = static_cast<const char*>(hit) - buf;
-            searched_ = found_ + 1;
-        } else {
-            found_ = kNone;
-            searched_ = end;
-        }
-        return found_;
+    Prefaulter(LineStore& store, std::int64_t room) : store_(store), room_(room) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Prefaulter() { stop(); }
+    Prefaulter(const Prefaulter&) = delete;
+    Prefaulter& operator=(const Prefaulter&) = delete;
+
+    // The loader has written up to here.
+    void advance(std::int64_t written) {
+        written_.store(written, std::memory_order_relaxed);
+        written_.notify_one();
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        written_.store(kStop);
+        written_.notify_one();
+        thread_.join();
     }
 
 private:
-    char c_;
-    std::int64_t found_ = kNone;
-    std::int64_t searched_ = 0;
+    static constexpr std::int64_t kStop = -1;
+    static constexpr std::int64_t kStep = 1 << 20;
+    static constexpr std::int64_t kAhead = 16 << 20;
+
+    void run() {
+        std::int64_t mapped = 0;
+        while (mapped < room_) {
+            const std::int64_t written = written_.load();
+            if (written == kStop) return;
+            if (mapped >= written + kAhead) {
+                written_.wait(written);
+                continue;
+            }
+            const std::int64_t n = std::min(kStep, room_ - mapped);
+            store_.prefault(mapped, n);
+            mapped += n;
+        }
+    }
+
+    LineStore& store_;
+    const std::int64_t room_;
+    std::atomic<std::int64_t> written_{0};
+    std::thread thread_;
 };
+
+// Below this a file is read before a thread would have started.
+constexpr std::int64_t kPrefaultThreadFrom = 8 << 20;
 
 }  // namespace
 
@@ -93,79 +146,115 @@ std::int64_t appendWrapped(LineStore& store, std::string_view line, int width) {
 ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const ReadOptions& options) {
     // A width below 2 could not hold a two-byte character and would never advance.
     const int width = std::max(options.width, 2);
-    store.reset(std::max<std::int64_t>(sizeHint / 10, 10000) + 1, std::max<std::int64_t>(sizeHint, 0) + kSlack);
+    const std::int64_t length = std::max<std::int64_t>(sizeHint, 0);
+    store.reset(std::max<std::int64_t>(length / 10, 10000) + 1, length + kSlack);
 
-    // The buffer holds [0, written) stored lines, [scan, filled) bytes read but not yet cut.
-    // Line ends are dropped by moving each line down to `written`, so the file's bytes are
-    // never held twice.
-    std::int64_t written = 0;
-    std::int64_t scan = 0;
-    std::int64_t filled = 0;
-    bool atEnd = false;
+    // The file comes in through a small buffer that stays in the cache; its bytes go once, line
+    // ends dropped, into the store's room. The store's buffer is the only copy of the text.
+    std::vector<char> in(static_cast<std::size_t>(kChunk) + 16);
+    std::int64_t written = 0;    // stored bytes
+    std::int64_t lineStart = 0;  // where the input line being read starts in the store
+    std::int64_t faulted = 0;    // room mapped so far
     std::int64_t lines = 0;
+    bool afterCr = false;  // the previous read ended in CR: an LF at the start belongs to it
     int untilProgress = 1;
-    Finder cr('\r');
-    Finder lf('\n');
+    ReadResult::Status stop = ReadResult::Status::Done;
+    std::optional<Prefaulter> prefaulter;
+    if (store.rawCapacity() >= kPrefaultThreadFrom) {
+        prefaulter.emplace(store, store.rawCapacity());
+        faulted = store.rawCapacity();
+    }
 
     auto finish = [&](ReadResult::Status status, int err) {
+        prefaulter.reset();
         store.setByteCount(written);
         store.shrinkToFit();
         return ReadResult{status, err};
     };
 
-    auto storeLine = [&](std::int64_t begin, std::int64_t end) {
-        const std::int64_t n = end - begin;
-        char* buf = store.rawData();
-        if (begin != written && n > 0) std::memmove(buf + written, buf + begin, static_cast<std::size_t>(n));
-        store.setByteCount(written + n);
-        lines += cutLine(store, written, n, width);
-        written += n;
+    // Closes the input line that ends at `written`; false when the read is to stop here.
+    auto closeLine = [&]() {
+        lines += cutLine(store, lineStart, written - lineStart, width);
+        lineStart = written;
+        if (options.stopAbove > 0 && lines > options.stopAbove) {
+            stop = ReadResult::Status::Stopped;
+            return false;
+        }
+        if (options.progress && --untilProgress == 0) {
+            untilProgress = kProgressEvery;
+            store.setByteCount(written);
+            if (!options.progress(lines)) {
+                stop = ReadResult::Status::Aborted;
+                return false;
+            }
+        }
+        return true;
     };
 
     for (;;) {
-        // Cut every complete line of the bytes read so far.
-        for (;;) {
-            const char* buf = store.rawData();
-            const std::int64_t c = cr.next(buf, scan, filled);
-            const std::int64_t l = lf.next(buf, scan, filled);
-            std::int64_t e = c == kNone ? l : (l == kNone ? c : std::min(c, l));
-            if (e == kNone) {
-                if (!atEnd || scan == filled) break;
-                storeLine(scan, filled);  // the last line, without an ending
-                scan = filled;
-            } else {
-                std::int64_t next = e + 1;
-                if (buf[e] == '\r') {
-                    if (next == filled && !atEnd) break;  // an LF may follow in the next read
-                    if (next < filled && buf[next] == '\n') ++next;
-                }
-                storeLine(scan, e);
-                scan = next;
-            }
-            if (options.stopAbove > 0 && lines > options.stopAbove) {
-                return finish(ReadResult::Status::Stopped, 0);
-            }
-            if (options.progress && --untilProgress == 0) {
-                untilProgress = kProgressEvery;
-                if (!options.progress(lines)) {
-                    return finish(ReadResult::Status::Aborted, 0);
-                }
-            }
-        }
-        if (atEnd) break;
-
-        if (store.rawCapacity() - filled < kChunk / 4)
-            store.reserveRaw(std::max(store.rawCapacity() + store.rawCapacity() / 2, filled + kChunk));
-        const std::int64_t room = std::min(kChunk, store.rawCapacity() - filled);
-        const ssize_t got = ::read(fd, store.rawData() + filled, static_cast<std::size_t>(room));
+        const ssize_t got = ::read(fd, in.data(), static_cast<std::size_t>(kChunk));
         if (got < 0) {
             if (errno == EINTR) continue;
             return finish(ReadResult::Status::ReadError, errno);
         }
-        if (got == 0)
-            atEnd = true;
-        else
-            filled += got;
+        if (got == 0) break;
+
+        // Room for these bytes and for a whole-block store past them.
+        const std::int64_t need = written + got + 16;
+        if (need > store.rawCapacity()) {
+            prefaulter.reset();  // the room is about to move
+            store.reserveRaw(std::max(need, store.rawCapacity() + store.rawCapacity() / 2));
+        }
+        if (need > faulted) {
+            store.prefault(faulted, need - faulted);
+            faulted = need;
+        }
+        if (prefaulter) prefaulter->advance(written);
+        char* out = store.rawData();
+        const char* src = in.data();
+        std::int64_t scan = 0;
+        if (afterCr && src[0] == '\n') scan = 1;
+        afterCr = false;
+
+        // Whole 16-byte blocks are stored as they are; `written` moves on only over the bytes
+        // before a line end, so the rest of a block is overwritten by what follows.
+        while (scan + 16 <= got) {
+            Bytes16 v;
+            std::memcpy(&v, src + scan, 16);
+            std::memcpy(out + written, &v, 16);
+            const int k = firstLineEnd(v);
+            if (k == 16) {
+                scan += 16;
+                written += 16;
+                continue;
+            }
+            written += k;
+            scan += k + 1;
+            if (src[scan - 1] == '\r') {
+                if (scan == got)
+                    afterCr = true;
+                else if (src[scan] == '\n')
+                    ++scan;
+            }
+            if (!closeLine()) return finish(stop, 0);
+        }
+        // The last few bytes of this read.
+        while (scan < got) {
+            const char c = src[scan++];
+            if (c != '\r' && c != '\n') {
+                out[written++] = c;
+                continue;
+            }
+            if (c == '\r') {
+                if (scan == got)
+                    afterCr = true;
+                else if (src[scan] == '\n')
+                    ++scan;
+            }
+            if (!closeLine()) return finish(stop, 0);
+        }
     }
+    // A last line without an ending.
+    if (written > lineStart && !closeLine()) return finish(stop, 0);
     return finish(ReadResult::Status::Done, 0);
 }

@@ -1,8 +1,21 @@
 #include "document/linestore.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/cp932.h"
+
+void LineStore::prefault(std::int64_t from, std::int64_t bytes) {
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes <= 0) return;
+    const auto base = reinterpret_cast<std::uintptr_t>(data_.data());
+    const std::uintptr_t begin = (base + static_cast<std::uintptr_t>(from)) & ~(kPage - 1);
+    const std::uintptr_t end = base + static_cast<std::uintptr_t>(from + bytes);
+    // Only a hint: where the system cannot do it, the pages come one fault at a time as before.
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
 
 void LineStore::reset(std::int64_t lines, std::int64_t bytes) {
     data_.clear();

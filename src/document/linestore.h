@@ -124,9 +124,12 @@ public:
     // Room for at least `bytes` bytes; the bytes already in the room are kept.
     void reserveRaw(std::int64_t bytes) { data_.reserve(static_cast<std::size_t>(bytes)); }
     void reserveLines(std::int64_t lines) { starts_.reserve(static_cast<std::size_t>(lines) + 1); }
+    // Maps the pages of [from, from + bytes) of the room at once, before a read fills them:
+    // one call instead of a page fault for every 4 KiB.
+    void prefault(std::int64_t from, std::int64_t bytes);
     // Sets the end of the stored bytes (not before the last line start, not past the room).
     void setByteCount(std::int64_t n) { data_.setSize(static_cast<std::size_t>(n)); }
-    // Closes a line that ends at byte `end` (≥ the line's start, ≤ byteCount()).
+    // Closes a line that ends at byte `end` (≥ the line's start, within the room).
     void endLineAt(std::int64_t end) {
         const auto e = static_cast<std::uint64_t>(end);
         while ((e >> 32) > wraps_.size()) wraps_.push_back(static_cast<std::int64_t>(starts_.size()));

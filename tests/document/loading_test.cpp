@@ -133,29 +133,49 @@ TEST_F(Loading, RandomBytesAreAllKeptAndCutByTheRule) {
 }
 
 TEST_F(Loading, LineEndsAcrossReadBoundaries) {
-    // The reader takes the file in pieces of 1 MiB: a CR LF or a long line may straddle two.
-    const int mib = 1 << 20;
-    const struct {
-        const char* name;
-        QByteArray file;
-    } cases[] = {
-        {"CR LF split", rep("a", mib - 1) + "\r\nb"},
-        {"lone CR at the boundary", rep("a", mib - 1) + "\rb"},
-        {"LF right after the boundary", rep("a", mib) + "\nb"},
-        {"CR as the last byte", rep("a", mib - 1) + "\r"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Lines lines = load(c.file, 1000);
-        const qsizetype firstLength = c.file.indexOf(c.file.contains('\r') ? '\r' : '\n');
-        const qsizetype pieces = (firstLength + 999) / 1000;
-        const bool hasB = c.file.endsWith('b');
-        ASSERT_EQ(static_cast<qsizetype>(lines.size()), pieces + (hasB ? 1 : 0));
-        if (hasB) {
-            EXPECT_EQ(lines.back(), "b");
+    // The file is read in pieces: a CR LF or a long line may straddle two of them.
+    for (int boundary : {1 << 17, 1 << 20}) {
+        const struct {
+            const char* name;
+            QByteArray file;
+        } cases[] = {
+            {"CR LF split", rep("a", boundary - 1) + "\r\nb"},
+            {"lone CR at the boundary", rep("a", boundary - 1) + "\rb"},
+            {"LF right after the boundary", rep("a", boundary) + "\nb"},
+            {"CR as the last byte", rep("a", boundary - 1) + "\r"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << boundary);
+            const Lines lines = load(c.file, 1000);
+            const qsizetype firstLength = c.file.indexOf(c.file.contains('\r') ? '\r' : '\n');
+            const qsizetype pieces = (firstLength + 999) / 1000;
+            const bool hasB = c.file.endsWith('b');
+            ASSERT_EQ(static_cast<qsizetype>(lines.size()), pieces + (hasB ? 1 : 0));
+            if (hasB) {
+                EXPECT_EQ(lines.back(), "b");
+            }
+            EXPECT_EQ(t.state().lineStore.byteCount(), firstLength + (hasB ? 1 : 0));
         }
-        EXPECT_EQ(t.state().lineStore.byteCount(), firstLength + (hasB ? 1 : 0));
     }
+}
+
+TEST_F(Loading, EveryLineEndAtEveryOffset) {
+    // Lines of every length from 0 to 300 with the three endings in turn, about 1.5 MB, so
+    // that line ends fall on every position of every block and read.
+    const char* endings[] = {"\r\n", "\r", "\n"};
+    QByteArray file;
+    Lines expected;
+    for (int i = 0; file.size() < 1'500'000; ++i) {
+        QByteArray line;
+        for (int j = 0; j < i % 301; ++j) line.append(static_cast<char>(j % 3 ? 'a' + j % 26 : 0x82));
+        // (An empty line after a lone CR takes CR LF, or the two would read as one ending.)
+        file += line + (line.isEmpty() ? "\r\n" : endings[i % 3]);
+        const Lines pieces = referenceCut(line, 100);
+        expected.insert(expected.end(), pieces.begin(), pieces.end());
+    }
+    file += "tail";
+    expected.push_back("tail");
+    EXPECT_TRUE(load(file, 100) == expected);
 }
 
 TEST_F(Loading, StoreGrowsPastItsEstimate) {
