@@ -9,6 +9,8 @@
 #include <QRadioButton>
 
 #include "testapp.h"
+#include "windows/editor/frmedit.h"
+#include "windows/preview/frmpreview.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
@@ -87,13 +89,63 @@ TEST_F(Exit, CloseButtonRunsTheExit) {
     expectEnded();
 }
 
-TEST_F(Exit, DuringAJobTheWindowsOutliveIt) {
-    t.state().jobRunning = true;
-    main().cmdend_Click();
+// The editor's text differs from what it was opened with: the exit asks first.
+TEST_F(Exit, UnsavedEditorTextIsAskedAbout) {
+    const struct {
+        const char* name;
+        MsgResult answer;
+        std::optional<QString> saveAs;  // the name chosen in the save dialog
+        bool ends;
+    } cases[] = {
+        {"Cancel drops the text", MsgResult::Cancel, std::nullopt, true},
+        {"OK, save dialog cancelled", MsgResult::Ok, std::nullopt, false},
+        {"OK, saved", MsgResult::Ok, QStringLiteral("saved.txt"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp run;
+        frmzelv& w = run.app->windows.zelv();
+        w.Form_Load();
+        run.state().editBuffer = QStringLiteral("before");
+        run.app->windows.edit().view().setText(QStringLiteral("after"));
+        run.dialogs.answer(c.answer);
+        if (c.saveAs) run.dialogs.chooseFile(run.path(*c.saveAs));
+        w.cmdend_Click();
+        ASSERT_FALSE(run.dialogs.shown.empty());
+        EXPECT_EQ(run.dialogs.shown[0].text, QStringLiteral("内容が変更になっています。保存しますか？？"));
+        EXPECT_EQ(run.dialogs.shown[0].title, QStringLiteral("保存確認"));
+        EXPECT_EQ(run.dialogs.shown[0].buttons, MsgButtons::OkCancel);
+        EXPECT_EQ(run.app->ended(), c.ends);
+        if (c.saveAs) EXPECT_EQ(TestApp::readFile(run.path(*c.saveAs)), QByteArray("after"));
+        if (!c.ends) {
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("ZELV"));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// "終了" pressed while the preview reads: the read stops at its next yield, then the program ends;
+// the window whose handler runs the read is not deleted under it.
+TEST_F(Exit, DuringALoadTheLoadStopsAndTheProgramEnds) {
+    QByteArray text;
+    for (int i = 0; i < 5000; ++i) text += "line\r\n";
+    main().cmbrecentfiles->setEditText(t.writeFile("long.txt", text));
+    int pumpsAtExit = 0;
+    t.eventPump.onPump = [&](int pumps) {
+        if (pumpsAtExit == 0) {
+            pumpsAtExit = pumps;
+            main().cmdend_Click();
+        }
+    };
+    main().cmdpreview_Click();
+    EXPECT_EQ(pumpsAtExit, 1);
+    EXPECT_EQ(t.eventPump.pumps, 1) << "no further yield after the exit";
     EXPECT_TRUE(t.app->ended());
-    EXPECT_TRUE(t.state().ending) << "the job stops at its next yield";
     EXPECT_TRUE(t.app->windows.hasZelv());
     EXPECT_FALSE(main().isVisible());
+    EXPECT_FALSE(t.app->windows.preview().isVisible());
+    EXPECT_FALSE(t.userStore.zelv("zelvTop").isEmpty());
 }
 
 }  // namespace
