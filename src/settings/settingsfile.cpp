@@ -1,7 +1,5 @@
 #include "settings/settingsfile.h"
 
-#include <optional>
-
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <optional>
 
 #include "platform/cp932.h"
 #include "platform/programinfo.h"

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 #include "state/sharedstate.h"
 

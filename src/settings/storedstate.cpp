@@ -1,14 +1,13 @@
 #include "settings/storedstate.h"
 
-#include <cmath>
-#include <limits>
-#include <optional>
-
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include "platform/userstore.h"
 #include "print/frmstop.h"
@@ -97,8 +96,10 @@ void saveRecentFiles(App& app, const QString& path) {
 }
 
 qint64 distanceSquared(QPoint p, const QRect& r) {
-    const qint64 dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
-    const qint64 dy = p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
+    const qint64 dx =
+        p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
+    const qint64 dy =
+        p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
     return dx * dx + dy * dy;
 }
 
@@ -109,18 +110,22 @@ QString positionText(int twips) { return QString::number(static_cast<float>(twip
 QPoint ontoNearestScreen(QPoint topLeft, QSize size) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty()) return topLeft;
-    // Shown at all means its title bar can be reached: some of its top strip is on a screen.
+    // On a screen means its title bar can be grabbed: enough of its top strip shows.
     const QRect titleStrip(topLeft, QSize(std::max(size.width(), 1), 20));
+    const int grabWidth = std::min(titleStrip.width(), 40);
     QRect nearest;
     qint64 best = std::numeric_limits<qint64>::max();
     for (QScreen* s : screens) {
         const QRect g = s->availableGeometry();
-        if (g.intersects(titleStrip)) return topLeft;
+        const QRect shown = g.intersected(titleStrip);
+        if (shown.width() >= grabWidth && shown.height() >= 10) return topLeft;
         const qint64 d = distanceSquared(topLeft, g);
         if (d < best) best = d, nearest = g;
     }
-    const int x = std::max(nearest.left(), std::min(topLeft.x(), nearest.right() - size.width() + 1));
-    const int y = std::max(nearest.top(), std::min(topLeft.y(), nearest.bottom() - size.height() + 1));
+    const int x =
+        std::max(nearest.left(), std::min(topLeft.x(), nearest.right() - size.width() + 1));
+    const int y =
+        std::max(nearest.top(), std::min(topLeft.y(), nearest.bottom() - size.height() + 1));
     return QPoint(x, y);
 }
 

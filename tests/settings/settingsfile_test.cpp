@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "settings/settingsfile.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "settings/settingsfile.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 
@@ -81,7 +81,8 @@ struct ReadCase {
 TEST_F(SettingsFile, ReadsValuesWhateverTheLineEnds) {
     const ReadCase cases[] = {
         {"crlf", kDefaultFile, "Ａ４縦", "10", "0", Font::Go},
-        {"lf only", TestApp::sjis("#c\nＢ５横\n15\n+3\nＭＳ 明朝\n"), "Ｂ５横", "15", "+3", Font::Min},
+        {"lf only", TestApp::sjis("#c\nＢ５横\n15\n+3\nＭＳ 明朝\n"), "Ｂ５横", "15", "+3",
+         Font::Min},
         {"lone cr", TestApp::sjis("Ａ３縦\r20\r-2\rＭＳ 明朝\r"), "Ａ３縦", "20", "-2", Font::Min},
         {"mixed, last line unended", TestApp::sjis("Ａ３横\r\n5\r-1\nＭＳ ゴシック"), "Ａ３横", "5",
          "-1", Font::Go},
@@ -92,8 +93,8 @@ TEST_F(SettingsFile, ReadsValuesWhateverTheLineEnds) {
         {"font line missing", TestApp::sjis("Ａ４縦\r\n10\r\n"), "Ａ４縦", "10", "", Font::Izon},
         {"unknown paper kept", TestApp::sjis("Ａ５縦\r\nx\r\n99\r\n機種依存\r\n"), "Ａ５縦", "x",
          "99", Font::Izon},
-        {"full-width sign is no comment", TestApp::sjis("＃Ａ４縦\r\n10\r\n"), "＃Ａ４縦", "10",
-         "", Font::Izon},
+        {"full-width sign is no comment", TestApp::sjis("＃Ａ４縦\r\n10\r\n"), "＃Ａ４縦", "10", "",
+         Font::Izon},
         {"empty file", QByteArray(), "", "", "", Font::Izon},
     };
     for (const ReadCase& c : cases) {
@@ -128,8 +129,7 @@ TEST_F(SettingsFile, RewriteWritesCommentsFirstThenFourValues) {
         {"no comments, extra values dropped, lf file gets crlf",
          TestApp::sjis("Ｂ４横\n7\n+1\nＭＳ ゴシック\nextra\n"), [](frmzelv&) {},
          crlfLines({"Ｂ４横", "7", "+1", "ＭＳ ゴシック"})},
-        {"changed controls",
-         kDefaultFile,
+        {"changed controls", kDefaultFile,
          [](frmzelv& w) {
              w.cmbtype->setEditText(QStringLiteral("Ｂ５縦"));
              w.txtleftmage->setText(QStringLiteral("25"));

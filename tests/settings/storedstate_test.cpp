@@ -1,3 +1,5 @@
+#include "settings/storedstate.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -5,7 +7,6 @@
 #include <QScreen>
 
 #include "print/frmstop.h"
-#include "settings/storedstate.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
@@ -16,21 +17,23 @@
 
 namespace {
 
-const QStringList kPositionKeys{"editTop",  "editLeft", "findTop",  "findLeft", "preTop",
-                                "preLeft",  "startTop", "startLeft", "stopTop", "stopLeft",
-                                "zelvTop",  "zelvLeft", "verTop",   "verLeft"};
+const QStringList kPositionKeys{"editTop", "editLeft", "findTop",   "findLeft", "preTop",
+                                "preLeft", "startTop", "startLeft", "stopTop",  "stopLeft",
+                                "zelvTop", "zelvLeft", "verTop",    "verLeft"};
 
 class StoredState : public ::testing::Test {
 protected:
     // The recent-files places 1 to 20 as stored ("" for an empty place).
     QStringList recent() const {
         QStringList out;
-        for (int n = 1; n <= 20; ++n) out << t.userStore.zelv(QStringLiteral("RecentFile%1").arg(n));
+        for (int n = 1; n <= 20; ++n)
+            out << t.userStore.zelv(QStringLiteral("RecentFile%1").arg(n));
         return out;
     }
     void storeRecent(const QStringList& paths) {
         for (int n = 1; n <= 20; ++n)
-            t.userStore.setZelv(QStringLiteral("RecentFile%1").arg(n), n <= paths.size() ? paths[n - 1] : QString());
+            t.userStore.setZelv(QStringLiteral("RecentFile%1").arg(n),
+                                n <= paths.size() ? paths[n - 1] : QString());
     }
     static QStringList padded(QStringList list) {
         while (list.size() < 20) list << QString();
@@ -60,9 +63,9 @@ TEST_F(StoredState, FirstRunReadsNothingAndFirstRecordWritesEverything) {
     EXPECT_EQ(t.userStore.zelv("zelvLeft"), QStringLiteral("1500"));
     EXPECT_EQ(t.userStore.zelv("FormColor"), QStringLiteral("green"));
     EXPECT_EQ(t.userStore.values.size(), 20u + 14u + 1u);
-    for (QWidget* w : std::initializer_list<QWidget*>{&t.app->windows.edit(), &t.app->windows.find(),
-                                                      &t.app->windows.preview(), &t.app->windows.stop(),
-                                                      &t.app->windows.startoption(), &t.app->windows.ver()})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             &t.app->windows.edit(), &t.app->windows.find(), &t.app->windows.preview(),
+             &t.app->windows.stop(), &t.app->windows.startoption(), &t.app->windows.ver()})
         EXPECT_FALSE(w->isVisible()) << "created for its position, hidden";
 }
 
@@ -80,7 +83,9 @@ TEST_F(StoredState, RecordingKeepsOrderWithoutDuplicates) {
         {"new path on a full list drops the twentieth", twenty, "/new",
          QStringList{"/new"} + twenty.mid(0, 19)},
         {"letter case makes two entries", {"/A.txt"}, "/a.txt", {"/a.txt", "/A.txt"}},
-        {"gaps and duplicates in the store are closed up", {"/a", "", "/a", "/b"}, "/c",
+        {"gaps and duplicates in the store are closed up",
+         {"/a", "", "/a", "/b"},
+         "/c",
          {"/c", "/a", "/b"}},
         {"empty path leaves the list", {"/a", "/b"}, "", {"/a", "/b"}},
     };
@@ -150,6 +155,29 @@ TEST_F(StoredState, StoredPositionsThatCannotBeUsed) {
     const QPoint find = t.app->windows.find().pos();
     EXPECT_TRUE(screen.contains(find)) << find.x() << "," << find.y();
     EXPECT_EQ(t.app->windows.zelv().pos(), QPoint(100, 100));
+}
+
+TEST(StoredPositionOnScreen, MovedOnlyWhenItCannotBeGrabbed) {
+    const QRect g = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(300, 200);
+    const struct {
+        const char* name;
+        QPoint at;
+        QPoint expected;
+    } cases[] = {
+        {"inside", g.topLeft() + QPoint(10, 10), g.topLeft() + QPoint(10, 10)},
+        {"partly out to the right, title still grabbable", QPoint(g.right() - 60, g.top() + 5),
+         QPoint(g.right() - 60, g.top() + 5)},
+        {"a sliver at the right edge", QPoint(g.right() - 3, g.top() + 5),
+         QPoint(g.right() - 299, g.top() + 5)},
+        {"far left and above", QPoint(-5000, -5000), g.topLeft()},
+        {"below the bottom", QPoint(g.left() + 20, g.bottom() + 400),
+         QPoint(g.left() + 20, g.bottom() - 199)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ontoNearestScreen(c.at, size), c.expected);
+    }
 }
 
 TEST(StoredPositionText, SinglePrecisionDecimal) {

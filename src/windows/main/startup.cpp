@@ -1,5 +1,3 @@
-#include "windows/main/frmzelv.h"
-
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +12,7 @@
 #include "windows/format.h"
 #include "windows/help/frmver.h"
 #include "windows/main/frmstartoption.h"
+#include "windows/main/frmzelv.h"
 
 namespace {
 

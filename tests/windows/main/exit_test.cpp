@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
-#include "windows/preview/frmpreview.h"
 #include "windows/main/frmzelv.h"
+#include "windows/preview/frmpreview.h"
 
 namespace {
 
@@ -112,7 +111,8 @@ TEST_F(Exit, UnsavedEditorTextIsAskedAbout) {
         if (c.saveAs) run.dialogs.chooseFile(run.path(*c.saveAs));
         w.cmdend_Click();
         ASSERT_FALSE(run.dialogs.shown.empty());
-        EXPECT_EQ(run.dialogs.shown[0].text, QStringLiteral("内容が変更になっています。保存しますか？？"));
+        EXPECT_EQ(run.dialogs.shown[0].text,
+                  QStringLiteral("内容が変更になっています。保存しますか？？"));
         EXPECT_EQ(run.dialogs.shown[0].title, QStringLiteral("保存確認"));
         EXPECT_EQ(run.dialogs.shown[0].buttons, MsgButtons::OkCancel);
         EXPECT_EQ(run.app->ended(), c.ends);

@@ -1,3 +1,5 @@
+#include "windows/main/frmstartoption.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -6,7 +8,6 @@
 #include <QTest>
 
 #include "testapp.h"
-#include "windows/main/frmstartoption.h"
 #include "windows/main/frmzelv.h"
 #include "windows/twips.h"
 
@@ -41,10 +42,12 @@ TEST_F(StartOption, ControlsAsDesigned) {
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.caption);
-        const QString text = qobject_cast<QPushButton*>(c.w) ? qobject_cast<QPushButton*>(c.w)->text()
-                                                              : qobject_cast<QLabel*>(c.w)->text();
+        const QString text = qobject_cast<QPushButton*>(c.w)
+                                 ? qobject_cast<QPushButton*>(c.w)->text()
+                                 : qobject_cast<QLabel*>(c.w)->text();
         EXPECT_EQ(text, QString::fromUtf8(c.caption));
-        const QRect designed = twipsRect(c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height());
+        const QRect designed =
+            twipsRect(c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height());
         EXPECT_EQ(c.w->pos(), designed.topLeft());
         EXPECT_EQ(c.w->height(), designed.height());
         if (qobject_cast<QLabel*>(c.w))
@@ -55,9 +58,11 @@ TEST_F(StartOption, ControlsAsDesigned) {
     EXPECT_EQ(d.lblstartcommand->pos(), QPoint(twipsToPx(3360), twipsToPx(120)));
     EXPECT_EQ(d.lblstartfilesize->pos(), QPoint(twipsToPx(1800), twipsToPx(600)));
     EXPECT_EQ(d.lblstartyoushi->pos(), QPoint(twipsToPx(1200), twipsToPx(960)));
-    for (QWidget* w : std::initializer_list<QWidget*>{d.cmdstartedit, d.cmdstartprint, d.cmdstartCAN,
-                                                      d.lblstartcommand, d.lblstartfilesize, d.Label2})
-        EXPECT_EQ(w->font().family(), QStringLiteral("ＭＳ Ｐゴシック")) << w->objectName().toStdString();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{d.cmdstartedit, d.cmdstartprint, d.cmdstartCAN,
+                                         d.lblstartcommand, d.lblstartfilesize, d.Label2})
+        EXPECT_EQ(w->font().family(), QStringLiteral("ＭＳ Ｐゴシック"))
+            << w->objectName().toStdString();
     for (QLabel* l : {d.lblstartcommand, d.lblstartfilesize, d.lblstartyoushi})
         EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_TRUE(d.cmdstartedit->isDefault());
@@ -74,18 +79,28 @@ TEST_F(StartOption, StartedWithAFileShowsTheDialogInstead) {
         const char* size;
         const char* summary;
     } cases[] = {
-        {"default settings", {}, false, true, "1,234", "用紙 [Ａ４縦] 左余白 [10mm] ﾌｫﾝﾄ [ＭＳ ゴシック]"},
+        {"default settings",
+         {},
+         false,
+         true,
+         "1,234",
+         "用紙 [Ａ４縦] 左余白 [10mm] ﾌｫﾝﾄ [ＭＳ ゴシック]"},
         {"font line as read", TestApp::sjis("Ｂ５横\r\n7\r\n0\r\nＭＳ ゴシック \r\n"), false, true,
          "1,234", "用紙 [Ｂ５横] 左余白 [7mm] ﾌｫﾝﾄ [ＭＳ ゴシック ]"},
-        {"quoted path", {}, true, true, "1,234", "用紙 [Ａ４縦] 左余白 [10mm] ﾌｫﾝﾄ [ＭＳ ゴシック]"},
+        {"quoted path",
+         {},
+         true,
+         true,
+         "1,234",
+         "用紙 [Ａ４縦] 左余白 [10mm] ﾌｫﾝﾄ [ＭＳ ゴシック]"},
         {"missing file", {}, false, false, "", "用紙 [Ａ４縦] 左余白 [10mm] ﾌｫﾝﾄ [ＭＳ ゴシック]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestApp run;
         if (!c.settings.isEmpty()) run.writeFile("Zelv.dat", c.settings);
-        const QString path = c.exists ? run.writeFile("my file.txt", QByteArray(1234, 'x'))
-                                      : run.path("gone.txt");
+        const QString path =
+            c.exists ? run.writeFile("my file.txt", QByteArray(1234, 'x')) : run.path("gone.txt");
         run.programInfo.args = c.quoted ? QLatin1Char('"') + path + QLatin1Char('"') : path;
         frmzelv& w = run.app->windows.zelv();
         w.Form_Load();

@@ -1,3 +1,5 @@
+#include "windows/main/frmzelv.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -11,7 +13,6 @@
 
 #include "testapp.h"
 #include "windows/help/frmver.h"
-#include "windows/main/frmzelv.h"
 #include "windows/twips.h"
 
 namespace {
@@ -90,9 +91,9 @@ TEST_F(MainWindow, ControlsAsDesigned) {
 }
 
 TEST_F(MainWindow, TabOrder) {
-    const QStringList expected{"cmbrecentfiles", "cmdfileselect", "cmbtype", "txtleftmage",
+    const QStringList expected{"cmbrecentfiles", "cmdfileselect", "cmbtype",  "txtleftmage",
                                "cmbpage",        "chkpage",       "chksmall", "cmdedit",
-                               "cmdpreview",     "cmdprint",      "cmdclip", "cmdend",
+                               "cmdpreview",     "cmdprint",      "cmdclip",  "cmdend",
                                "optizon",        "optmin",        "optgo"};
     QStringList seen;
     QWidget* start = main().cmbrecentfiles;
@@ -144,8 +145,8 @@ TEST_F(MainWindow, FirstRunStartUp) {
     EXPECT_EQ(items(w.cmbtype), (QStringList{"Ａ３横", "Ａ３縦", "Ｂ４横", "Ｂ４縦", "Ａ４横",
                                              "Ａ４縦", "Ｂ５横", "Ｂ５縦"}));
     EXPECT_EQ(items(w.cmbpage),
-              (QStringList{"-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "0", "+1",
-                           "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9", "+10"}));
+              (QStringList{"-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "0",
+                           "+1",  "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9", "+10"}));
     EXPECT_EQ(w.cmbrecentfiles->count(), 0);
     EXPECT_EQ(w.cmbrecentfiles->currentText(), QString());
     EXPECT_FALSE(w.chkpage->isChecked());
@@ -232,7 +233,8 @@ TEST_F(FileChoice, ChoosingResetsTheDocumentAndShowsTheSize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         seedDocument();
-        const QString path = t.writeFile(QStringLiteral("f%1.txt").arg(c.bytes), QByteArray(c.bytes, 'a'));
+        const QString path =
+            t.writeFile(QStringLiteral("f%1.txt").arg(c.bytes), QByteArray(c.bytes, 'a'));
         t.dialogs.chooseFile(path);
         main().cmdfileselect_Click();
         EXPECT_EQ(main().cmbrecentfiles->currentText(), path);

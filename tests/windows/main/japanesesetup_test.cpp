@@ -1,10 +1,10 @@
+#include "windows/main/japanesesetup.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QTranslator>
-
-#include "windows/main/japanesesetup.h"
 
 namespace {
 
@@ -14,14 +14,19 @@ TEST(JapaneseSetUp, FontsMapToIpaAndStandardButtonsReadJapanese) {
     const struct {
         const char* name;
         const char* installed;
-    } fonts[] = {{"ＭＳ ゴシック", "IPAGothic"}, {"ＭＳ 明朝", "IPAMincho"}, {"ＭＳ Ｐゴシック", "IPAPGothic"}};
+    } fonts[] = {{"ＭＳ ゴシック", "IPAGothic"},
+                 {"ＭＳ 明朝", "IPAMincho"},
+                 {"ＭＳ Ｐゴシック", "IPAPGothic"}};
     for (const auto& f : fonts) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(f.name))).family(), QString::fromLatin1(f.installed));
+        EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(f.name))).family(),
+                  QString::fromLatin1(f.installed));
     }
     EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("IPAPGothic"));
-    EXPECT_TRUE(QCoreApplication::translate("QPlatformTheme", "Cancel").contains(QStringLiteral("キャンセル")));
-    EXPECT_TRUE(QCoreApplication::translate("QPlatformTheme", "&Yes").contains(QStringLiteral("はい")));
+    EXPECT_TRUE(QCoreApplication::translate("QPlatformTheme", "Cancel")
+                    .contains(QStringLiteral("キャンセル")));
+    EXPECT_TRUE(
+        QCoreApplication::translate("QPlatformTheme", "&Yes").contains(QStringLiteral("はい")));
 
     // Later tests in this program see the toolkit as it was.
     for (QTranslator* tr : qApp->findChildren<QTranslator*>()) {
