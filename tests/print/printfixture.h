@@ -21,9 +21,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 // A run with the main window's print settings filled in: "Ａ４縦", margin 10 mm, Gothic,
 // not reduced; the recording printer tall enough that no page of the job breaks inside a
 // document.
-class PrintFixture : public ::testing::Test {
-protected:
-    PrintFixture() {
+struct PrintRun {
+    PrintRun() {
         frmzelv& m = main();
         m.cmbtype->setEditText(QStringLiteral("Ａ４縦"));
         m.txtleftmage->setText(QStringLiteral("10"));
@@ -73,3 +72,5 @@ protected:
 
     TestApp t;
 };
+
+class PrintFixture : public ::testing::Test, public PrintRun {};
