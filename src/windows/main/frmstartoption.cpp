@@ -117,6 +117,7 @@ void frmstartoption::startWith(const QString& commandLine) {
 }
 
 void frmstartoption::cmdstartedit_Click() {
+    if (app_.state.jobRunning) return;
     frmzelv& main = app_.windows.zelv();
     if (const QString size = fileSizeText(); !size.isEmpty()) main.lbldatasize->setText(size);
     main.show();
@@ -125,6 +126,7 @@ void frmstartoption::cmdstartedit_Click() {
 }
 
 void frmstartoption::cmdstartprint_Click() {
+    if (app_.state.jobRunning) return;
     frmzelv& main = app_.windows.zelv();
     if (const QString size = fileSizeText(); !size.isEmpty()) main.lbldatasize->setText(size);
     main.cmdprint_Click();
@@ -141,6 +143,9 @@ void frmstartoption::cmdstartCAN_Click() {
         show();
         return;
     }
+    // A print job started here is still on the stack and stops at its next yield; the windows
+    // it uses go with the App.
+    if (app_.state.jobRunning) return;
     app_.windows.discardZelv();
     app_.windows.discardStartoption();
 }

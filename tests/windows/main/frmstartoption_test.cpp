@@ -187,4 +187,20 @@ TEST_F(StartOption, PrintThatReturnsShowsTheMainWindow) {
     }
 }
 
+// While the print job chosen here runs, the dialog's other choices wait; closing it ends the
+// program at the job's next yield, without deleting the windows the job still uses.
+TEST_F(StartOption, WhileItsPrintJobRuns) {
+    startWith(t.writeFile("a.txt", "abc\r\n"));
+    t.state().jobRunning = true;
+    dialog().cmdstartedit->click();
+    dialog().cmdstartprint->click();
+    EXPECT_TRUE(t.dialogs.shown.empty());
+    EXPECT_FALSE(main().isVisible());
+    dialog().close();
+    EXPECT_TRUE(t.app->ended());
+    EXPECT_TRUE(t.app->windows.hasZelv());
+    EXPECT_TRUE(t.app->windows.hasStartoption());
+    EXPECT_EQ(t.userStore.writes, 0);
+}
+
 }  // namespace
