@@ -1,5 +1,6 @@
 #include "editorfixture.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QTest>
 
@@ -200,17 +201,22 @@ TEST_F(EditorModes, SizeThresholdsAskAboveTheLimitOnly) {
 }
 
 TEST_F(EditorModes, AFileThatCannotBeReadFromThePreviewIsReported) {
-    mainWindow().setWindowTitle(QStringLiteral("ZELV"));
-    setMainPath(t.path("gone.txt"));
-    preview().show();
-    editor().view().setText(QStringLiteral("kept"));
-    preview().cmdeditall_Click();
-    ASSERT_EQ(t.dialogs.shown.size(), 1u);
-    EXPECT_TRUE(t.dialogs.last().text.startsWith(t.path("gone.txt") +
-                                                 QStringLiteral("を読み込めませんでした。")));
-    EXPECT_EQ(mainWindow().windowTitle(), QStringLiteral("ZELV"));
-    EXPECT_EQ(text(), QStringLiteral("kept"));
-    EXPECT_TRUE(preview().isVisible());
+    QDir(t.dir.path()).mkdir(QStringLiteral("folder"));
+    for (const QString& name : {t.path("gone.txt"), t.path("folder")}) {
+        SCOPED_TRACE(name.toStdString());
+        t.dialogs.shown.clear();
+        mainWindow().setWindowTitle(QStringLiteral("ZELV"));
+        setMainPath(name);
+        preview().show();
+        editor().view().setText(QStringLiteral("kept"));
+        preview().cmdeditall_Click();
+        ASSERT_EQ(t.dialogs.shown.size(), 1u);
+        EXPECT_TRUE(
+            t.dialogs.last().text.startsWith(name + QStringLiteral("を読み込めませんでした。")));
+        EXPECT_EQ(mainWindow().windowTitle(), QStringLiteral("ZELV"));
+        EXPECT_EQ(text(), QStringLiteral("kept"));
+        EXPECT_TRUE(preview().isVisible());
+    }
 }
 
 TEST_F(EditorModes, AllPagesReadsEveryLineEndingAsCrLfAndHidesThePreview) {

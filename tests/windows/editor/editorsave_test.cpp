@@ -305,3 +305,20 @@ TEST_F(WholePrint, PrintsTheTypedTextInOneDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// A main print job lets events run between its pages: the editor's prints wait for its end
+// rather than put their text into the middle of its document.
+TEST_F(WholePrint, EditorPrintsAreRefusedWhileAJobRuns) {
+    openPage();
+    editor().view().setSelectionLength(6);
+    state().jobRunning = true;
+    editor().cmdeditprint_click();
+    editor().cmdselectprint_Click();
+    EXPECT_TRUE(t.dialogs.shown.empty());
+    EXPECT_TRUE(t.printer.documents.empty());
+    EXPECT_FALSE(t.printer.open());
+}
+
+}  // namespace
