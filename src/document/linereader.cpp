@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -161,8 +162,12 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
     ReadResult::Status stop = ReadResult::Status::Done;
     std::optional<Prefaulter> prefaulter;
     if (store.rawCapacity() >= kPrefaultThreadFrom) {
-        prefaulter.emplace(store, store.rawCapacity());
-        faulted = store.rawCapacity();
+        try {
+            prefaulter.emplace(store, store.rawCapacity());
+            faulted = store.rawCapacity();
+        } catch (const std::system_error&) {
+            // No thread to be had: the pages come as the text is written.
+        }
     }
 
     auto finish = [&](ReadResult::Status status, int err) {

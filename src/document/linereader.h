@@ -23,13 +23,14 @@ struct ReadOptions {
 };
 
 struct ReadResult {
-    enum class Status { Done, Stopped, Aborted, ReadError };
+    enum class Status { Done, Stopped, Aborted, ReadError, OutOfMemory };
     Status status = Status::Done;
     int error = 0;  // errno of a read error
 };
 
 // Empties the store and fills it from fd (a regular file, positioned at its start). sizeHint is
-// the file's length: the store reserves that room once and reads straight into it.
+// the file's length: the store reserves that room once and the text goes straight into it.
+// Throws std::bad_alloc when there is no memory for the text.
 ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const ReadOptions& options);
 
 // Appends one line (bytes without its line end) cut at width; returns the pieces stored.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #include <QFile>
 
@@ -72,6 +73,10 @@ QString notRegular(const QString& path) {
 
 QString readFailure(const QString& path, int err) {
     return path + QStringLiteral("の読み込み中にエラーが発生しました。(エラー番号 %1)").arg(err);
+}
+
+QString tooLarge(const QString& path) {
+    return path + QStringLiteral("は大きすぎて、メモリに読み込めません。");
 }
 
 // Opens a regular file for reading. Anything else (a FIFO, a device, a directory) is refused
@@ -185,7 +190,12 @@ bool Loadlines(App& app, const QString& path, bool stopAt50000, bool showProgres
     options.width = s.lineWidthBytes;
     options.stopAbove = stopAt50000 ? kFirstLinesLimit : 0;
     if (showProgress) options.progress = ReadProgress(app);
-    const ReadResult r = readLines(fd, length, s.lineStore, options);
+    ReadResult r;
+    try {
+        r = readLines(fd, length, s.lineStore, options);
+    } catch (const std::bad_alloc&) {
+        r.status = ReadResult::Status::OutOfMemory;
+    }
     ::close(fd);
 
     if (r.status == ReadResult::Status::Done || r.status == ReadResult::Status::Stopped) {
@@ -198,5 +208,6 @@ bool Loadlines(App& app, const QString& path, bool stopAt50000, bool showProgres
     s.lineStore.clear();
     s.totalLines = 0;
     if (r.status == ReadResult::Status::ReadError) app.dialogs().inform(readFailure(path, r.error));
+    if (r.status == ReadResult::Status::OutOfMemory) app.dialogs().inform(tooLarge(path));
     return false;
 }

@@ -36,6 +36,28 @@ std::vector<int> lengths(const Lines& lines) {
     return n;
 }
 
+// The cut as the rule reads: walk the characters from the start of the piece; a lead byte
+// followed by a valid trail byte is a two-byte character, anything else one byte.
+Lines referenceCut(const QByteArray& line, int w) {
+    Lines pieces;
+    auto isTrail = [](unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; };
+    qsizetype p = 0;
+    do {
+        qsizetype q = p;
+        while (q < line.size()) {
+            const auto b = static_cast<unsigned char>(line[q]);
+            const bool two = cp932::isLeadByte(b) && q + 1 < line.size() &&
+                             isTrail(static_cast<unsigned char>(line[q + 1]));
+            const qsizetype next = q + (two ? 2 : 1);
+            if (next - p > w) break;
+            q = next;
+        }
+        pieces.push_back(line.mid(p, q - p));
+        p = q;
+    } while (p < line.size());
+    return pieces;
+}
+
 class Loading : public testing::Test {
 protected:
     // Loads the bytes as a file at the given width, without progress.
@@ -89,28 +111,6 @@ TEST_F(Loading, WrapsAtTheByteWidth) {
     EXPECT_EQ(lengths(load(mixed, 92)), (std::vector<int>{91, 92, 1}));
 }
 
-// The cut as the rule reads: walk the characters from the start of the piece; a lead byte
-// followed by a valid trail byte is a two-byte character, anything else one byte.
-Lines referenceCut(const QByteArray& line, int w) {
-    Lines pieces;
-    auto isTrail = [](unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; };
-    qsizetype p = 0;
-    do {
-        qsizetype q = p;
-        while (q < line.size()) {
-            const auto b = static_cast<unsigned char>(line[q]);
-            const bool two = cp932::isLeadByte(b) && q + 1 < line.size() &&
-                             isTrail(static_cast<unsigned char>(line[q + 1]));
-            const qsizetype next = q + (two ? 2 : 1);
-            if (next - p > w) break;
-            q = next;
-        }
-        pieces.push_back(line.mid(p, q - p));
-        p = q;
-    } while (p < line.size());
-    return pieces;
-}
-
 TEST_F(Loading, RandomBytesAreAllKeptAndCutByTheRule) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 300; ++round) {
@@ -129,6 +129,33 @@ TEST_F(Loading, RandomBytesAreAllKeptAndCutByTheRule) {
         QByteArray all;
         for (const QByteArray& l : got) all += l;
         EXPECT_EQ(all, line);
+    }
+}
+
+TEST_F(Loading, JapaneseTextAtEveryPaperWidth) {
+    const QString text = QStringLiteral(
+        "Ｄｅｂｉａｎ は、自由なオペレーティングシステム (OS) です。Debian システムは現在 Linux "
+        "カーネルを使っています。ﾊﾝｶｸｶﾀｶﾅ も混ざります。\t タブも一文字。\r\n"
+        "\r\n"
+        "ソフトウェアの大部分は GNU プロジェクトに由来し、そのため「GNU/Linux」と呼ばれます。"
+        "ぁぃぅぇぉっゃゅょゎ、ヴヵヶ、①②③、＼￥～∥…‥―。長い行は用紙の幅で切られ、全角文字の"
+        "途中で切れることはありません。12345678901234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n"
+        ".EJECT\r\n"
+        "最後の行には改行がありません");
+    const QByteArray file = TestApp::sjis(text);
+    const int widths[] = {188, 183, 319, 311, 134, 129, 227, 219, 165, 160, 280, 272, 115, 110,
+                          195, 187, 92, 87, 156, 147, 80, 75, 136, 127, 41, 40, 3, 2};
+    for (int w : widths) {
+        SCOPED_TRACE(w);
+        Lines expected;
+        for (const QByteArray& line : file.split('\n')) {
+            const QByteArray bare = line.endsWith('\r') ? line.chopped(1) : line;
+            const Lines pieces = referenceCut(bare, w);
+            expected.insert(expected.end(), pieces.begin(), pieces.end());
+        }
+        EXPECT_TRUE(load(file, w) == expected);
+        for (std::int64_t i = 0; i < t.state().totalLines; ++i)
+            EXPECT_FALSE(t.state().line(i).contains(QChar(0xFFFD))) << i;
     }
 }
 

@@ -36,6 +36,13 @@ void frmzelv::cmdpreview_Click() {
         app_.dialogs().inform(path + kMissing);
         return;
     }
+    // A margin or adjustment that cannot be used is refused before anything changes: the loaded
+    // document stays, and no question about it is asked.
+    const PageSettings settings = pageSettings(*this);
+    if (const QString refused = checkPageSettings(settings); !refused.isEmpty()) {
+        app_.dialogs().inform(refused);
+        return;
+    }
     lbldatasize->setText(formatSize(QFileInfo(path).size()));
     Statesave(app_, path);
 
@@ -55,13 +62,6 @@ void frmzelv::cmdpreview_Click() {
             }
         }
 
-        const PageSettings settings = pageSettings(*this);
-        const QString refused = checkPageSettings(settings);
-        if (!refused.isEmpty()) {
-            app_.dialogs().inform(refused);
-            restoreCaption();
-            return;
-        }
         if (!computeWidth(settings, app_.state) || !computeLinesPerPage(settings, app_.state)) {
             app_.dialogs().inform(kWrongPaper);
             restoreCaption();

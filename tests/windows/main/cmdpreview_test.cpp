@@ -85,6 +85,23 @@ TEST_F(PreviewCommand, RefusalsBeforeAnythingIsLoaded) {
     }
 }
 
+TEST_F(PreviewCommand, RefusedMarginKeepsTheLoadedDocument) {
+    const QString file = writeLines("doc.txt", 3);
+    main.cmbrecentfiles->setCurrentText(file);
+    main.cmdpreview_Click();
+    ASSERT_EQ(t.state().totalLines, 3);
+    main.lbldatasize->setText("-");
+    main.txtleftmage->setText("x");
+    main.cmdpreview_Click();
+    // No reuse question, no change: only the refusal.
+    expectOnlyBox(QStringLiteral("左余白には、0 以上の整数 (mm 単位) を入力して下さい。"));
+    EXPECT_EQ(t.state().totalLines, 3);
+    EXPECT_EQ(t.state().loadedFile, file);
+    EXPECT_EQ(t.state().lineWidthBytes, 87);
+    EXPECT_EQ(main.lbldatasize->text(), "-");
+    EXPECT_EQ(main.windowTitle(), kCaption);
+}
+
 TEST_F(PreviewCommand, LoadsAndShowsThePreview) {
     const QString file = writeLines("doc.txt", 100, QByteArray(100, 'x'));  // 10,200 bytes
     main.cmbrecentfiles->setCurrentText(file);
