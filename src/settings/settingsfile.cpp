@@ -118,7 +118,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
         (!existing.isWritable() || !(existing.permissions() & QFileDevice::WriteOwner)))
         return false;
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    // Unbuffered: on a full disk the write fails here, where commit() would not notice it.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;

@@ -55,7 +55,10 @@ bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* e
         return false;
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a full disk fails the write itself: a buffered tail that fails to
+    // flush inside commit() is not reported by it, and the old file would be replaced by a
+    // short one.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = f.errorString();
         return false;
     }
