@@ -1,8 +1,101 @@
 #include "windows/editor/clipboardcollection.h"
 
-#include "state/app.h"
+#include <QColor>
 
-void Clipadd(App&, const QString&) {}
-void Clipclear(App&) {}
-void Clipedit(App&, int) {}
-void Clipprint(App&) {}
+#include "platform/clipboard.h"
+#include "platform/dialogs.h"
+#include "platform/printer.h"
+#include "print/printerror.h"
+#include "print/textblock.h"
+#include "state/app.h"
+#include "windows/editor/frmedit.h"
+#include "windows/textview.h"
+
+namespace {
+
+const QString kNothingSelected = QStringLiteral("先に範囲選択して下さい。");
+const QString kEmptyForEdit = QStringLiteral("クリップボードは、空です。");
+const QString kEmptyForPrint = QStringLiteral("クリップボードが空です");
+const QString kPrintQuestion = QStringLiteral("クリップボードの中身を印刷しますか？");
+const QString kPrintTitle = QStringLiteral("クリップボード印刷");
+const QString kEditCaption = QStringLiteral("クリップボード編集");
+const QColor kEditBackground(0xE0, 0xE0, 0xE0);
+const QString kNotAdded = QStringLiteral(
+    "クリップボードに書き込めませんでした。選択範囲は追加されていません。\n"
+    "他のプログラムがクリップボードを使用中の可能性があります。");
+const QString kNotCleared = QStringLiteral(
+    "クリップボードを消去できませんでした。\n"
+    "他のプログラムがクリップボードを使用中の可能性があります。");
+
+// Whether the clipboard now holds the text; line ends may come back in another form.
+bool holds(const Clipboard& clipboard, const QString& text) {
+    return fromCrLf(clipboard.text()) == fromCrLf(text);
+}
+
+}  // namespace
+
+void Clipadd(App& app, const QString& selected) {
+    if (selected.isEmpty()) {
+        app.dialogs().inform(kNothingSelected);
+        return;
+    }
+    Clipboard& clipboard = app.clipboard();
+    const QString old = clipboard.text();
+    const QString joined = old + QStringLiteral("\r\n") + selected;
+    clipboard.clear();
+    clipboard.setText(QString());
+    clipboard.setText(joined);
+    // Another program may hold the clipboard: then put back what it held and say so.
+    if (holds(clipboard, joined)) return;
+    if (!holds(clipboard, old)) clipboard.setText(old);
+    app.dialogs().inform(kNotAdded);
+}
+
+void Clipclear(App& app) {
+    Clipboard& clipboard = app.clipboard();
+    clipboard.clear();
+    clipboard.setText(QString());
+    if (!clipboard.text().isEmpty()) app.dialogs().inform(kNotCleared);
+}
+
+void Clipedit(App& app, int opener) {
+    const QString text = app.clipboard().text();
+    if (text.isEmpty()) {
+        app.dialogs().inform(kEmptyForEdit);
+        return;
+    }
+    SharedState& s = app.state;
+    s.clipboardSnapshot = text;
+    s.previewContext = static_cast<std::int16_t>(opener);
+    s.editClipboardMode = 1;
+    s.wrapDisplay = 0;
+    frmedit& edit = app.windows.edit();
+    edit.view().setText(text);
+    edit.view().setBackground(kEditBackground);
+    edit.setWindowTitle(kEditCaption);
+    edit.show();
+    edit.raise();
+    edit.activateWindow();
+}
+
+void Clipprint(App& app) {
+    const QString text = app.clipboard().text();
+    if (text.isEmpty()) {
+        app.dialogs().inform(kEmptyForPrint);
+        return;
+    }
+    if (app.dialogs().message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information,
+                              kPrintTitle) != MsgResult::Ok)
+        return;
+    // A refused paper answered Yes prints again with the printer's own paper; the rule applies
+    // to the repeated print as well.
+    for (;;) {
+        try {
+            printTextDocument(app, text);
+            return;
+        } catch (const PrintFailure& failure) {
+            if (applyPrintErrorRule(app, failure) != PrintErrorOutcome::Retry) return;
+            app.state.useCurrentPrinterSettings = 1;
+        }
+    }
+}

@@ -1,8 +1,14 @@
 #include "state/app.h"
+#include "windows/editor/clipboardcollection.h"
 #include "windows/editor/frmedit.h"
+#include "windows/find/frmfind.h"
 
-void frmedit::cmdadd_Click() {}
-void frmedit::cmdkesu_Click() {}
-void frmedit::cmdclpedit_Click() {}
-void frmedit::cmdprint_Click() {}
-void frmedit::cmdFind_Click() {}
+void frmedit::cmdadd_Click() { Clipadd(app_, view_.selectedText()); }
+void frmedit::cmdkesu_Click() { Clipclear(app_); }
+void frmedit::cmdclpedit_Click() { Clipedit(app_, 0); }
+void frmedit::cmdprint_Click() { Clipprint(app_); }
+
+void frmedit::cmdFind_Click() {
+    app_.state.previewContext = 0;
+    app_.windows.find().openWith(view_.selectedText());
+}

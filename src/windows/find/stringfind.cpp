@@ -1,5 +1,158 @@
 #include "windows/find/stringfind.h"
 
-#include "state/app.h"
+#include <QLabel>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <optional>
 
-void Stringfind(App&) {}
+#include "platform/dialogs.h"
+#include "state/app.h"
+#include "windows/editor/frmedit.h"
+#include "windows/find/linematch.h"
+#include "windows/format.h"
+#include "windows/preview/frmpreview.h"
+#include "windows/textview.h"
+
+namespace {
+
+const QString kNotFoundBefore = QStringLiteral("文字列 ");
+const QString kNotFoundAfter = QStringLiteral(" が見つかりません。");
+const QString kViewHidden = QStringLiteral("検索する画面が表示されていません。");
+constexpr QChar kQuote = QLatin1Char('"');
+
+// The caret of the contract is where the selection begins, whichever way it was made.
+int selectionStart(const TextView& view) {
+    return view.toViewOffset(view.widget()->textCursor().selectionStart());
+}
+
+bool hasSelection(const TextView& view) { return view.widget()->textCursor().hasSelection(); }
+
+int findFrom(const QString& text, const SharedState& s, int start) {
+    if (start > text.size()) return -1;
+    if (s.findMatchCase != 0) return static_cast<int>(text.indexOf(s.findText, start));
+    return static_cast<int>(foldUpper(text).indexOf(foldUpper(s.findText), start));
+}
+
+void select(TextView& view, int offset, int length) {
+    view.focus();
+    view.setCaret(offset);
+    view.setSelectionLength(length);
+}
+
+void notFound(App& app) {
+    app.dialogs().inform(kNotFoundBefore + kQuote + app.state.findText + kQuote + kNotFoundAfter);
+}
+
+void endStep(SharedState& s, const TextView& view) {
+    s.findLastPos = selectionStart(view);
+    s.findIsFirst = false;
+}
+
+bool shown(QWidget& window) { return window.isVisible(); }
+
+// The page from `first` as the search sees it: its lines without the margin blanks.
+QString searchPageText(const SharedState& s, std::int64_t first) {
+    QString text;
+    for (std::int64_t i = first; i < first + s.linesPerPage; ++i) {
+        text += s.line(i);
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+// Shows the page from `first` for searching, with the page variables and lblnowpage. With
+// `keepSame` a preview that already shows exactly that text keeps its caret and selection.
+// Returns whether the text was kept.
+bool showSearchPage(App& app, frmpreview& preview, std::int64_t first, bool keepSame) {
+    SharedState& s = app.state;
+    s.pageFirstLine = first;
+    s.pageLastLine = first + s.linesPerPage - 1;
+    s.currentPage = static_cast<std::int32_t>(first / s.linesPerPage + 1);
+    preview.lblnowpage->setText(blankNumber(s.currentPage));
+    const QString text = searchPageText(s, first);
+    if (keepSame && preview.view().text() == text) return true;
+    preview.view().setText(text);
+    return false;
+}
+
+// The first line of the last page the page-by-page search would reach from `first`.
+std::int64_t lastPageFrom(std::int64_t first, std::int64_t lines, std::int64_t total) {
+    return first + lines * ((total - first - 1) / lines);
+}
+
+void previewStep(App& app) {
+    SharedState& s = app.state;
+    frmpreview& preview = app.windows.preview();
+    TextView& view = preview.view();
+    const std::int64_t lines = s.linesPerPage;
+    if (lines <= 0) {
+        // Nothing loaded: there is no page to search.
+        notFound(app);
+        endStep(s, view);
+        return;
+    }
+    std::int64_t first = s.pageFirstLine;
+    // A press after a match goes on after it while the preview still shows that page; a page
+    // the search moves on to is searched from its first character.
+    const bool kept = showSearchPage(app, preview, first, true);
+    const int caret = kept ? selectionStart(view) : 0;
+    const bool after = kept && !s.findIsFirst && hasSelection(view) && caret == s.findLastPos;
+    int found = findFrom(view.text(), s, caret + (after ? 1 : 0));
+
+    // Matches never span lines unless the search string holds a line break, so the next page
+    // with a match can be found straight from the stored lines.
+    const bool jump =
+        !s.findText.contains(QLatin1Char('\r')) && !s.findText.contains(QLatin1Char('\n'));
+    std::optional<LineMatcher> matcher;
+    while (found < 0) {
+        if (first + lines >= s.totalLines) {
+            notFound(app);
+            endStep(s, view);
+            return;
+        }
+        if (jump) {
+            if (!matcher) matcher.emplace(s.lineStore, s.findText, s.findMatchCase != 0);
+            const std::int64_t hit = matcher->firstLine(first + lines, s.totalLines);
+            first = hit >= 0 ? first + lines * ((hit - first) / lines)
+                             : lastPageFrom(first, lines, s.totalLines);
+        } else {
+            first += lines;
+        }
+        showSearchPage(app, preview, first, false);
+        found = findFrom(view.text(), s, 0);
+    }
+    select(view, found, static_cast<int>(s.findText.size()));
+    endStep(s, view);
+}
+
+void editorStep(App& app) {
+    SharedState& s = app.state;
+    TextView& view = app.windows.edit().view();
+    const int caret = selectionStart(view);
+    const int step = (!s.findIsFirst && caret == s.findLastPos) ? 1 : 0;
+    const int found = findFrom(view.text(), s, caret + step);
+    if (found < 0)
+        notFound(app);
+    else
+        select(view, found, static_cast<int>(s.findText.size()));
+    endStep(s, view);
+}
+
+}  // namespace
+
+void Stringfind(App& app) {
+    SharedState& s = app.state;
+    const bool preview = s.previewContext == 1;
+    // The dialog outlives the window it searches (a preview hidden by the whole-file edit, an
+    // editor not open): say so rather than search a view the user cannot see.
+    const bool visible = preview ? app.windows.hasPreview() && shown(app.windows.preview())
+                                 : app.windows.hasEdit() && shown(app.windows.edit());
+    if (!visible) {
+        app.dialogs().inform(kViewHidden);
+        return;
+    }
+    if (preview)
+        previewStep(app);
+    else
+        editorStep(app);
+}

@@ -1,8 +1,14 @@
 #include "state/app.h"
+#include "windows/editor/clipboardcollection.h"
+#include "windows/find/frmfind.h"
 #include "windows/preview/frmpreview.h"
 
-void frmpreview::cmdadd_Click() {}
-void frmpreview::cmdkesu_Click() {}
-void frmpreview::cmdclpedit_Click() {}
-void frmpreview::cmdprint_Click() {}
-void frmpreview::cmdFind_Click() {}
+void frmpreview::cmdadd_Click() { Clipadd(app_, view_.selectedText()); }
+void frmpreview::cmdkesu_Click() { Clipclear(app_); }
+void frmpreview::cmdclpedit_Click() { Clipedit(app_, 1); }
+void frmpreview::cmdprint_Click() { Clipprint(app_); }
+
+void frmpreview::cmdFind_Click() {
+    app_.state.previewContext = 1;
+    app_.windows.find().openWith(view_.selectedText());
+}

@@ -1,0 +1,229 @@
+#include "windows/find/linematch.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "document/linestore.h"
+#include "platform/cp932.h"
+
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+// One character of code page 932 and a byte sequence that decodes to it. Some characters have
+// more than one sequence (the NEC and IBM duplicates), so a search must accept each of them.
+struct Code {
+    char16_t ch;
+    std::uint8_t length;
+    std::uint8_t bytes[2];
+};
+
+QString decodeBytes(const std::string& bytes) { return cp932::decode(std::string_view(bytes)); }
+
+void addSingleBytes(std::vector<Code>& codes) {
+    // The decoder reads an all-ASCII line as Latin-1 and any other line through the converter;
+    // a byte below 0x80 may read differently in the two, so both readings are taken.
+    std::string inContext = "\x82\xa0";
+    for (int b = 1; b < 0x80; ++b) {
+        codes.push_back({static_cast<char16_t>(b), 1, {static_cast<std::uint8_t>(b), 0}});
+        inContext.push_back(static_cast<char>(b));
+    }
+    const QString read = decodeBytes(inContext);
+    if (read.size() == 0x80) {
+        for (int b = 1; b < 0x80; ++b)
+            if (read[b].unicode() != b)
+                codes.push_back({read[b].unicode(), 1, {static_cast<std::uint8_t>(b), 0}});
+    } else {
+        for (int b = 1; b < 0x80; ++b) {
+            const QString one = decodeBytes(std::string("\x82\xa0") + static_cast<char>(b));
+            if (one.size() == 2 && one[1].unicode() != b && one[1].unicode() != kReplacement)
+                codes.push_back({one[1].unicode(), 1, {static_cast<std::uint8_t>(b), 0}});
+        }
+    }
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        if (cp932::isLeadByte(static_cast<unsigned char>(b))) continue;
+        const QString one = decodeBytes(std::string(1, static_cast<char>(b)));
+        if (one.size() == 1 && one[0].unicode() != kReplacement)
+            codes.push_back({one[0].unicode(), 1, {static_cast<std::uint8_t>(b), 0}});
+    }
+}
+
+void addPair(std::vector<Code>& codes, int lead, int trail, const QString& read) {
+    if (read.size() == 1 && read[0].unicode() != kReplacement)
+        codes.push_back({read[0].unicode(),
+                         2,
+                         {static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)}});
+}
+
+void addDoubleBytes(std::vector<Code>& codes) {
+    constexpr int kFirstTrail = 0x40, kLastTrail = 0xFC;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!cp932::isLeadByte(static_cast<unsigned char>(lead))) continue;
+        // Every pair of one lead byte in one conversion, each pair closed by LF: a valid pair
+        // reads as one character, an invalid one as a replacement and what its trail reads as.
+        std::string all;
+        for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+            all.push_back(static_cast<char>(lead));
+            all.push_back(static_cast<char>(trail));
+            all.push_back('\n');
+        }
+        const QString read = decodeBytes(all);
+        std::vector<Code> found;
+        int trail = kFirstTrail;
+        qsizetype begin = 0;
+        for (qsizetype i = 0; i < read.size() && trail <= kLastTrail + 1; ++i) {
+            if (read[i] != QLatin1Char('\n')) continue;
+            if (i - begin == 1 && read[begin].unicode() != kReplacement)
+                found.push_back(
+                    {read[begin].unicode(),
+                     2,
+                     {static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)}});
+            begin = i + 1;
+            ++trail;
+        }
+        if (trail == kLastTrail + 1) {
+            codes.insert(codes.end(), found.begin(), found.end());
+            continue;
+        }
+        for (int trail = kFirstTrail; trail <= kLastTrail; ++trail)
+            addPair(codes, lead, trail,
+                    decodeBytes(std::string{static_cast<char>(lead), static_cast<char>(trail)}));
+    }
+}
+
+std::vector<Code> allCodes() {
+    std::vector<Code> codes;
+    codes.reserve(12000);
+    addSingleBytes(codes);
+    addDoubleBytes(codes);
+    return codes;
+}
+
+char16_t foldChar(char16_t c) {
+    const char32_t up = QChar::toUpper(static_cast<char32_t>(c));
+    return up > 0xFFFF ? c : static_cast<char16_t>(up);
+}
+
+}  // namespace
+
+QString foldUpper(const QString& text) {
+    QString out = text;
+    QChar* d = out.data();
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1].unicode())) {
+            const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(u, d[i + 1].unicode()));
+            if (QChar::requiresSurrogates(up)) {
+                d[i] = QChar(QChar::highSurrogate(up));
+                d[i + 1] = QChar(QChar::lowSurrogate(up));
+            }
+            ++i;
+            continue;
+        }
+        d[i] = QChar(foldChar(u));
+    }
+    return out;
+}
+
+LineMatcher::LineMatcher(const LineStore& store, const QString& pattern, bool matchCase)
+    : store_(store), matchCase_(matchCase), folded_(matchCase ? pattern : foldUpper(pattern)) {
+    // A replacement character stands for any bad byte: only decoding tells where one is.
+    if (store_.encoding() == TextEncoding::Cp932 && !folded_.isEmpty() &&
+        !folded_.contains(QChar(kReplacement)))
+        buildByteClasses();
+}
+
+void LineMatcher::buildByteClasses() {
+    const std::vector<Code> codes = allCodes();
+    std::vector<ByteSet> classes;
+    for (QChar wanted : folded_) {
+        std::uint8_t length = 0;
+        size_t at = classes.size();
+        for (const Code& code : codes) {
+            const char16_t ch = matchCase_ ? code.ch : foldChar(code.ch);
+            if (ch != wanted.unicode()) continue;
+            if (length == 0) {
+                length = code.length;
+                classes.resize(at + length, ByteSet{});
+            }
+            // Sequences of different lengths for one character would need alternatives; decode.
+            if (code.length != length) return;
+            for (std::uint8_t k = 0; k < length; ++k) classes[at + k][code.bytes[k]] = true;
+        }
+        if (length == 0) {
+            impossible_ = true;
+            return;
+        }
+    }
+    classes_ = std::move(classes);
+    const size_t last = classes_.size() - 1;
+    shift_.fill(static_cast<std::int64_t>(classes_.size()));
+    for (size_t j = 0; j < last; ++j)
+        for (int b = 0; b < 256; ++b)
+            if (classes_[j][static_cast<size_t>(b)])
+                shift_[static_cast<size_t>(b)] = static_cast<std::int64_t>(last - j);
+}
+
+bool LineMatcher::lineMatches(std::int64_t index) const {
+    QString text = store_.line(index);
+    if (!matchCase_) text = foldUpper(text);
+    return text.contains(folded_);
+}
+
+std::int64_t LineMatcher::lineAt(const char* byte, std::int64_t from, std::int64_t to) const {
+    // The last line starting at or before the byte; empty lines before it share its start.
+    std::int64_t lo = from, hi = to - 1;
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo + 1) / 2;
+        if (store_.bytes(mid).data() <= byte)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+std::int64_t LineMatcher::scanBytes(std::int64_t from, std::int64_t to) const {
+    // Horspool's search with a set of bytes at each place; lines lie end to end in the store,
+    // so one pass covers them all, and a candidate is confirmed on its decoded line.
+    const std::string_view first = store_.bytes(from);
+    const std::string_view last = store_.bytes(to - 1);
+    const auto* p = reinterpret_cast<const unsigned char*>(first.data());
+    const auto* end = reinterpret_cast<const unsigned char*>(last.data()) + last.size();
+    const std::int64_t n = static_cast<std::int64_t>(classes_.size());
+    if (!p || end - p < n) return -1;
+    const ByteSet& lastClass = classes_.back();
+    while (end - p >= n) {
+        const unsigned char b = p[n - 1];
+        if (lastClass[b]) {
+            std::int64_t j = 0;
+            while (j < n - 1 && classes_[static_cast<size_t>(j)][p[j]]) ++j;
+            if (j == n - 1) {
+                const std::int64_t line = lineAt(reinterpret_cast<const char*>(p), from, to);
+                if (lineMatches(line)) return line;
+                // The whole line holds no match: go on after it.
+                if (line + 1 >= to) return -1;
+                p = reinterpret_cast<const unsigned char*>(store_.bytes(line + 1).data());
+                continue;
+            }
+        }
+        p += shift_[b];
+    }
+    return -1;
+}
+
+std::int64_t LineMatcher::scanDecoded(std::int64_t from, std::int64_t to) const {
+    for (std::int64_t i = from; i < to; ++i)
+        if (lineMatches(i)) return i;
+    return -1;
+}
+
+std::int64_t LineMatcher::firstLine(std::int64_t from, std::int64_t to) const {
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min(to, store_.size());
+    if (from >= to || impossible_) return -1;
+    if (folded_.isEmpty()) return from;
+    return classes_.empty() ? scanDecoded(from, to) : scanBytes(from, to);
+}

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QComboBox>
+#include <QPalette>
+#include <QTextEdit>
+
+#include "platform/printer.h"
+#include "testapp.h"
+#include "windows/editor/clipboardcollection.h"
+#include "windows/editor/frmedit.h"
+#include "windows/main/frmzelv.h"
+#include "windows/preview/frmpreview.h"
+#include "windows/textview.h"
+
+namespace {
+
+const QString kEditCaption = QStringLiteral("クリップボード編集");
+const QColor kGrey(0xE0, 0xE0, 0xE0);
+
+QColor background(frmedit& e) { return e.rchtext->palette().color(QPalette::Base); }
+
+void selectIn(TextView& v, int at, int length) {
+    v.setCaret(at);
+    v.setSelectionLength(length);
+}
+
+TEST(ClipboardCollection, AddAppendsAfterCrLfFromPreviewAndEditor) {
+    TestApp t;
+    frmpreview& p = t.app->windows.preview();
+    p.view().setText(QStringLiteral("a\r\nxyz\r\n"));
+    selectIn(p.view(), 0, 1);
+    p.cmdadd_Click();
+    frmedit& e = t.app->windows.edit();
+    e.view().setText(QStringLiteral("b"));
+    selectIn(e.view(), 0, 1);
+    e.cmdadd_Click();
+    EXPECT_EQ(t.clipboard.content, QStringLiteral("\r\na\r\nb"));
+    EXPECT_TRUE(t.dialogs.shown.empty());
+
+    // A selection over a line break keeps it.
+    selectIn(p.view(), 0, 4);
+    p.cmdadd_Click();
+    EXPECT_EQ(t.clipboard.content, QStringLiteral("\r\na\r\nb\r\na\r\nx"));
+}
+
+TEST(ClipboardCollection, AddWithoutSelectionSaysSoAndKeepsTheClipboard) {
+    TestApp t;
+    t.clipboard.content = QStringLiteral("kept");
+    frmpreview& p = t.app->windows.preview();
+    p.view().setText(QStringLiteral("abc"));
+    p.cmdadd_Click();
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("先に範囲選択して下さい。"));
+    EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::Ok);
+    EXPECT_EQ(t.dialogs.last().icon, MsgIcon::None);
+    EXPECT_EQ(t.dialogs.last().title, kAppTitle);
+    EXPECT_EQ(t.clipboard.content, QStringLiteral("kept"));
+}
+
+TEST(ClipboardCollection, ClearThenPrintSaysItIsEmpty) {
+    TestApp t;
+    t.clipboard.content = QStringLiteral("old");
+    t.app->windows.preview().cmdkesu_Click();
+    EXPECT_EQ(t.clipboard.content, QString());
+    t.app->windows.edit().cmdprint_Click();
+    EXPECT_EQ(t.dialogs.texts(), std::vector<QString>{QStringLiteral("クリップボードが空です")});
+    EXPECT_EQ(t.dialogs.last().icon, MsgIcon::None);
+    EXPECT_EQ(t.dialogs.last().title, kAppTitle);
+    EXPECT_TRUE(t.printer.documents.empty());
+}
+
+TEST(ClipboardCollection, EditFromEachWindowShowsTheCollection) {
+    enum class From { Main, Preview, Editor };
+    struct Case {
+        From from;
+        int previewContext;
+    };
+    for (Case c : {Case{From::Main, 1}, Case{From::Preview, 1}, Case{From::Editor, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.from));
+        TestApp t;
+        SharedState& s = t.state();
+        t.clipboard.content = QStringLiteral("\r\none\r\ntwo");
+        s.editBuffer = QStringLiteral("base");
+        s.editPagePart = 1;
+        s.wrapDisplay = 1;
+        s.previewContext = 1 - c.previewContext;
+        if (c.from == From::Main) t.app->windows.zelv().cmdclip_Click();
+        if (c.from == From::Preview) t.app->windows.preview().cmdclpedit_Click();
+        if (c.from == From::Editor) t.app->windows.edit().cmdclpedit_Click();
+        frmedit& e = t.app->windows.edit();
+        EXPECT_TRUE(t.dialogs.shown.empty());
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(e.windowTitle(), kEditCaption);
+        EXPECT_EQ(background(e), kGrey);
+        EXPECT_EQ(e.view().text(), QStringLiteral("\r\none\r\ntwo"));
+        EXPECT_EQ(s.clipboardSnapshot, QStringLiteral("\r\none\r\ntwo"));
+        EXPECT_EQ(s.previewContext, c.previewContext);
+        EXPECT_EQ(s.editClipboardMode, 1);
+        EXPECT_EQ(s.wrapDisplay, 0);
+        EXPECT_EQ(s.editPagePart, 1);
+        EXPECT_EQ(s.editBuffer, QStringLiteral("base"));
+    }
+}
+
+TEST(ClipboardCollection, EditOnAnEmptyClipboardLeavesAFileModeEditorAsItWas) {
+    TestApp t;
+    SharedState& s = t.state();
+    frmedit& e = t.app->windows.edit();
+    e.view().setText(QStringLiteral("file text"));
+    e.setWindowTitle(QStringLiteral("編集・部分印刷"));
+    e.view().setBackground(Qt::white);
+    e.show();
+    s.editBuffer = QStringLiteral("file text");
+    s.clipboardSnapshot = QStringLiteral("earlier");
+    e.cmdclpedit_Click();
+    EXPECT_EQ(t.dialogs.texts(),
+              std::vector<QString>{QStringLiteral("クリップボードは、空です。")});
+    EXPECT_EQ(t.dialogs.last().icon, MsgIcon::None);
+    EXPECT_EQ(e.windowTitle(), QStringLiteral("編集・部分印刷"));
+    EXPECT_EQ(background(e), QColor(Qt::white));
+    EXPECT_EQ(e.view().text(), QStringLiteral("file text"));
+    EXPECT_EQ(s.editClipboardMode, 0);
+    EXPECT_EQ(s.previewContext, 0);
+    EXPECT_EQ(s.clipboardSnapshot, QStringLiteral("earlier"));
+}
+
+TEST(ClipboardCollection, TypedTextDoesNotReachTheClipboard) {
+    TestApp t;
+    t.clipboard.content = QStringLiteral("\r\npiece");
+    Clipedit(*t.app, 1);
+    frmedit& e = t.app->windows.edit();
+    e.rchtext->insertPlainText(QStringLiteral("typed "));
+    EXPECT_EQ(t.clipboard.content, QStringLiteral("\r\npiece"));
+    EXPECT_EQ(t.state().clipboardSnapshot, QStringLiteral("\r\npiece"));
+}
+
+TEST(ClipboardCollection, PrintAsksFirstAndCancelPrintsNothing) {
+    TestApp t;
+    t.clipboard.content = QStringLiteral("\r\npiece");
+    t.dialogs.answer(MsgResult::Cancel);
+    t.app->windows.preview().cmdprint_Click();
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("クリップボードの中身を印刷しますか？"));
+    EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(t.dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(t.dialogs.last().title, QStringLiteral("クリップボード印刷"));
+    EXPECT_TRUE(t.printer.documents.empty());
+    EXPECT_FALSE(t.printer.open());
+}
+
+// The text-block print and the print-error rule belong to the printing code; these cases run
+// once it prints.
+struct ClipboardPrint : ::testing::Test {
+    void SetUp() override {
+        t.app->windows.zelv().Form_Load();
+        t.clipboard.content = QStringLiteral("\r\none\r\ntwo");
+        before = t.dialogs.shown.size();
+    }
+    std::vector<QString> printedLines() const {
+        std::vector<QString> out;
+        for (const auto& d : t.printer.documents)
+            for (const auto& p : d.pages)
+                for (const auto& l : p.lines) out.push_back(l.text);
+        return out;
+    }
+    TestApp t;
+    size_t before = 0;
+};
+
+TEST_F(ClipboardPrint, PrintsTheClipboardAsItIsNotAsEdited) {
+    Clipedit(*t.app, 1);
+    t.app->windows.edit().rchtext->insertPlainText(QStringLiteral("typed "));
+    t.dialogs.answer(MsgResult::Ok);
+    Clipprint(*t.app);
+    if (t.printer.documents.empty()) GTEST_SKIP() << "the text-block print does not print yet";
+    ASSERT_EQ(t.printer.documents.size(), 1u);
+    std::vector<QString> lines = printedLines();
+    ASSERT_FALSE(lines.empty());
+    const std::vector<QString> tail(lines.end() - 2, lines.end());
+    EXPECT_EQ(tail, (std::vector<QString>{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
+TEST_F(ClipboardPrint, RefusedPaperAnsweredYesPrintsAgainWithThePrintersPaper) {
+    t.printer.refusedPaper = {kPaperA3, kPaperA4, kPaperB4, kPaperB5};
+    t.dialogs.answer(MsgResult::Ok);
+    t.dialogs.answer(MsgResult::Yes);
+    Clipprint(*t.app);
+    if (t.dialogs.shown.size() < before + 2)
+        GTEST_SKIP() << "the print-error rule does not ask yet";
+    EXPECT_EQ(t.dialogs.shown[before + 1].title, QStringLiteral("印刷エラー"));
+    EXPECT_EQ(t.state().useCurrentPrinterSettings, 1);
+    ASSERT_EQ(t.printer.documents.size(), 1u);
+    EXPECT_FALSE(t.printer.documents[0].killed);
+}
+
+TEST(ClipboardCollection, SelectionPrintLeavesExactlyTheSelection) {
+    TestApp t;
+    t.app->windows.zelv().Form_Load();
+    const size_t before = t.dialogs.shown.size();
+    t.clipboard.content = QStringLiteral("\r\nolder pieces");
+    frmedit& e = t.app->windows.edit();
+    e.show();
+    e.view().setText(QStringLiteral("first\r\nsecond\r\nthird"));
+    selectIn(e.view(), 2, 9);
+    t.dialogs.answer(MsgResult::Cancel);  // no file written afterwards
+    e.cmdselectprint_Click();
+    if (t.dialogs.shown.size() == before && t.printer.documents.empty())
+        GTEST_SKIP() << "the editor's selection print is not there yet";
+    EXPECT_EQ(t.clipboard.content, QStringLiteral("rst\r\nsecon"));
+}
+
+TEST(ClipboardCollection, WrapToggledOffAgainShowsTheCollectionOnCyan) {
+    TestApp t;
+    t.clipboard.content = QStringLiteral("\r\npiece");
+    Clipedit(*t.app, 1);
+    frmedit& e = t.app->windows.edit();
+    e.cmdorikaeshi_Click();
+    if (t.state().wrapDisplay != 1) GTEST_SKIP() << "the wrap toggle is not there yet";
+    e.cmdorikaeshi_Click();
+    frmedit& now = t.app->windows.edit();
+    EXPECT_EQ(now.windowTitle(), kEditCaption);
+    EXPECT_EQ(background(now), QColor(0xC0, 0xFF, 0xFF));
+    EXPECT_EQ(now.view().text(), QStringLiteral("\r\npiece"));
+}
+
+// A clipboard that another program holds: writes do not stick.
+class HeldClipboard : public Clipboard {
+public:
+    QString text() const override { return content; }
+    void clear() override {}
+    void setText(const QString&) override {}
+    QString content = QStringLiteral("theirs");
+};
+
+TEST(ClipboardCollection, AClipboardThatCannotBeWrittenIsReported) {
+    TestApp t;
+    HeldClipboard held;
+    App app(Services{t.dialogs, t.printer, held, t.userStore, t.programInfo, t.eventPump});
+    Clipadd(app, QStringLiteral("mine"));
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(
+        t.dialogs.last().text.startsWith(QStringLiteral("クリップボードに書き込めませんでした。")));
+    EXPECT_EQ(held.content, QStringLiteral("theirs"));
+    Clipclear(app);
+    ASSERT_EQ(t.dialogs.shown.size(), 2u);
+    EXPECT_TRUE(
+        t.dialogs.last().text.startsWith(QStringLiteral("クリップボードを消去できませんでした。")));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <string>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "testapp.h"
+#include "windows/preview/frmpreview.h"
+#include "windows/textview.h"
+
+// A document loaded straight into the shared state, and the preview showing one of its pages
+// as page navigation shows it (with the margin blanks).
+inline void loadLines(SharedState& s, const std::vector<std::string>& lines, int perPage) {
+    s.lineStore.clear();
+    for (const std::string& l : lines) s.lineStore.append(l);
+    s.totalLines = static_cast<std::int64_t>(lines.size());
+    s.linesPerPage = perPage;
+}
+
+inline std::string sj(const QString& text) {
+    QByteArray b = cp932::encode(text);
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+inline std::vector<std::string> sjLines(const QStringList& lines) {
+    std::vector<std::string> out;
+    for (const QString& l : lines) out.push_back(sj(l));
+    return out;
+}
+
+inline void showPage(TestApp& t, int page, int margin = 2) {
+    SharedState& s = t.state();
+    s.leftMarginChars = static_cast<std::int16_t>(margin);
+    s.marginPad = QString(margin, QLatin1Char(' '));
+    s.pageFirstLine = (page - 1) * s.linesPerPage;
+    s.pageLastLine = s.pageFirstLine + s.linesPerPage - 1;
+    s.currentPage = page;
+    QString text;
+    for (std::int64_t i = s.pageFirstLine; i <= s.pageLastLine; ++i)
+        text += s.marginPad + s.line(i) + QStringLiteral("\r\n");
+    frmpreview& p = t.app->windows.preview();
+    p.lblnowpage->setText(QLatin1Char(' ') + QString::number(page));
+    p.view().setText(text);
+    p.show();
+    s.previewContext = 1;
+}
+
+inline int selStart(TextView& v) {
+    return v.toViewOffset(v.widget()->textCursor().selectionStart());
+}

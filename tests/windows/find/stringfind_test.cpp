@@ -1,0 +1,330 @@
+#include "windows/find/stringfind.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <random>
+
+#include "findfixture.h"
+#include "windows/editor/frmedit.h"
+#include "windows/find/frmfind.h"
+
+namespace {
+
+QString notFoundText(const QString& s) {
+    return QStringLiteral("文字列 \"") + s + QStringLiteral("\" が見つかりません。");
+}
+
+// What a press left behind: the offset selected (-1 = the not-found message) and its length.
+struct Press {
+    int offset;
+    int length;
+};
+
+// One press of "検索(&F)" in the open dialog; reads back what the view shows.
+Press press(TestApp& t, TextView& view) {
+    const size_t before = t.dialogs.shown.size();
+    t.app->windows.find().cmdFind_Click();
+    if (t.dialogs.shown.size() > before) {
+        EXPECT_EQ(t.dialogs.last().text, notFoundText(t.state().findText));
+        EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::Ok);
+        EXPECT_EQ(t.dialogs.last().title, kAppTitle);
+        return {-1, 0};
+    }
+    return {selStart(view), static_cast<int>(view.selectedText().size())};
+}
+
+struct EditorCase {
+    const char* name;
+    QString text;
+    int caret;
+    QString pattern;
+    bool matchCase;
+    std::vector<int> offsets;  // per press; -1 = the not-found message
+};
+
+TEST(StringfindEditor, StepRuleTable) {
+    const EditorCase cases[] = {
+        {"abc finds ABC ignoring case", "xABCx", 0, "abc", false, {1, -1}},
+        {"abc misses ABC with the box ticked", "xABCx", 0, "abc", true, {-1}},
+        {"x a a x: 1, 2, then the message twice", "xaax", 0, "a", false, {1, 2, -1, -1}},
+        {"overlapping runs", "aaaa", 0, "aa", false, {0, 1, 2, -1}},
+        {"full-width letters fold",
+         QStringLiteral("あｘＡＢｃ"),
+         0,
+         QStringLiteral("ａｂＣ"),
+         false,
+         {2, -1}},
+        {"full-width letters keep case when asked",
+         QStringLiteral("ａｂｃＡＢＣ"),
+         0,
+         QStringLiteral("ＡＢＣ"),
+         true,
+         {3, -1}},
+        {"the first step finds a match at the caret", "abab", 2, "ab", false, {2, -1}},
+        {"offsets count CR LF as two", "a\r\nb\r\nab", 0, "b", false, {3, 7, -1}},
+    };
+    for (const EditorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp t;
+        frmedit& edit = t.app->windows.edit();
+        edit.show();
+        edit.view().setText(c.text);
+        edit.view().setCaret(c.caret);
+        edit.cmdFind_Click();
+        EXPECT_EQ(t.state().previewContext, 0);
+        frmFind& f = t.app->windows.find();
+        f.Text1->setText(c.pattern);
+        f.chkCase->setChecked(c.matchCase);
+        for (size_t i = 0; i < c.offsets.size(); ++i) {
+            SCOPED_TRACE(i);
+            Press p = press(t, edit.view());
+            EXPECT_EQ(p.offset, c.offsets[i]);
+            if (p.offset >= 0) {
+                EXPECT_EQ(p.length, c.pattern.size());
+            }
+            EXPECT_FALSE(t.state().findIsFirst);
+        }
+    }
+}
+
+TEST(StringfindEditor, MovedCaretSearchesFromThereInclusive) {
+    TestApp t;
+    frmedit& edit = t.app->windows.edit();
+    edit.show();
+    edit.view().setText(QStringLiteral("a a a a"));
+    edit.cmdFind_Click();
+    t.app->windows.find().Text1->setText(QStringLiteral("a"));
+    EXPECT_EQ(press(t, edit.view()).offset, 0);
+    edit.view().setCaret(4);
+    EXPECT_EQ(press(t, edit.view()).offset, 4);
+    EXPECT_EQ(press(t, edit.view()).offset, 6);
+}
+
+TEST(StringfindEditor, NotFoundLeavesSelectionAndRecordsCaret) {
+    TestApp t;
+    frmedit& edit = t.app->windows.edit();
+    edit.show();
+    edit.view().setText(QStringLiteral("xaax"));
+    edit.view().setCaret(1);
+    edit.view().setSelectionLength(2);
+    t.state().findText = QStringLiteral("q");
+    t.state().findIsFirst = true;
+    Stringfind(*t.app);
+    ASSERT_EQ(t.dialogs.texts().size(), 1u);
+    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("文字列 \"q\" が見つかりません。"));
+    EXPECT_EQ(edit.view().selectedText(), QStringLiteral("aa"));
+    EXPECT_EQ(t.state().findLastPos, 1);
+}
+
+// Three pages of three lines.
+struct ThreePages : ::testing::Test {
+    void load(const QStringList& lines, int page) {
+        loadLines(t.state(), sjLines(lines), 3);
+        showPage(t, page);
+    }
+    void open(const QString& pattern) {
+        preview().cmdFind_Click();
+        t.app->windows.find().Text1->setText(pattern);
+    }
+    frmpreview& preview() { return t.app->windows.preview(); }
+    QString searchPage(int page) {
+        QString text;
+        for (int i = (page - 1) * 3; i < page * 3; ++i)
+            text += t.state().line(i) + QStringLiteral("\r\n");
+        return text;
+    }
+    void expectOnPage(int page) {
+        SharedState& s = t.state();
+        EXPECT_EQ(s.currentPage, page);
+        EXPECT_EQ(s.pageFirstLine, (page - 1) * 3);
+        EXPECT_EQ(s.pageLastLine, page * 3 - 1);
+        EXPECT_EQ(preview().lblnowpage->text(), QLatin1Char(' ') + QString::number(page));
+        EXPECT_EQ(preview().view().text(), searchPage(page));
+    }
+    TestApp t;
+};
+
+TEST_F(ThreePages, StringOnlyBeforeTheShownPageEndsOnTheLastPageWithTheMessage) {
+    load({"needle", "a", "b", "c", "d", "e", "f", "g"}, 2);
+    open("needle");
+    EXPECT_EQ(press(t, preview().view()).offset, -1);
+    expectOnPage(3);
+    EXPECT_EQ(t.state().findLastPos, 0);
+}
+
+TEST_F(ThreePages, StringOnlyOnPageThreeMovesThePreviewThere) {
+    load({"a", "b", "c", "d", "e", "f", "g", "xx needle"}, 1);
+    open("NEEDLE");
+    Press p = press(t, preview().view());
+    expectOnPage(3);
+    EXPECT_EQ(p.offset, 3 + 3);  // "g" CR LF, then "xx "
+    EXPECT_EQ(p.length, 6);
+    EXPECT_EQ(t.state().findLastPos, 6);
+}
+
+TEST_F(ThreePages, RepeatedPressesWalkThroughTheMatchesAcrossPages) {
+    load({"n", "xn", "a", "b", "c", "d", "nn", "e"}, 1);
+    open("n");
+    struct Want {
+        int page;
+        int offset;
+    };
+    const Want wants[] = {{1, 0}, {1, 4}, {3, 0}, {3, 1}, {3, -1}};
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.offset);
+        EXPECT_EQ(press(t, preview().view()).offset, w.offset);
+        expectOnPage(w.page);
+    }
+}
+
+TEST_F(ThreePages, FirstPressFindsAMatchAtTheStartOfTheShownPage) {
+    load({"a", "b", "c", "needle", "e", "f"}, 2);
+    open("needle");
+    EXPECT_EQ(press(t, preview().view()).offset, 0);
+    expectOnPage(2);
+}
+
+TEST_F(ThreePages, HiddenPreviewEndsTheStepWithAMessage) {
+    load({"a", "b", "c", "d", "e", "needle"}, 1);
+    open("needle");
+    preview().hide();  // as the whole-file edit leaves it
+    t.app->windows.find().cmdFind_Click();
+    ASSERT_EQ(t.dialogs.texts().size(), 1u);
+    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("検索する画面が表示されていません。"));
+    EXPECT_EQ(t.state().currentPage, 1);
+    EXPECT_EQ(t.state().pageFirstLine, 0);
+    EXPECT_TRUE(t.state().findIsFirst);
+}
+
+TEST_F(ThreePages, NothingLoadedSaysNotFound) {
+    loadLines(t.state(), {}, 0);
+    showPage(t, 1);
+    open("x");
+    EXPECT_EQ(press(t, preview().view()).offset, -1);
+}
+
+// The page-by-page walk as plainly as it can be written: every page from the one given, each
+// searched whole with QString; the answer is the page and offset of the first match, or the
+// last page and -1.
+struct WalkEnd {
+    std::int64_t first;
+    int offset;
+};
+
+WalkEnd referenceWalk(const SharedState& s, std::int64_t first, const QString& pattern,
+                      bool matchCase) {
+    const std::int64_t lines = s.linesPerPage;
+    for (;;) {
+        QString page;
+        for (std::int64_t i = first; i < first + lines; ++i)
+            page += s.line(i) + QStringLiteral("\r\n");
+        const int at =
+            matchCase ? page.indexOf(pattern) : page.toUpper().indexOf(pattern.toUpper());
+        if (at >= 0) return {first, at};
+        if (first + lines >= s.totalLines) return {first, -1};
+        first += lines;
+    }
+}
+
+// Lines built from raw fragments: Japanese, ASCII and full-width letters, characters with two
+// or three codes, half-width katakana, trail bytes that look like ASCII, bad bytes, empty lines.
+std::vector<std::string> mixedDocument(unsigned seed, int count) {
+    const std::vector<std::string> pieces = {sj(QStringLiteral("検索")),
+                                             sj(QStringLiteral("あい")),
+                                             "abc",
+                                             "ABC",
+                                             "aBc",
+                                             sj(QStringLiteral("ａｂｃ")),
+                                             sj(QStringLiteral("ＡＢＣ")),
+                                             "\x81\xe6",
+                                             "\x87\x9a",
+                                             "\xfa\x5b",
+                                             "\xee\xef",
+                                             "\xfa\x40",
+                                             "\x87\x54",
+                                             "\xfa\x4a",
+                                             "\x81\xca",
+                                             "\xee\xf9",
+                                             "\xfa\x54",
+                                             sj(QStringLiteral("表")),
+                                             "\\",
+                                             "\xb1",
+                                             sj(QStringLiteral("こ")),
+                                             " ",
+                                             "\x85\x40",
+                                             "\x81",
+                                             "xyz",
+                                             sj(QStringLiteral("ア")),
+                                             "\xa0",
+                                             "\x80",
+                                             "\xfd"};
+    std::mt19937 rng(seed);
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        const int n = static_cast<int>(rng() % 6);
+        for (int k = 0; k < n; ++k) line += pieces[rng() % pieces.size()];
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const QStringList kPatterns = {"abc",
+                               "ABC",
+                               QStringLiteral("ａｂｃ"),
+                               QStringLiteral("∵"),
+                               QStringLiteral("ⅰ"),
+                               QStringLiteral("Ⅰ"),
+                               QStringLiteral("¬"),
+                               QStringLiteral("表"),
+                               "\\",
+                               QStringLiteral("ｱ"),
+                               QStringLiteral("こ"),
+                               QStringLiteral("検索あい"),
+                               "c" + QStringLiteral("ａ"),
+                               "zz",
+                               QStringLiteral("ア"),
+                               "cA",
+                               " x"};
+
+TEST(StringfindPreview, SameEndAsThePageByPageWalk) {
+    for (unsigned seed : {1u, 2u}) {
+        const int perPage = static_cast<int>(4 + seed * 3);
+        const std::vector<std::string> doc = mixedDocument(seed, 160);
+        for (const QString& pattern : kPatterns) {
+            for (bool matchCase : {false, true}) {
+                TestApp t;
+                loadLines(t.state(), doc, perPage);
+                t.state().findMatchCase = matchCase ? 1 : 0;
+                t.state().findText = pattern;
+                const std::int64_t pages = (160 + perPage - 1) / perPage;
+                for (std::int64_t page = 1; page <= pages; ++page) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "seed " << seed << " pattern " << pattern.toStdString()
+                                 << " case " << matchCase << " page " << page);
+                    showPage(t, static_cast<int>(page));
+                    t.state().findIsFirst = true;
+                    const size_t before = t.dialogs.shown.size();
+                    Stringfind(*t.app);
+                    const WalkEnd want =
+                        referenceWalk(t.state(), (page - 1) * perPage, pattern, matchCase);
+                    SharedState& s = t.state();
+                    TextView& view = t.app->windows.preview().view();
+                    ASSERT_EQ(s.pageFirstLine, want.first);
+                    EXPECT_EQ(s.pageLastLine, want.first + perPage - 1);
+                    EXPECT_EQ(s.currentPage, want.first / perPage + 1);
+                    EXPECT_EQ(t.app->windows.preview().lblnowpage->text(),
+                              QLatin1Char(' ') + QString::number(s.currentPage));
+                    EXPECT_EQ(t.dialogs.shown.size() > before, want.offset < 0);
+                    EXPECT_EQ(selStart(view), want.offset < 0 ? 0 : want.offset);
+                    EXPECT_EQ(view.selectedText().size(), want.offset < 0 ? 0 : pattern.size());
+                    EXPECT_EQ(s.findLastPos, want.offset < 0 ? 0 : want.offset);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
