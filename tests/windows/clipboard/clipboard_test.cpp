@@ -182,9 +182,12 @@ TEST_F(ClipboardPrint, PrintsTheClipboardAsItIsNotAsEdited) {
 }
 
 TEST_F(ClipboardPrint, RefusedPaperAnsweredYesPrintsAgainWithThePrintersPaper) {
-    t.printer.refusedPaper = {kPaperA3, kPaperA4, kPaperB4, kPaperB5};
+    // The paper types refused, the printer's own paper taken.
+    t.printer.refusedPaper = {kPaperA3, kPaperA4, kPaperB4};
+    t.printer.paperSize_ = kPaperB5;
     t.dialogs.answer(MsgResult::Ok);
     t.dialogs.answer(MsgResult::Yes);
+    t.dialogs.answer(MsgResult::No);  // a second refusal would end the print
     Clipprint(*t.app);
     if (t.dialogs.shown.size() < before + 2)
         GTEST_SKIP() << "the print-error rule does not ask yet";
@@ -203,11 +206,12 @@ TEST(ClipboardCollection, SelectionPrintLeavesExactlyTheSelection) {
     e.show();
     e.view().setText(QStringLiteral("first\r\nsecond\r\nthird"));
     selectIn(e.view(), 2, 9);
-    t.dialogs.answer(MsgResult::Cancel);  // no file written afterwards
+    t.dialogs.answer(MsgResult::Ok);      // print the selection
+    t.dialogs.answer(MsgResult::Cancel);  // and write no file
     e.cmdselectprint_Click();
     if (t.dialogs.shown.size() == before && t.printer.documents.empty())
         GTEST_SKIP() << "the editor's selection print is not there yet";
-    EXPECT_EQ(t.clipboard.content, QStringLiteral("rst\r\nsecon"));
+    EXPECT_EQ(t.clipboard.content, QStringLiteral("rst\r\nseco"));
 }
 
 TEST(ClipboardCollection, WrapToggledOffAgainShowsTheCollectionOnCyan) {
