@@ -14,6 +14,10 @@ public:
     virtual QString commandLine() const = 0;
     // The comment string of the version information: "ZELV Ver1.22 97-09-19".
     virtual QString versionComment() const = 0;
+    // Whether the user may write into the program's folder (false for a system-wide install).
+    virtual bool programDirWritable() const { return true; }
+    // The user's own configuration folder for the program (~/.config/Zelv).
+    virtual QString userConfigDir() const { return {}; }
 };
 
 inline const QString kVersionComment = QStringLiteral("ZELV Ver1.22 97-09-19");

@@ -128,7 +128,20 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
 }
 
 QString settingsFilePath(App& app) {
-    return QDir(app.programInfo().programDir()).filePath(kSettingsFileName);
+    const ProgramInfo& info = app.programInfo();
+    const QString beside = QDir(info.programDir()).filePath(kSettingsFileName);
+    if (info.programDirWritable()) return beside;
+    // A system-wide install: the user's own copy wins once there is one.
+    const QString own = QDir(info.userConfigDir()).filePath(kSettingsFileName);
+    return QFileInfo::exists(own) ? own : beside;
+}
+
+QString settingsWritePath(App& app) {
+    const ProgramInfo& info = app.programInfo();
+    if (info.programDirWritable())
+        return QDir(info.programDir()).filePath(kSettingsFileName);
+    QDir().mkpath(info.userConfigDir());
+    return QDir(info.userConfigDir()).filePath(kSettingsFileName);
 }
 
 QString fontChoiceOf(const frmzelv& main) {
@@ -138,9 +151,9 @@ QString fontChoiceOf(const frmzelv& main) {
 }
 
 void readSettingsFile(App& app) {
-    const QString path = settingsFilePath(app);
-    std::optional<QByteArray> bytes = readAll(path);
+    std::optional<QByteArray> bytes = readAll(settingsFilePath(app));
     if (!bytes) {
+        const QString path = settingsWritePath(app);
         replaceFile(path, defaultSettingsBytes());
         bytes = readAll(path);
     }
@@ -156,5 +169,5 @@ void writeSettingsFile(App& app) {
     app.state.fontChoice = fontChoiceOf(main);
     const QStringList values{main.cmbtype->currentText(), main.txtleftmage->text(),
                              main.cmbpage->currentText(), app.state.fontChoice};
-    replaceFile(settingsFilePath(app), settingsBytes(app.state.settingComments, values));
+    replaceFile(settingsWritePath(app), settingsBytes(app.state.settingComments, values));
 }

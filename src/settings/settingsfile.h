@@ -41,8 +41,12 @@ QByteArray settingsBytes(const std::array<QString, kSettingsEntries>& comments,
 // old file as it was. A file marked read-only is left alone. Returns whether it was written.
 bool replaceFile(const QString& path, const QByteArray& bytes);
 
-// The full path of Zelv.dat beside the program.
+// The Zelv.dat that is read: beside the program; for a program folder the user cannot write
+// (a system-wide install), the user's own ~/.config/Zelv/Zelv.dat once it exists.
 QString settingsFilePath(App& app);
+// The Zelv.dat that is written: beside the program when its folder is writable (a portable
+// copy), otherwise in the user's configuration folder, so the settings can always be saved.
+QString settingsWritePath(App& app);
 
 // The font choice as the settings file stores it, from the main window's options.
 QString fontChoiceOf(const frmzelv& main);

@@ -51,6 +51,8 @@ struct Info : ProgramInfo {
     QString programFileName() const override { return QStringLiteral("zelv"); }
     QString commandLine() const override { return {}; }
     QString versionComment() const override { return kVersionComment; }
+    bool programDirWritable() const override { return false; }
+    QString userConfigDir() const override { return QStringLiteral("/nonexistent"); }
 };
 struct Pump : EventPump {
     void processEvents() override {}

@@ -44,7 +44,11 @@ public:
     QString programFileName() const override { return fileName; }
     QString commandLine() const override { return args; }
     QString versionComment() const override { return kVersionComment; }
+    bool programDirWritable() const override { return dirWritable; }
+    QString userConfigDir() const override { return configDir; }
     QString dir;
+    bool dirWritable = true;
+    QString configDir;
     QString fileName = QStringLiteral("zelv");
     QString args;
 };

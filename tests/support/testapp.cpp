@@ -6,6 +6,7 @@
 
 TestApp::TestApp() {
     programInfo.dir = dir.path();
+    programInfo.configDir = dir.filePath(QStringLiteral("config/Zelv"));
     app = std::make_unique<App>(
         Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
 }

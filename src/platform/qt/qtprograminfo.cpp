@@ -1,8 +1,12 @@
 #include "platform/qt/qtprograminfo.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
+
+#include <unistd.h>
 
 QString QtProgramInfo::programDir() const { return QCoreApplication::applicationDirPath(); }
 
@@ -12,4 +16,13 @@ QString QtProgramInfo::programFileName() const {
 
 QString QtProgramInfo::commandLine() const {
     return QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+}
+
+bool QtProgramInfo::programDirWritable() const {
+    return ::access(QFile::encodeName(programDir()).constData(), W_OK) == 0;
+}
+
+QString QtProgramInfo::userConfigDir() const {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Zelv");
 }

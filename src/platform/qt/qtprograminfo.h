@@ -8,4 +8,6 @@ public:
     QString programFileName() const override;
     QString commandLine() const override;
     QString versionComment() const override { return kVersionComment; }
+    bool programDirWritable() const override;
+    QString userConfigDir() const override;
 };
