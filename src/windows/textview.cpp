@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,7 +24,18 @@ QString fromCrLf(const QString& viewText) {
     return t;
 }
 
+namespace {
+
+// Tabs stop every 8 half-width columns, as they print.
+void applyTabStops(QTextEdit* edit) {
+    const QFontMetricsF metrics(edit->document()->defaultFont());
+    edit->setTabStopDistance(8 * metrics.horizontalAdvance(QLatin1Char(' ')));
+}
+
+}  // namespace
+
 void TextView::setText(const QString& text) {
+    applyTabStops(edit_);
     edit_->setPlainText(fromCrLf(text));
     QTextCursor c = edit_->textCursor();
     c.setPosition(0);
@@ -88,6 +100,7 @@ void TextView::setFontSize(double points) {
     f.setPointSizeF(points);
     edit_->setFont(f);
     edit_->document()->setDefaultFont(f);
+    applyTabStops(edit_);
 }
 
 void TextView::redraw() { edit_->viewport()->update(); }

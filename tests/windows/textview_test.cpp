@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include "testapp.h"
+#include "windows/editor/frmedit.h"
 
 namespace {
 
@@ -137,6 +141,23 @@ TEST_F(TextViewTest, FractionalFontSizeSticks) {
 TEST_F(TextViewTest, BackgroundColour) {
     view.setBackground(QColor(0xC0, 0xFF, 0xC0));
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(0xC0, 0xFF, 0xC0));
+}
+
+}  // namespace
+
+namespace {
+
+// Tabs show as they print: a stop every 8 half-width columns of the view's font.
+TEST(TextViewTabs, StopEveryEightHalfWidthColumns) {
+    TestApp t;
+    TextView& v = t.app->windows.edit().view();
+    for (double size : {9.0, 3.75, 20.0}) {
+        SCOPED_TRACE(size);
+        v.setFontSize(size);
+        v.setText(QStringLiteral("a\tb"));
+        const QFontMetricsF m(v.widget()->document()->defaultFont());
+        EXPECT_NEAR(v.widget()->tabStopDistance(), 8 * m.horizontalAdvance(QLatin1Char(' ')), 0.01);
+    }
 }
 
 }  // namespace
