@@ -45,6 +45,10 @@ void LineStore::shrinkToFit() {
     starts_.shrinkToFit();
 }
 
+void LineStore::markWraps(std::uint64_t end) {
+    while ((end >> 32) > wraps_.size()) wraps_.push_back(static_cast<std::int64_t>(starts_.size()));
+}
+
 std::uint64_t LineStore::start(std::size_t entry) const {
     std::uint64_t high = 0;
     if (!wraps_.empty())

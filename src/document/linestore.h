@@ -61,7 +61,8 @@ public:
     }
     void setSize(std::size_t n) { size_ = n; }  // n <= capacity()
     void push_back(T v) {
-        if (size_ == cap_) resizeBlock(cap_ < 16 ? 16 : cap_ + cap_ / 2);
+        if (size_ == cap_) [[unlikely]]
+            grow();
         data_[size_++] = v;
     }
     void shrinkToFit() {
@@ -69,6 +70,7 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void grow() { resizeBlock(cap_ < 16 ? 16 : cap_ + cap_ / 2); }
     void resizeBlock(std::size_t n) {
         if (n == 0) {
             clear();
@@ -132,7 +134,8 @@ public:
     // Closes a line that ends at byte `end` (≥ the line's start, within the room).
     void endLineAt(std::int64_t end) {
         const auto e = static_cast<std::uint64_t>(end);
-        while ((e >> 32) > wraps_.size()) wraps_.push_back(static_cast<std::int64_t>(starts_.size()));
+        if ((e >> 32) != wraps_.size()) [[unlikely]]
+            markWraps(e);
         starts_.push_back(static_cast<std::uint32_t>(e));
     }
     // Gives back unused room (after a load that stopped early or overestimated).
@@ -140,6 +143,7 @@ public:
 
 private:
     std::uint64_t start(std::size_t entry) const;
+    void markWraps(std::uint64_t end);
 
     PodArray<char> data_;
     PodArray<std::uint32_t> starts_;
