@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFontDatabase>
 
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"
@@ -29,6 +30,12 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
+        // Without the Japanese fonts every caption would show as boxes: say so once, then go on.
+        const QStringList missing = missingJapaneseFonts(QFontDatabase::families());
+        if (!missing.isEmpty()) {
+            qWarning("zelv: Japanese fonts missing: %s", qPrintable(missing.join(u',')));
+            dialogs.inform(missingFontsMessage(missing));
+        }
         app.windows.zelv().Form_Load();
         if (!eventPump.quitRequested()) rc = QApplication::exec();
         // Windows discarded on the way out are deleted while the App they refer to still lives.

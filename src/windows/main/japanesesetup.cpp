@@ -39,6 +39,33 @@ bool setUpJapanese(QCoreApplication& app) {
     return true;
 }
 
+QStringList missingJapaneseFonts(const QStringList& installedFamilies) {
+    QStringList missing;
+    for (const Substitution& s : kSubstitutions) {
+        const QString family = QString::fromLatin1(s.installed);
+        if (!installedFamilies.contains(family, Qt::CaseInsensitive)) missing << family;
+    }
+    return missing;
+}
+
+QString missingFontsMessage(const QStringList& missing) {
+    QStringList packages;
+    for (const QString& family : missing)
+        packages << (family == QLatin1String("IPAMincho") ? QStringLiteral("fonts-ipafont-mincho")
+                                                           : QStringLiteral("fonts-ipafont-gothic"));
+    packages.removeDuplicates();
+    // Without the fonts Japanese text shows as boxes, so the message says it in English first.
+    return QStringLiteral("Japanese fonts are missing (") + missing.join(QStringLiteral(", ")) +
+           QStringLiteral("). Japanese text cannot be shown or printed properly until ") +
+           (packages.size() > 1 ? QStringLiteral("the packages ") : QStringLiteral("the package ")) +
+           packages.join(QStringLiteral(" and ")) +
+           (packages.size() > 1 ? QStringLiteral(" are") : QStringLiteral(" is")) +
+           QStringLiteral(" installed:\r\n\r\n    sudo apt-get install ") +
+           packages.join(QLatin1Char(' ')) +
+           QStringLiteral("\r\n\r\n日本語フォントが見つかりません。パッケージ ") +
+           packages.join(QStringLiteral(" と ")) + QStringLiteral(" をインストールして下さい。");
+}
+
 void preferPlaceableWindows() {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
         qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))

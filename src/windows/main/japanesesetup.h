@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 class QCoreApplication;
 
 // Maps the Japanese font names the program uses ("ＭＳ ゴシック", "ＭＳ 明朝", "ＭＳ Ｐゴシック")
@@ -7,6 +10,11 @@ class QCoreApplication;
 // loads Qt's Japanese translation so standard buttons and file dialogs read はい, いいえ,
 // キャンセル. Returns whether the translation was found.
 bool setUpJapanese(QCoreApplication& app);
+
+// The IPA font families the program maps its Japanese fonts to that are not installed.
+QStringList missingJapaneseFonts(const QStringList& installedFamilies);
+// What to tell the user once at start when some are missing: which packages to install.
+QString missingFontsMessage(const QStringList& missing);
 
 // On a Wayland session a program cannot place its own windows, so stored positions would be
 // ignored: run through XWayland unless the user chose a platform. Call before QApplication.

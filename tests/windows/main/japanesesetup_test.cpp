@@ -37,3 +37,30 @@ TEST(JapaneseSetUp, FontsMapToIpaAndStandardButtonsReadJapanese) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MissingFonts, NamesThePackagesToInstall) {
+    struct Case {
+        QStringList installed;
+        QStringList missing;
+        QStringList packages;
+    } cases[] = {
+        {{"IPAGothic", "IPAPGothic", "IPAMincho", "DejaVu Sans"}, {}, {}},
+        {{"DejaVu Sans"},
+         {"IPAGothic", "IPAMincho", "IPAPGothic"},
+         {"fonts-ipafont-gothic", "fonts-ipafont-mincho"}},
+        {{"IPAGothic", "IPAPGothic"}, {"IPAMincho"}, {"fonts-ipafont-mincho"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.installed.join(QLatin1Char(','))));
+        const QStringList missing = missingJapaneseFonts(c.installed);
+        EXPECT_EQ(missing, c.missing);
+        if (missing.isEmpty()) continue;
+        const QString text = missingFontsMessage(missing);
+        for (const QString& p : c.packages) EXPECT_TRUE(text.contains(p)) << qPrintable(text);
+        if (!c.packages.contains("fonts-ipafont-gothic")) EXPECT_FALSE(text.contains("gothic"));
+    }
+}
+
+}  // namespace
