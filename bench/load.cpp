@@ -44,7 +44,8 @@ Load loadOnce(const std::string& path, LineStore& store) {
     options.width = kWidth;
     const ReadResult r = readLines(fd, st.st_size, store, options);
     ::close(fd);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (r.status != ReadResult::Status::Done) {
         std::fprintf(stderr, "read failed (%d)\n", r.error);
         std::exit(1);

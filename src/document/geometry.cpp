@@ -30,6 +30,13 @@ constexpr const char* kAdjustments[] = {"-10", "-9", "-8", "-7", "-6", "-5", "-4
                                         "-3",  "-2", "-1", "0",  "+1", "+2", "+3",
                                         "+4",  "+5", "+6", "+7", "+8", "+9", "+10"};
 
+const QString kMarginNotNumber =
+    QStringLiteral("左余白には、0 以上の整数 (mm 単位) を入力して下さい。");
+const QString kMarginTooLarge =
+    QStringLiteral("左余白が大きすぎます。この用紙では 0 から %1 mm までの値を入力して下さい。");
+const QString kAdjustNotListed =
+    QStringLiteral("行数調整は、-10 から +10 までの一覧の中から選択して下さい。");
+
 // The printed margin cannot reach further than this (millimetres).
 constexpr int kMaxMarginMm = 574;
 // A narrower line could not hold one full-width character, and wrapping would stand still.
@@ -89,21 +96,17 @@ PageSettings pageSettings(const frmzelv& main) {
 
 QString checkPageSettings(const PageSettings& settings) {
     const std::optional<int> mm = parseMargin(settings.marginText);
-    if (!mm)
-        return QStringLiteral("左余白には、0 以上の整数 (mm 単位) を入力して下さい。");
+    if (!mm) return kMarginNotNumber;
     const PaperType* paper = findPaper(settings.paperType);
     int limit = kMaxMarginMm;
     // The largest margin that leaves a line of kMinWidthBytes: (base - 2) blanks, two mm each,
     // plus the odd millimetre that the halving drops.
     if (paper) limit = std::min(limit, 2 * (paper->baseWidth - kMinWidthBytes) + 1);
-    if (*mm > limit)
-        return QStringLiteral("左余白が大きすぎます。この用紙では 0 から %1 mm までの値を入力して下さい。")
-            .arg(limit);
+    if (*mm > limit) return kMarginTooLarge.arg(limit);
     bool adjustOk = false;
     for (const char* item : kAdjustments)
         if (settings.adjustText == QLatin1String(item)) adjustOk = true;
-    if (!adjustOk)
-        return QStringLiteral("行数調整は、-10 から +10 までの一覧の中から選択して下さい。");
+    if (!adjustOk) return kAdjustNotListed;
     return {};
 }
 

@@ -35,8 +35,8 @@ const QString kBigPreview = QStringLiteral(
     "サイズが、２ＭＢを越えるので、５万行だけ読込ますか？全て読み込むときは、【いいえ】を選択して"
     "下さい。ただし、かなり時間がかかります。");
 const QString kBigPreviewTitle = QStringLiteral("BigData読込Masege");
-const QString kBigPrint =
-    QStringLiteral("データサイズが、２ＭＢを越えるので、印刷にかなり時間がかります。印刷しますか？");
+const QString kBigPrint = QStringLiteral(
+    "データサイズが、２ＭＢを越えるので、印刷にかなり時間がかります。印刷しますか？");
 const QString kBigPrintTitle = QStringLiteral("BigData印刷Masege");
 
 const QString kPageReading = QStringLiteral("ページ読込中......");
@@ -56,14 +56,14 @@ std::int64_t fileLength(const QByteArray& native) {
 
 QString openFailure(const QString& path, int err) {
     switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return path + QStringLiteral("は存在しません。");
-    case EACCES:
-    case EPERM:
-        return path + QStringLiteral("を読み込めません。読み取りの権限がありません。");
-    default:
-        return path + QStringLiteral("を読み込めません。(エラー番号 %1)").arg(err);
+        case ENOENT:
+        case ENOTDIR:
+            return path + QStringLiteral("は存在しません。");
+        case EACCES:
+        case EPERM:
+            return path + QStringLiteral("を読み込めません。読み取りの権限がありません。");
+        default:
+            return path + QStringLiteral("を読み込めません。(エラー番号 %1)").arg(err);
     }
 }
 
@@ -164,12 +164,12 @@ BigFileChoice sizeStore(App& app, const QString& path, LoadCommand command) {
     if (command == LoadCommand::Preview) {
         switch (app.dialogs().message(kBigPreview, MsgButtons::YesNoCancel, MsgIcon::Information,
                                       kBigPreviewTitle)) {
-        case MsgResult::Yes:
-            return BigFileChoice::ReadFirst50000;
-        case MsgResult::No:
-            return BigFileChoice::ReadAll;
-        default:
-            return BigFileChoice::Stop;
+            case MsgResult::Yes:
+                return BigFileChoice::ReadFirst50000;
+            case MsgResult::No:
+                return BigFileChoice::ReadAll;
+            default:
+                return BigFileChoice::Stop;
         }
     }
     return app.dialogs().message(kBigPrint, MsgButtons::OkCancel, MsgIcon::Information,

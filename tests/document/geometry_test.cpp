@@ -64,9 +64,9 @@ PageSettings settingsOf(const Case& c) {
 
 TEST(Geometry, ResultsForEveryPaperAndTheListedAdjustments) {
     for (const Case& c : allCases()) {
-        SCOPED_TRACE(testing::Message() << c.paper << " margin " << c.margin << " numbers "
-                                        << c.pageNumbers << " reduced " << c.reduced << " adjust "
-                                        << c.adjust);
+        SCOPED_TRACE(testing::Message()
+                     << c.paper << " margin " << c.margin << " numbers " << c.pageNumbers
+                     << " reduced " << c.reduced << " adjust " << c.adjust);
         const PageSettings s = settingsOf(c);
         EXPECT_EQ(checkPageSettings(s), QString());
         SharedState state;
@@ -84,8 +84,8 @@ TEST(Geometry, PaperTableCodes) {
     const struct {
         const char* name;
         int size, orientation;
-    } codes[] = {{"Ａ３横", 8, 2},  {"Ａ３縦", 8, 1}, {"Ｂ４横", 12, 2}, {"Ｂ４縦", 12, 1},
-                 {"Ａ４横", 9, 2},  {"Ａ４縦", 9, 1}, {"Ｂ５横", 13, 2}, {"Ｂ５縦", 13, 1}};
+    } codes[] = {{"Ａ３横", 8, 2}, {"Ａ３縦", 8, 1}, {"Ｂ４横", 12, 2}, {"Ｂ４縦", 12, 1},
+                 {"Ａ４横", 9, 2}, {"Ａ４縦", 9, 1}, {"Ｂ５横", 13, 2}, {"Ｂ５縦", 13, 1}};
     for (const auto& c : codes) {
         SCOPED_TRACE(c.name);
         const PaperType* p = findPaper(QString::fromUtf8(c.name));
@@ -119,25 +119,25 @@ TEST(Geometry, MarginAndAdjustmentRefusals) {
         const char* adjust;
         bool refused;
     } cases[] = {
-        {"Ａ４縦", "", "0", true},       {"Ａ４縦", "abc", "0", true},
-        {"Ａ４縦", "-1", "0", true},     {"Ａ４縦", "1.5", "0", true},
-        {"Ａ４縦", "10mm", "0", true},   {"Ａ４縦", "+5", "0", true},
-        {"Ａ４縦", "１０", "0", true},   {"Ａ４縦", "99999999999", "0", true},
-        {"Ａ４縦", " 10 ", "0", false},  {"Ａ４縦", "0", "0", false},
-        {"Ａ４縦", "181", "0", false},   {"Ａ４縦", "182", "0", true},   // width 2, width 1
-        {"Ａ３横", "373", "0", false},   {"Ａ３横", "374", "0", true},
-        {"Ｂ５縦", "157", "0", false},   {"Ｂ５縦", "158", "0", true},
-        {"wrong", "574", "0", false},    {"wrong", "575", "0", true},   // the printed range
-        {"Ａ４縦", "10", "", true},      {"Ａ４縦", "10", "11", true},
-        {"Ａ４縦", "10", "+11", true},   {"Ａ４縦", "10", "-0", true},
-        {"Ａ４縦", "10", "1", true},     {"Ａ４縦", "10", " +1", true},
-        {"Ａ４縦", "10", "-10", false},  {"Ａ４縦", "10", "+10", false},
+        {"Ａ４縦", "", "0", true},      {"Ａ４縦", "abc", "0", true},
+        {"Ａ４縦", "-1", "0", true},    {"Ａ４縦", "1.5", "0", true},
+        {"Ａ４縦", "10mm", "0", true},  {"Ａ４縦", "+5", "0", true},
+        {"Ａ４縦", "１０", "0", true},  {"Ａ４縦", "99999999999", "0", true},
+        {"Ａ４縦", " 10 ", "0", false}, {"Ａ４縦", "0", "0", false},
+        {"Ａ４縦", "181", "0", false},  {"Ａ４縦", "182", "0", true},  // width 2, width 1
+        {"Ａ３横", "373", "0", false},  {"Ａ３横", "374", "0", true},
+        {"Ｂ５縦", "157", "0", false},  {"Ｂ５縦", "158", "0", true},
+        {"wrong", "574", "0", false},   {"wrong", "575", "0", true},  // the printed range
+        {"Ａ４縦", "10", "", true},     {"Ａ４縦", "10", "11", true},
+        {"Ａ４縦", "10", "+11", true},  {"Ａ４縦", "10", "-0", true},
+        {"Ａ４縦", "10", "1", true},    {"Ａ４縦", "10", " +1", true},
+        {"Ａ４縦", "10", "-10", false}, {"Ａ４縦", "10", "+10", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.paper << " [" << c.margin << "] [" << c.adjust << "]");
-        const QString message = checkPageSettings(
-            {QString::fromUtf8(c.paper), QString::fromUtf8(c.margin), QString::fromUtf8(c.adjust),
-             false, false});
+        const QString message =
+            checkPageSettings({QString::fromUtf8(c.paper), QString::fromUtf8(c.margin),
+                               QString::fromUtf8(c.adjust), false, false});
         EXPECT_EQ(!message.isEmpty(), c.refused) << message.toStdString();
     }
 }

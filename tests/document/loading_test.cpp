@@ -84,9 +84,10 @@ TEST_F(Loading, WrapsAtTheByteWidth) {
         {"92 bytes", rep("x", 92) + "\r\n", 92, {rep("x", 92)}},
         {"93 bytes", rep("x", 93) + "\r\n", 92, {rep("x", 92), "x"}},
         {"empty line", "\r\n", 92, {""}},
-        {"half, 91 full, half", mixed + "\r\n", 92,
-         {"h" + a.repeated(45), a.repeated(46), "t"}},
-        {"full-width at an even width", a.repeated(100), 92,
+        {"half, 91 full, half", mixed + "\r\n", 92, {"h" + a.repeated(45), a.repeated(46), "t"}},
+        {"full-width at an even width",
+         a.repeated(100),
+         92,
          {a.repeated(46), a.repeated(46), a.repeated(8)}},
         {"CR only", "one\rtwo\r\rfour\r", 92, {"one", "two", "", "four"}},
         {"LF only", "one\ntwo\n\nfour", 92, {"one", "two", "", "four"}},
@@ -98,7 +99,10 @@ TEST_F(Loading, WrapsAtTheByteWidth) {
         {"lead byte at the cut", "abc\x82\xa0", 4, {"abc", "\x82\xa0"}},
         {"lead byte before a bad trail", "abc\x82 def", 4, {"abc\x82", " def"}},
         {"lead byte before DEL", "abc\x82\x7f", 4, {"abc\x82", "\x7f"}},
-        {"NUL bytes", QByteArray(5, '\0'), 2, {QByteArray(2, '\0'), QByteArray(2, '\0'), QByteArray(1, '\0')}},
+        {"NUL bytes",
+         QByteArray(5, '\0'),
+         2,
+         {QByteArray(2, '\0'), QByteArray(2, '\0'), QByteArray(1, '\0')}},
         {"lead-range run", "\x81\x81\x81\x81\x81", 4, {"\x81\x81\x81\x81", "\x81"}},
         {"odd run before the cut", "a\x81\x81\x81\x81\x81", 4, {"a\x81\x81", "\x81\x81\x81"}},
         {"half-width kana", "\xb1\xb2\xb3\xb4\xb5", 2, {"\xb1\xb2", "\xb3\xb4", "\xb5"}},
@@ -119,7 +123,8 @@ TEST_F(Loading, RandomBytesAreAllKeptAndCutByTheRule) {
         const int n = 1 + static_cast<int>(rng() % 80);
         for (int i = 0; i < n; ++i) {
             // Mostly lead-range bytes, so that long runs and odd pairings come up.
-            unsigned char b = static_cast<unsigned char>(rng() % 4 ? 0x81 + rng() % 0x1f : rng() % 256);
+            unsigned char b =
+                static_cast<unsigned char>(rng() % 4 ? 0x81 + rng() % 0x1f : rng() % 256);
             if (b == '\r' || b == '\n') b = 0;
             line.append(static_cast<char>(b));
         }
@@ -144,7 +149,7 @@ TEST_F(Loading, JapaneseTextAtEveryPaperWidth) {
         "最後の行には改行がありません");
     const QByteArray file = TestApp::sjis(text);
     const int widths[] = {188, 183, 319, 311, 134, 129, 227, 219, 165, 160, 280, 272, 115, 110,
-                          195, 187, 92, 87, 156, 147, 80, 75, 136, 127, 41, 40, 3, 2};
+                          195, 187, 92,  87,  156, 147, 80,  75,  136, 127, 41,  40,  3,   2};
     for (int w : widths) {
         SCOPED_TRACE(w);
         Lines expected;
@@ -194,7 +199,8 @@ TEST_F(Loading, EveryLineEndAtEveryOffset) {
     Lines expected;
     for (int i = 0; file.size() < 1'500'000; ++i) {
         QByteArray line;
-        for (int j = 0; j < i % 301; ++j) line.append(static_cast<char>(j % 3 ? 'a' + j % 26 : 0x82));
+        for (int j = 0; j < i % 301; ++j)
+            line.append(static_cast<char>(j % 3 ? 'a' + j % 26 : 0x82));
         // (An empty line after a lone CR takes CR LF, or the two would read as one ending.)
         file += line + (line.isEmpty() ? "\r\n" : endings[i % 3]);
         const Lines pieces = referenceCut(line, 100);
@@ -273,11 +279,15 @@ TEST_F(Loading, BigFileQuestionFromTheLength) {
         const auto& box = t.dialogs.last();
         EXPECT_EQ(box.icon, MsgIcon::Information);
         if (c.command == LoadCommand::Preview) {
-            EXPECT_EQ(box.text, QStringLiteral("サイズが、２ＭＢを越えるので、５万行だけ読込ますか？全て読み込むときは、【いいえ】を選択して下さい。ただし、かなり時間がかかります。"));
+            EXPECT_EQ(box.text,
+                      QStringLiteral(
+                          "サイズが、２ＭＢを越えるので、５万行だけ読込ますか？全て読み込むときは、"
+                          "【いいえ】を選択して下さい。ただし、かなり時間がかかります。"));
             EXPECT_EQ(box.buttons, MsgButtons::YesNoCancel);
             EXPECT_EQ(box.title, QStringLiteral("BigData読込Masege"));
         } else {
-            EXPECT_EQ(box.text, QStringLiteral("データサイズが、２ＭＢを越えるので、印刷にかなり時間がかります。印刷しますか？"));
+            EXPECT_EQ(box.text, QStringLiteral("データサイズが、２ＭＢを越えるので、印刷にかなり時"
+                                               "間がかります。印刷しますか？"));
             EXPECT_EQ(box.buttons, MsgButtons::OkCancel);
             EXPECT_EQ(box.title, QStringLiteral("BigData印刷Masege"));
         }
@@ -306,7 +316,8 @@ TEST_F(Loading, FirstLinesLimitStopsAfterTheCrossingLineAndAFullLoadClearsIt) {
 TEST_F(Loading, ReuseQuestionOnlyForTheSamePathWithLines) {
     const QString p = t.writeFile("doc.txt", "one\r\ntwo\r\n");
     const QString question = QStringLiteral("既に読み込まれたデータを使いますか？\r\n\r\n");
-    const QString reload = QStringLiteral("\r\n\r\n読み込み直す場合は、キャンセルを選択して下さい。");
+    const QString reload =
+        QStringLiteral("\r\n\r\n読み込み直す場合は、キャンセルを選択して下さい。");
     t.state().lineWidthBytes = 92;
     ASSERT_TRUE(Loadlines(*t.app, p, false, false));
 
@@ -314,7 +325,10 @@ TEST_F(Loading, ReuseQuestionOnlyForTheSamePathWithLines) {
     EXPECT_TRUE(askReuse(*t.app, p, LoadCommand::Preview));
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_EQ(t.dialogs.last().text,
-              question + QStringLiteral("（　但し、用紙サイズや、余白、縮小印刷などを変えたときは、キャンセルを押して下さい。 ）") + reload);
+              question +
+                  QStringLiteral("（　但し、用紙サイズや、余白、縮小印刷などを変えたときは、キャン"
+                                 "セルを押して下さい。 ）") +
+                  reload);
     EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::OkCancel);
     EXPECT_EQ(t.dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("再読込確認"));
@@ -323,7 +337,10 @@ TEST_F(Loading, ReuseQuestionOnlyForTheSamePathWithLines) {
     EXPECT_FALSE(askReuse(*t.app, p, LoadCommand::Print));
     ASSERT_EQ(t.dialogs.shown.size(), 2u);
     EXPECT_EQ(t.dialogs.last().text,
-              question + QStringLiteral("（　但し、用紙サイズや、余白、縮小印刷などを変えたときは、キャンセルを押して下さい。　） ") + reload);
+              question +
+                  QStringLiteral("（　但し、用紙サイズや、余白、縮小印刷などを変えたときは、キャン"
+                                 "セルを押して下さい。　） ") +
+                  reload);
 
     // Another spelling of the path is another file; no lines, nothing to reuse.
     EXPECT_FALSE(askReuse(*t.app, p.toUpper(), LoadCommand::Preview));
@@ -355,8 +372,10 @@ TEST_F(Loading, UnreadableThingsAreReportedNotWaitedOn) {
         QString message;
     } cases[] = {
         {fifo, fifo + QStringLiteral("は通常のファイルではないため、読み込めません。")},
-        {t.path("sub"), t.path("sub") + QStringLiteral("は通常のファイルではないため、読み込めません。")},
-        {QStringLiteral("/dev/null"), QStringLiteral("/dev/nullは通常のファイルではないため、読み込めません。")},
+        {t.path("sub"),
+         t.path("sub") + QStringLiteral("は通常のファイルではないため、読み込めません。")},
+        {QStringLiteral("/dev/null"),
+         QStringLiteral("/dev/nullは通常のファイルではないため、読み込めません。")},
         {t.path("gone.txt"), t.path("gone.txt") + QStringLiteral("は存在しません。")},
     };
     for (const auto& c : cases) {
@@ -394,7 +413,8 @@ TEST_F(Loading, ProgressCaptionAndEvents) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Loadlines(*t.app, p, false, true));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start).count();
+                        std::chrono::steady_clock::now() - start)
+                        .count();
     // Events run after the first line and then at most every 20 ms.
     EXPECT_GE(t.eventPump.pumps, 1);
     EXPECT_LE(t.eventPump.pumps, 1 + ms / 20 + 1);

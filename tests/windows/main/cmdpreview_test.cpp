@@ -39,7 +39,9 @@ protected:
         EXPECT_EQ(t.dialogs.last().title, title);
     }
 
-    bool previewShown() { return t.app->windows.hasPreview() && t.app->windows.preview().isVisible(); }
+    bool previewShown() {
+        return t.app->windows.hasPreview() && t.app->windows.preview().isVisible();
+    }
 
     TestApp t;
     frmzelv& main;
@@ -59,7 +61,8 @@ TEST_F(PreviewCommand, RefusalsBeforeAnythingIsLoaded) {
         {"missing file", t.path("none.txt"), "Ａ４縦", "10", "0",
          t.path("none.txt") + "は存在しません。"},
         {"a folder", t.dir.path(), "Ａ４縦", "10", "0", t.dir.path() + "は存在しません。"},
-        {"wrong paper", file, "Ａ５縦", "10", "0", "用紙選択が間違っています。選択し直して下さい。"},
+        {"wrong paper", file, "Ａ５縦", "10", "0",
+         "用紙選択が間違っています。選択し直して下さい。"},
         {"margin not a number", file, "Ａ４縦", "1cm", "0",
          "左余白には、0 以上の整数 (mm 単位) を入力して下さい。"},
         {"margin too large", file, "Ａ４縦", "182", "0",
