@@ -1,0 +1,243 @@
+// The preview search on the 100 MB corpus with a marker only on its last line: the time of one
+// press of "検索(&F)" from page 1 (Stringfind on a shown offscreen preview) against grep -c on the
+// same file, in the same run.
+#include <QApplication>
+#include <QLabel>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/corpus.h"
+#include "platform/clipboard.h"
+#include "platform/cp932.h"
+#include "platform/dialogs.h"
+#include "platform/eventpump.h"
+#include "platform/printer.h"
+#include "platform/programinfo.h"
+#include "platform/userstore.h"
+#include "state/app.h"
+#include "windows/find/stringfind.h"
+#include "windows/main/frmzelv.h"
+#include "windows/main/japanesesetup.h"
+#include "windows/preview/frmpreview.h"
+
+namespace {
+
+class QuietDialogs : public Dialogs {
+public:
+    MsgResult message(const QString&, MsgButtons, MsgIcon, const QString&) override {
+        return MsgResult::Ok;
+    }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+};
+
+class NullPrinter : public Printer {
+public:
+    int paperSize() const override { return kPaperA4; }
+    void setPaperSize(int) override {}
+    int orientation() const override { return kPortrait; }
+    void setOrientation(int) override {}
+    QString fontName() const override { return {}; }
+    void setFontName(const QString&) override {}
+    double fontSize() const override { return 12; }
+    void setFontSize(double) override {}
+    int currentX() const override { return 0; }
+    void setCurrentX(int) override {}
+    void setCurrentY(int) override {}
+    void printLine(const QString&) override {}
+    void printEmptyLine() override {}
+    void printTextBlock(const QString&) override {}
+    int pageWidth() const override { return 11906; }
+    void endDoc() override {}
+    void killDoc() override {}
+};
+
+class NullClipboard : public Clipboard {
+public:
+    QString text() const override { return {}; }
+    void clear() override {}
+    void setText(const QString&) override {}
+};
+
+class NullUserStore : public UserStore {
+public:
+    QString get(const QString&, const QString&, const QString&) const override { return {}; }
+    void set(const QString&, const QString&, const QString&, const QString&) override {}
+};
+
+class BenchProgramInfo : public ProgramInfo {
+public:
+    QString programDir() const override { return QStringLiteral("/tmp/zelv-bench"); }
+    QString programFileName() const override { return QStringLiteral("zelv"); }
+    QString commandLine() const override { return {}; }
+    QString versionComment() const override { return kVersionComment; }
+};
+
+class NullEventPump : public EventPump {
+public:
+    void processEvents() override {}
+    void quit() override {}
+};
+
+constexpr int kWidthBytes = 87;
+constexpr int kLinesPerPage = 66;
+constexpr int kMarginChars = 5;
+
+// Lines at CR LF (or a lone LF or CR), cut into pieces of at most kWidthBytes bytes without
+// splitting a two-byte character: what a load at A4 portrait stores.
+void fillStore(SharedState& s, const std::string& bytes) {
+    s.lineStore.reset(static_cast<std::int64_t>(bytes.size()) / 10,
+                      static_cast<std::int64_t>(bytes.size()));
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+        size_t end = rest.find_first_of("\r\n");
+        std::string_view line = rest.substr(0, end);
+        do {
+            size_t cut = 0;
+            while (cut < line.size()) {
+                size_t w = cp932::isLeadByte(static_cast<unsigned char>(line[cut])) ? 2 : 1;
+                if (cut + w > kWidthBytes) break;
+                cut += w;
+            }
+            s.lineStore.append(line.substr(0, cut));
+            line.remove_prefix(std::min(cut, line.size()));
+        } while (!line.empty());
+        if (end == std::string_view::npos) break;
+        size_t skip = (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') ? 2 : 1;
+        rest.remove_prefix(end + skip);
+    }
+    s.totalLines = s.lineStore.size();
+    s.linesPerPage = kLinesPerPage;
+    s.leftMarginChars = kMarginChars;
+    s.loadTruncated = 0;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const std::string kAsciiMarker = "ZelvFindMarker";
+const QString kJapaneseMarker = QStringLiteral("検索終端目印");
+
+// The corpus with one more line holding both markers; made once beside the corpus.
+std::string markedCorpus(std::int64_t bytes) {
+    const std::string base = corpus::path(bytes);
+    const std::string marked = base + ".find";
+    const QByteArray line =
+        cp932::encode(QStringLiteral("end ") + QString::fromStdString(kAsciiMarker) +
+                      QLatin1Char(' ') + kJapaneseMarker);
+    const std::string tail = "\r\n" + std::string(line.constData(), line.size()) + "\r\n";
+    const auto want = static_cast<std::uintmax_t>(bytes) + tail.size();
+    if (std::filesystem::exists(marked) && std::filesystem::file_size(marked) == want)
+        return marked;
+    std::filesystem::copy_file(base, marked + ".tmp",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(marked + ".tmp", std::ios::binary | std::ios::app) << tail;
+    std::filesystem::rename(marked + ".tmp", marked);
+    return marked;
+}
+
+struct Search {
+    const char* name;
+    QString text;
+    bool matchCase;
+    std::string grepPattern;
+};
+
+// One press from page 1, as often as asked; the median in seconds. Checks that the search ends
+// on the last page with the marker selected.
+double timeSearch(App& app, const Search& search, int runs, bool& ok) {
+    SharedState& s = app.state;
+    frmpreview& preview = app.windows.preview();
+    std::vector<double> times;
+    ok = true;
+    for (int i = 0; i < runs; ++i) {
+        app.windows.zelv().Readfileshow();
+        s.previewContext = 1;
+        s.findText = search.text;
+        s.findMatchCase = search.matchCase ? 1 : 0;
+        s.findIsFirst = true;
+        auto t0 = std::chrono::steady_clock::now();
+        Stringfind(app);
+        auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double>(t1 - t0).count());
+        const std::int64_t lastPage = (s.totalLines + s.linesPerPage - 1) / s.linesPerPage;
+        ok = ok && s.currentPage == lastPage &&
+             preview.view().selectedText().compare(search.text, Qt::CaseInsensitive) == 0;
+    }
+    return median(times);
+}
+
+// A fixed string: the Shift-JIS bytes of the Japanese marker hold "[" and would not parse as a
+// pattern. With ignoreCase grep does the same work as the search that ignores case.
+double timeGrep(const Search& search, bool ignoreCase, const std::string& path, int runs) {
+    const std::string options = ignoreCase ? "-ciF" : "-cF";
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(corpus::timeCommand("grep " + options + " '" + search.grepPattern + "' '" +
+                                            path + "'"));
+    return median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    setUpJapanese(qapp);
+
+    const std::string path = markedCorpus(100'000'000);
+    QuietDialogs dialogs;
+    NullPrinter printer;
+    NullClipboard clipboard;
+    NullUserStore userStore;
+    BenchProgramInfo programInfo;
+    NullEventPump eventPump;
+    App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
+    fillStore(app.state, readAll(path));
+    app.windows.preview().show();
+    QApplication::processEvents();
+    std::printf("preview search, 100 MB corpus + marker line: %lld lines, %lld pages\n",
+                static_cast<long long>(app.state.totalLines),
+                static_cast<long long>((app.state.totalLines + kLinesPerPage - 1) / kLinesPerPage));
+
+    const QByteArray jp = cp932::encode(kJapaneseMarker);
+    const Search searches[] = {
+        {"ASCII marker, case ignored (the default)", QString::fromStdString(kAsciiMarker), false,
+         kAsciiMarker},
+        {"ASCII marker, case matched", QString::fromStdString(kAsciiMarker), true, kAsciiMarker},
+        {"Japanese marker", kJapaneseMarker, true, std::string(jp.constData(), jp.size())},
+        {"Japanese marker, case ignored", kJapaneseMarker, false,
+         std::string(jp.constData(), jp.size())},
+    };
+    constexpr int kRuns = 7;
+    for (const Search& search : searches) {
+        bool ok = false;
+        const double ours = timeSearch(app, search, kRuns, ok);
+        const double grep = timeGrep(search, false, path, kRuns);
+        std::printf("%-40s zelv %6.1f ms   grep -cF %6.1f ms  ratio %.2f", search.name, ours * 1000,
+                    grep * 1000, ours / grep);
+        if (!search.matchCase) {
+            const double grepIgnoring = timeGrep(search, true, path, kRuns);
+            std::printf("   grep -ciF %6.1f ms  ratio %.2f", grepIgnoring * 1000,
+                        ours / grepIgnoring);
+        }
+        std::printf("%s\n", ok ? "" : "   (WRONG END STATE)");
+    }
+    return 0;
+}
