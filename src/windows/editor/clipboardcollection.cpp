@@ -79,6 +79,8 @@ void Clipedit(App& app, int opener) {
 }
 
 void Clipprint(App& app) {
+    // One printer document at a time: the main print job may be running between its pages.
+    if (app.state.jobRunning) return;
     const QString text = app.clipboard().text();
     if (text.isEmpty()) {
         app.dialogs().inform(kEmptyForPrint);

@@ -143,6 +143,8 @@ void editorStep(App& app) {
 void Stringfind(App& app) {
     SharedState& s = app.state;
     const bool preview = s.previewContext == 1;
+    // A load or a print job owns the document and its page variables while it lets events run.
+    if (preview && s.jobRunning) return;
     // The dialog outlives the window it searches (a preview hidden by the whole-file edit, an
     // editor not open): say so rather than search a view the user cannot see.
     const bool visible = preview ? app.windows.hasPreview() && shown(app.windows.preview())

@@ -149,6 +149,15 @@ TEST(ClipboardCollection, PrintAsksFirstAndCancelPrintsNothing) {
     EXPECT_FALSE(t.printer.open());
 }
 
+TEST(ClipboardCollection, PrintWaitsWhileAPrintJobRuns) {
+    TestApp t;
+    t.clipboard.content = QStringLiteral("\r\npiece");
+    t.state().jobRunning = true;
+    Clipprint(*t.app);
+    EXPECT_TRUE(t.dialogs.shown.empty());
+    EXPECT_TRUE(t.printer.documents.empty());
+}
+
 // The text-block print and the print-error rule belong to the printing code; these cases run
 // once it prints.
 struct ClipboardPrint : ::testing::Test {

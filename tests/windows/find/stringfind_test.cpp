@@ -198,6 +198,16 @@ TEST_F(ThreePages, HiddenPreviewEndsTheStepWithAMessage) {
     EXPECT_TRUE(t.state().findIsFirst);
 }
 
+TEST_F(ThreePages, PreviewSearchWaitsWhileALoadOrPrintRuns) {
+    load({"a", "b", "c", "d", "e", "needle"}, 1);
+    open("needle");
+    t.state().jobRunning = true;
+    t.app->windows.find().cmdFind_Click();
+    EXPECT_TRUE(t.dialogs.shown.empty());
+    EXPECT_EQ(t.state().pageFirstLine, 0);
+    EXPECT_EQ(t.state().currentPage, 1);
+}
+
 TEST_F(ThreePages, NothingLoadedSaysNotFound) {
     loadLines(t.state(), {}, 0);
     showPage(t, 1);
