@@ -41,7 +41,12 @@ int main(int argc, char* argv[]) {
         // Windows discarded on the way out are deleted while the App they refer to still lives.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Documents handed to the spooler are submitted before the process goes.
-    printer.flush();
+    // Documents handed to the spooler are submitted before the process goes. Every print path
+    // has waited for its own documents and reported their failures; no window is left to
+    // report one now.
+    try {
+        printer.flush();
+    } catch (const PrintFailure&) {
+    }
     return rc;
 }

@@ -57,6 +57,8 @@ public:
     // Drops the current document unprinted.
     virtual void killDoc() = 0;
 
-    // Waits until every ended document has been handed on (called before the process ends).
+    // Waits until every ended document has been handed on (at the end of a job and before the
+    // process ends); a failure in handing one on that no earlier operation reported is thrown
+    // here.
     virtual void flush() {}
 };

@@ -86,11 +86,17 @@ PagesEnd printPages(App& app, bool pageNumbers) {
             return PagesEnd::Ended;
         }
         if (std::optional<PrintFailure> failure = app.windows.stop().takeFailure()) throw *failure;
-        if (state.stopRequested == 1) return PagesEnd::Stopped;
+        if (state.stopRequested == 1) {
+            app.printer().flush();
+            return PagesEnd::Stopped;
+        }
         app.windows.stop().lblstop->setText(blankNumber(page) + kPrinting);
         next = printPage(app, next, page, pageNumbers);
         ++page;
     }
+    // The pages go on to the printer after their documents end: a page it refused shows only
+    // once it has been handed on, and would otherwise pass for printed.
+    app.printer().flush();
     return PagesEnd::Printed;
 }
 

@@ -12,4 +12,6 @@ void printTextDocument(App& app, const QString& text) {
     Fontsetup(app);
     app.printer().printTextBlock(text);
     app.printer().endDoc();
+    // A document the printer refuses is reported to this print, not to the next one.
+    app.printer().flush();
 }

@@ -98,8 +98,8 @@ TEST_F(CupsOutput, ARefusedJobIsAFailureOfItsOwn) {
     ASSERT_EQ(reject.exitCode(), 0);
     printer->printLine(QStringLiteral("x"));
     printer->endDoc();
-    printer->flush();
     try {
+        printer->flush();  // the job is handed on here, and refused
         printer->printLine(QStringLiteral("y"));
         FAIL() << "no failure reported";
     } catch (const PrintFailure& f) {

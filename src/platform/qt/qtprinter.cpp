@@ -135,7 +135,9 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
                                               renderThreadsFor(options_.renderThreads));
 }
 
-QtPrinter::~QtPrinter() { flush(); }
+QtPrinter::~QtPrinter() {
+    if (spooler_) spooler_->waitIdle();
+}
 
 QPageSize QtPrinter::pageSizeOf(int code) const {
     for (const PaperCode& p : kPapers)
@@ -293,5 +295,7 @@ void QtPrinter::killDoc() {
 }
 
 void QtPrinter::flush() {
-    if (spooler_) spooler_->waitIdle();
+    if (!spooler_) return;
+    spooler_->waitIdle();
+    throwPendingFailure();
 }
