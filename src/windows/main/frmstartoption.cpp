@@ -1,8 +1,11 @@
 #include "windows/main/frmstartoption.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -109,7 +112,15 @@ void frmstartoption::startWith(const QString& commandLine) {
     lblstartcommand->setText(QStringLiteral("<< ") + path_ + QStringLiteral(" >>"));
     lblstartfilesize->setText(fileSizeText());
     lblstartyoushi->setText(summary);
-    for (QLabel* l : {lblstartcommand, lblstartfilesize, lblstartyoushi}) l->adjustSize();
+    int right = twipsToPx(kClientWidth);
+    for (QLabel* l : {lblstartcommand, lblstartfilesize, lblstartyoushi}) {
+        l->adjustSize();
+        right = std::max(right, l->geometry().right() + twipsToPx(120));
+    }
+    // A long path or summary widens the dialog rather than being cut off at its edge.
+    if (QScreen* screen = this->screen())
+        right = std::min(right, screen->availableGeometry().width() * 9 / 10);
+    setFixedSize(std::max(right, twipsToPx(kClientWidth)), twipsToPx(kClientHeight));
     main.startedWithFile = 1;
     main.hide();
     show();
