@@ -3,6 +3,11 @@
 // prints every page as its own document through the Qt backend into a PDF folder, and flush
 // waits until the last file is written. paps turns the same text (UTF-8) into PostScript in the
 // same run. Prints pages per second of both and the ratio.
+//
+//   bench_print [bytes of the document, default 1500000] [rendering threads, default: auto]
+//
+// ZELV_BENCH_KEEP=<folder> keeps the PDFs there; ZELV_BENCH_SKIP_PEER=1 leaves paps out (for
+// profiling).
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -84,7 +89,9 @@ Run printJob(const QString& path, int threads) {
     QTemporaryDir out(QStringLiteral("/tmp/zelv-bench/print-XXXXXX"));
     QtPrinter::Options options;
     options.forcePdf = true;
-    options.pdfFolder = out.path();
+    // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
+    const QString keep = qEnvironmentVariable("ZELV_BENCH_KEEP");
+    options.pdfFolder = keep.isEmpty() ? out.path() : keep;
     options.renderThreads = threads;
     QtPrinter printer(options);
     QuietDialogs dialogs;
@@ -115,7 +122,7 @@ Run printJob(const QString& path, int threads) {
     Run r;
     r.seconds = seconds(start);
     r.pages = static_cast<std::int64_t>(
-        QDir(out.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
+        QDir(options.pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
     return r;
 }
 
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
     const std::string path = corpus::path(bytes);
     const std::string utf8 = path + ".utf8";
     const std::string ps = path + ".ps";
-    if (std::system(("iconv -c -f CP932 -t UTF-8 '" + path + "' | tr -d '\\r' > '" + utf8 + "'")
+    if (std::system(("iconv -c -f CP932 -t UTF-8 '" + path + "' 2>/dev/null | tr -d '\\r' > '" + utf8 + "'")
                         .c_str()) != 0) {
         std::fprintf(stderr, "iconv failed\n");
         return 1;
@@ -169,7 +176,7 @@ int main(int argc, char** argv) {
 
     constexpr int kRuns = 3;
     const Run zelv = medianOf(kRuns, [&] { return printJob(QString::fromStdString(path), threads); });
-    const Run peer = std::getenv("ZELV_NOPAPS") ? Run{1, 1} : medianOf(kRuns, [&] { return paps(utf8, ps); });
+    const Run peer = std::getenv("ZELV_BENCH_SKIP_PEER") ? Run{1, 1} : medianOf(kRuns, [&] { return paps(utf8, ps); });
     std::remove(ps.c_str());
     std::remove(utf8.c_str());
 

@@ -46,6 +46,20 @@ inline QStringList text(const QString& pdf, int page = 0, bool layout = false) {
     return lines;
 }
 
+// Whether the PDF uses fonts and embeds every one of them.
+inline bool fontsEmbedded(const QString& pdf) {
+    const QStringList lines = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'));
+    const QRegularExpression row(QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+    int fonts = 0;
+    for (const QString& line : lines) {
+        const auto m = row.match(line);
+        if (!m.hasMatch()) continue;
+        if (m.captured(1) != QLatin1String("yes")) return false;
+        ++fonts;
+    }
+    return fonts > 0;
+}
+
 // The PDF files in a folder, in the order of their names.
 inline QStringList pdfsIn(const QString& folder) {
     QStringList files;

@@ -57,19 +57,25 @@ TEST_F(PdfOutput, EveryPageIsItsOwnFileInOrderOnThePaperAsked) {
     struct Case {
         const char* paper;
         double width, height;  // points
-    } cases[] = {{"Ａ４縦", 595.3, 841.9}, {"Ｂ５横", 728.5, 515.9}};
+        const char* font;      // the option chosen
+        bool qtEngine;
+    } cases[] = {
+        {"Ａ４縦", 595.3, 841.9, "optgo", false},    {"Ｂ５横", 728.5, 515.9, "optmin", false},
+        {"Ａ３横", 1190.6, 841.9, "optizon", false}, {"Ｂ４縦", 728.5, 1031.8, "optgo", true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.paper);
+        SCOPED_TRACE(std::string(c.paper) + " " + c.font + (c.qtEngine ? " Qt engine" : ""));
         QTemporaryDir folder;
         QtPrinter::Options o;
         o.forcePdf = true;
         o.pdfFolder = folder.path();
+        o.qtEngineOnly = c.qtEngine;
         QtPrinter own(o);
         App run(Services{t.dialogs, own, t.clipboard, t.userStore, t.programInfo, t.eventPump});
         frmzelv& m = run.windows.zelv();
         m.cmbtype->setEditText(QString::fromUtf8(c.paper));
         m.txtleftmage->setText(QStringLiteral("10"));
-        m.optgo->setChecked(true);
+        m.findChild<QRadioButton*>(QString::fromLatin1(c.font))->setChecked(true);
         run.state.printerFontName = own.fontName();
         SharedState& s = run.state;
         for (const QString& line : kJapanese) {
@@ -86,6 +92,7 @@ TEST_F(PdfOutput, EveryPageIsItsOwnFileInOrderOnThePaperAsked) {
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(pdftools::pages(files[i]), 1);
+            EXPECT_TRUE(pdftools::fontsEmbedded(files[i]));
             const QSizeF size = pdftools::pageSizePoints(files[i]);
             EXPECT_NEAR(size.width(), c.width, 1);
             EXPECT_NEAR(size.height(), c.height, 1);

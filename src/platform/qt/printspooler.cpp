@@ -9,11 +9,10 @@
 #include <QProcess>
 #include <QTemporaryFile>
 
+#include "platform/qt/pdfwriter.h"
+
 namespace {
 
-// Failure numbers of this backend (380 stays the refused paper of the printer object).
-constexpr int kJobNotAccepted = 1001;
-constexpr int kOutputNotWritable = 1002;
 const QString kSource = QStringLiteral("zelv");
 
 constexpr int kTwipsPerInch = 1440;
@@ -39,7 +38,7 @@ std::vector<QFont> fontsOf(const PrintScript& script) {
     return fonts;
 }
 
-// Renders the script as a PDF file. The device works in twips, so the script's positions are
+// Renders the script through Qt's PDF engine, for fonts the own writer cannot embed. The device works in twips, so the script's positions are
 // used as they stand.
 bool renderPdf(const PrintScript& script, const QString& path) {
     QPdfWriter writer(path);
@@ -71,8 +70,9 @@ bool renderPdf(const PrintScript& script, const QString& path) {
 
 }  // namespace
 
-PrintSpooler::PrintSpooler(Destination destination, int renderThreads)
+PrintSpooler::PrintSpooler(Destination destination, int renderThreads, bool qtEngineOnly)
     : destination_(std::move(destination)),
+      qtEngineOnly_(qtEngineOnly),
       sessionStamp_(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))) {
     renderFolder_ = destination_.cupsQueue.isEmpty() ? destination_.pdfFolder : QDir::tempPath();
     for (int i = 0; i < std::max(1, renderThreads); ++i)
@@ -156,7 +156,11 @@ void PrintSpooler::render(Job& job) {
     }
     job.renderedFile = file.fileName();
     file.close();
-    if (!renderPdf(job.script, job.renderedFile) || QFileInfo(job.renderedFile).size() == 0) {
+    PdfResult result = qtEngineOnly_ ? PdfResult::Unsupported
+                                     : writePdf(job.script, job.renderedFile, fonts_);
+    if (result == PdfResult::Unsupported)
+        result = renderPdf(job.script, job.renderedFile) ? PdfResult::Written : PdfResult::Failed;
+    if (result != PdfResult::Written || QFileInfo(job.renderedFile).size() == 0) {
         QFile::remove(job.renderedFile);
         job.renderedFile.clear();
         job.failure = outputFailure(renderFolder_);

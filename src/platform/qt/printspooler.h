@@ -12,7 +12,12 @@
 #include <QString>
 
 #include "platform/printer.h"
+#include "platform/qt/pdffonts.h"
 #include "platform/qt/printscript.h"
+
+// Failure numbers of this backend (380 stays the printer's refused paper or orientation).
+inline constexpr int kJobNotAccepted = 1001;
+inline constexpr int kOutputNotWritable = 1002;
 
 // Hands ended print documents on like a spooler: worker threads render them to PDF while the
 // program goes on, and one committer hands them, strictly in the order they were ended, to
@@ -25,7 +30,7 @@ public:
         QString pdfFolder;
     };
 
-    PrintSpooler(Destination destination, int renderThreads);
+    PrintSpooler(Destination destination, int renderThreads, bool qtEngineOnly = false);
     ~PrintSpooler();
     PrintSpooler(const PrintSpooler&) = delete;
     PrintSpooler& operator=(const PrintSpooler&) = delete;
@@ -57,6 +62,8 @@ private:
     void fail(PrintFailure failure);
 
     Destination destination_;
+    bool qtEngineOnly_ = false;
+    PdfFontCache fonts_;
     QString renderFolder_;
     QString sessionStamp_;
     std::int64_t sequence_ = 0;

@@ -88,7 +88,8 @@ QString expandTabs(const QString& text) {
 int renderThreadsFor(int asked) {
     if (asked > 0) return asked;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores / 2, 1, 4);
+    // Rendering is the costly part of a page; a few threads keep up with any printer.
+    return std::clamp(cores, 1, 4);
 }
 
 }  // namespace
@@ -131,8 +132,9 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     measure_.setDotsPerMeterX(dotsPerMetre);
     measure_.setDotsPerMeterY(dotsPerMetre);
 
-    spooler_ = std::make_unique<PrintSpooler>(PrintSpooler::Destination{queue_, pdfFolder_},
-                                              renderThreadsFor(options_.renderThreads));
+    spooler_ = std::make_unique<PrintSpooler>(
+        PrintSpooler::Destination{queue_, pdfFolder_}, renderThreadsFor(options_.renderThreads),
+        options_.qtEngineOnly);
 }
 
 QtPrinter::~QtPrinter() {
@@ -146,13 +148,19 @@ QPageSize QtPrinter::pageSizeOf(int code) const {
 }
 
 bool QtPrinter::supports(const QPageSize& size) const {
-    if (queue_.isEmpty()) return true;
+    return queue_.isEmpty() || destinationSize(size) != nullptr;
+}
+
+const QPageSize* QtPrinter::destinationSize(const QPageSize& size) const {
+    // Drivers round their sizes to whole points (JIS B4 is 728.5 x 1031.8).
     const QSizeF wanted = size.size(QPageSize::Point);
-    return std::any_of(supported_.begin(), supported_.end(), [&](const QPageSize& s) {
+    for (const QPageSize& s : supported_) {
         const QSizeF have = s.size(QPageSize::Point);
-        return std::abs(have.width() - wanted.width()) <= 2 &&
-               std::abs(have.height() - wanted.height()) <= 2;
-    });
+        if (std::abs(have.width() - wanted.width()) <= 2 &&
+            std::abs(have.height() - wanted.height()) <= 2)
+            return &s;
+    }
+    return nullptr;
 }
 
 void QtPrinter::setPaperSize(int code) {
@@ -269,18 +277,14 @@ void QtPrinter::endDoc() {
     y_ = 0;
     if (queue_.isEmpty() && !folderReady_) {
         if (!QDir().mkpath(pdfFolder_) || !QFileInfo(pdfFolder_).isWritable())
-            throw PrintFailure{1002, QStringLiteral("出力先に書き込めません: ") + pdfFolder_,
-                               kSource};
+            throw PrintFailure{kOutputNotWritable,
+                               QStringLiteral("出力先に書き込めません: ") + pdfFolder_, kSource};
         folderReady_ = true;
     }
     QString media;
     if (!queue_.isEmpty()) {
-        for (const QPageSize& s : supported_)
-            if (s.isEquivalentTo(script_.pageSize) || s.key() == script_.pageSize.key()) {
-                media = s.key();
-                break;
-            }
-        if (media.isEmpty()) media = script_.pageSize.key();
+        const QPageSize* own = destinationSize(script_.pageSize);
+        media = own ? own->key() : script_.pageSize.key();
     }
     spooler_->submit(std::move(script_), media);
     script_ = PrintScript();

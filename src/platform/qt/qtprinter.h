@@ -29,6 +29,9 @@ public:
         QString pdfFolder;
         // Rendering threads; 0 = chosen from the machine.
         int renderThreads = 0;
+        // Render through Qt's PDF engine only (it is otherwise kept for fonts without
+        // TrueType outlines).
+        bool qtEngineOnly = false;
     };
 
     QtPrinter();
@@ -74,6 +77,8 @@ private:
     QPageSize pageSizeOf(int code) const;
     QSizeF printableTwips() const;
     bool supports(const QPageSize& size) const;
+    // The destination's own entry for a page size, if it lists it.
+    const QPageSize* destinationSize(const QPageSize& size) const;
 
     Options options_;
     QString queue_;
