@@ -158,8 +158,7 @@ TEST(ClipboardCollection, PrintWaitsWhileAPrintJobRuns) {
     EXPECT_TRUE(t.printer.documents.empty());
 }
 
-// The text-block print and the print-error rule belong to the printing code; these cases run
-// once it prints.
+// The clipboard path through the text-block print and the print-error rule.
 struct ClipboardPrint : ::testing::Test {
     void SetUp() override {
         t.app->windows.zelv().Form_Load();
@@ -182,7 +181,6 @@ TEST_F(ClipboardPrint, PrintsTheClipboardAsItIsNotAsEdited) {
     t.app->windows.edit().rchtext->insertPlainText(QStringLiteral("typed "));
     t.dialogs.answer(MsgResult::Ok);
     Clipprint(*t.app);
-    if (t.printer.documents.empty()) GTEST_SKIP() << "the text-block print does not print yet";
     ASSERT_EQ(t.printer.documents.size(), 1u);
     std::vector<QString> lines = printedLines();
     ASSERT_FALSE(lines.empty());
@@ -198,12 +196,35 @@ TEST_F(ClipboardPrint, RefusedPaperAnsweredYesPrintsAgainWithThePrintersPaper) {
     t.dialogs.answer(MsgResult::Yes);
     t.dialogs.answer(MsgResult::No);  // a second refusal would end the print
     Clipprint(*t.app);
-    if (t.dialogs.shown.size() < before + 2)
-        GTEST_SKIP() << "the print-error rule does not ask yet";
+    ASSERT_EQ(t.dialogs.shown.size(), before + 2);
     EXPECT_EQ(t.dialogs.shown[before + 1].title, QStringLiteral("印刷エラー"));
     EXPECT_EQ(t.state().useCurrentPrinterSettings, 1);
     ASSERT_EQ(t.printer.documents.size(), 1u);
     EXPECT_FALSE(t.printer.documents[0].killed);
+}
+
+TEST_F(ClipboardPrint, RefusedPaperAnsweredNoOrCancelPrintsNothing) {
+    for (MsgResult answer : {MsgResult::No, MsgResult::Cancel}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        t.printer.refusedPaper = {kPaperA3, kPaperA4, kPaperB4, kPaperB5};
+        t.printer.documents.clear();
+        const size_t start = t.dialogs.shown.size();
+        t.dialogs.answer(MsgResult::Ok);
+        t.dialogs.answer(answer);
+        Clipprint(*t.app);
+        ASSERT_EQ(t.dialogs.shown.size(), start + 2);  // asked once, no retry
+        for (const auto& d : t.printer.documents) EXPECT_TRUE(d.killed || d.pages.empty());
+        EXPECT_FALSE(t.app->ended());
+    }
+}
+
+TEST_F(ClipboardPrint, AnyOtherFailureEndsTheProgram) {
+    t.printer.failAtLine = 1;
+    t.dialogs.answer(MsgResult::Ok);
+    Clipprint(*t.app);
+    ASSERT_EQ(t.dialogs.shown.size(), before + 2);
+    EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号 ")));
+    EXPECT_TRUE(t.app->ended());
 }
 
 TEST(ClipboardCollection, SelectionPrintLeavesExactlyTheSelection) {
@@ -218,8 +239,8 @@ TEST(ClipboardCollection, SelectionPrintLeavesExactlyTheSelection) {
     t.dialogs.answer(MsgResult::Ok);      // print the selection
     t.dialogs.answer(MsgResult::Cancel);  // and write no file
     e.cmdselectprint_Click();
-    if (t.dialogs.shown.size() == before && t.printer.documents.empty())
-        GTEST_SKIP() << "the editor's selection print is not there yet";
+    ASSERT_EQ(t.printer.documents.size(), 1u);
+    EXPECT_EQ(t.dialogs.shown.size(), before + 2);
     EXPECT_EQ(t.clipboard.content, QStringLiteral("rst\r\nseco"));
 }
 
@@ -229,7 +250,7 @@ TEST(ClipboardCollection, WrapToggledOffAgainShowsTheCollectionOnCyan) {
     Clipedit(*t.app, 1);
     frmedit& e = t.app->windows.edit();
     e.cmdorikaeshi_Click();
-    if (t.state().wrapDisplay != 1) GTEST_SKIP() << "the wrap toggle is not there yet";
+    ASSERT_EQ(t.state().wrapDisplay, 1);
     e.cmdorikaeshi_Click();
     frmedit& now = t.app->windows.edit();
     EXPECT_EQ(now.windowTitle(), kEditCaption);
