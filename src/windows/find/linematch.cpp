@@ -190,26 +190,27 @@ std::int64_t LineMatcher::scanBytes(std::int64_t from, std::int64_t to) const {
     // so one pass covers them all, and a candidate is confirmed on its decoded line.
     const std::string_view first = store_.bytes(from);
     const std::string_view last = store_.bytes(to - 1);
-    const auto* p = reinterpret_cast<const unsigned char*>(first.data());
-    const auto* end = reinterpret_cast<const unsigned char*>(last.data()) + last.size();
+    if (!first.data()) return -1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(first.data());
+    const std::int64_t size = (last.data() + last.size()) - first.data();
     const std::int64_t n = static_cast<std::int64_t>(classes_.size());
-    if (!p || end - p < n) return -1;
     const ByteSet& lastClass = classes_.back();
-    while (end - p >= n) {
-        const unsigned char b = p[n - 1];
+    std::int64_t at = 0;
+    while (size - at >= n) {
+        const unsigned char b = bytes[at + n - 1];
         if (lastClass[b]) {
             std::int64_t j = 0;
-            while (j < n - 1 && classes_[static_cast<size_t>(j)][p[j]]) ++j;
+            while (j < n - 1 && classes_[static_cast<size_t>(j)][bytes[at + j]]) ++j;
             if (j == n - 1) {
-                const std::int64_t line = lineAt(reinterpret_cast<const char*>(p), from, to);
+                const std::int64_t line = lineAt(first.data() + at, from, to);
                 if (lineMatches(line)) return line;
                 // The whole line holds no match: go on after it.
                 if (line + 1 >= to) return -1;
-                p = reinterpret_cast<const unsigned char*>(store_.bytes(line + 1).data());
+                at = store_.bytes(line + 1).data() - first.data();
                 continue;
             }
         }
-        p += shift_[b];
+        at += shift_[b];
     }
     return -1;
 }
