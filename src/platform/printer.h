@@ -61,4 +61,7 @@ public:
     // process ends); a failure in handing one on that no earlier operation reported is thrown
     // here.
     virtual void flush() {}
+    // Whether every ended document has been handed on, so that a print path can let events
+    // run while it waits for that before flush().
+    virtual bool handedOn() const { return true; }
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QThread>
 
 #include "document/geometry.h"
 #include "document/loading.h"
@@ -50,6 +51,19 @@ void endProgram(App& app) {
 
 enum class PagesEnd { Printed, Stopped, Ended };
 
+// The pages go on to the printer after their documents end: a page it refused shows only once
+// it has been handed on, and would otherwise pass for printed. Handing a long job to a CUPS
+// queue takes a while, so events run meanwhile. False when the program is ending.
+bool waitForHandOn(App& app) {
+    constexpr int kPollMs = 10;
+    while (!app.printer().handedOn() && !app.state.ending) {
+        app.eventPump().processEvents();
+        QThread::msleep(kPollMs);
+    }
+    app.printer().flush();
+    return !app.state.ending;
+}
+
 // Prints one page starting at `next`, returning the index after its last line.
 std::int64_t printPage(App& app, std::int64_t next, std::int64_t page, bool pageNumbers) {
     SharedState& state = app.state;
@@ -87,16 +101,14 @@ PagesEnd printPages(App& app, bool pageNumbers) {
         }
         if (std::optional<PrintFailure> failure = app.windows.stop().takeFailure()) throw *failure;
         if (state.stopRequested == 1) {
-            app.printer().flush();
+            if (!waitForHandOn(app)) return PagesEnd::Ended;
             return PagesEnd::Stopped;
         }
         app.windows.stop().lblstop->setText(blankNumber(page) + kPrinting);
         next = printPage(app, next, page, pageNumbers);
         ++page;
     }
-    // The pages go on to the printer after their documents end: a page it refused shows only
-    // once it has been handed on, and would otherwise pass for printed.
-    app.printer().flush();
+    if (!waitForHandOn(app)) return PagesEnd::Ended;
     return PagesEnd::Printed;
 }
 

@@ -198,6 +198,25 @@ TEST_F(PageLoop, EndingWhileAPageStartsDropsItAndStops) {
     EXPECT_EQ(t.eventPump.pumps, 2);
 }
 
+TEST_F(PageLoop, WaitsForThePagesToBeHandedOnWithEventsRunning) {
+    fillStore(numbered(4), 2);
+    t.printer.handOnPolls = 3;
+    printLoadedDocument(*t.app, false);
+    EXPECT_EQ(t.eventPump.pumps, 2 + 3);
+    EXPECT_EQ(t.printer.flushes, 1);
+    EXPECT_EQ(main().windowTitle(), QStringLiteral("ZELV"));
+}
+
+TEST_F(PageLoop, APageThePrinterRefusedAfterItsEndGoesThroughTheRule) {
+    fillStore(numbered(4), 2);
+    main().show();
+    t.printer.failOnFlush = true;
+    printLoadedDocument(*t.app, false);
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号  482")));
+    EXPECT_TRUE(t.app->ended());
+}
+
 class RefusedPaper : public PrintFixture {
 protected:
     RefusedPaper() {

@@ -65,3 +65,17 @@ void RecordingPrinter::killDoc() {
     y_ = 0;
     x_ = 0;
 }
+
+void RecordingPrinter::flush() {
+    ++flushes;
+    if (failOnFlush) {
+        failOnFlush = false;
+        throw failure;
+    }
+}
+
+bool RecordingPrinter::handedOn() const {
+    if (handOnPolls <= 0) return true;
+    --handOnPolls;
+    return false;
+}

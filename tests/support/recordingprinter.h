@@ -45,6 +45,8 @@ public:
     int pageWidth() const override { return pageWidth_; }
     void endDoc() override;
     void killDoc() override;
+    void flush() override;
+    bool handedOn() const override;
 
     // Every ended document, in order; killed documents are kept with killed = true.
     std::vector<Document> documents;
@@ -59,6 +61,11 @@ public:
     PrintFailure failure{482, QStringLiteral("Printer error"), QStringLiteral("zelv")};
     // endDoc throws `failure` while set.
     bool failOnEndDoc = false;
+    // handedOn() answers false this many times before it answers true.
+    mutable int handOnPolls = 0;
+    // flush() throws `failure` once while set (a document the spooler could not hand on).
+    bool failOnFlush = false;
+    int flushes = 0;
     // Called before every printed line (a test may act "while" a job prints).
     std::function<void(int)> onLine;
 

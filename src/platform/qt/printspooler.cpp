@@ -109,6 +109,11 @@ void PrintSpooler::waitIdle() {
     idle_.wait(lock, [this] { return inOrder_.empty(); });
 }
 
+bool PrintSpooler::idle() const {
+    std::lock_guard lock(mutex_);
+    return inOrder_.empty();
+}
+
 std::optional<PrintFailure> PrintSpooler::takeFailure() {
     std::lock_guard lock(mutex_);
     std::optional<PrintFailure> f = std::move(failure_);

@@ -39,6 +39,8 @@ public:
     void submit(PrintScript script, const QString& media);
     // Waits until every queued document has reached its destination.
     void waitIdle();
+    // Whether every queued document has reached its destination.
+    bool idle() const;
     // The first failure since the last call, if any.
     std::optional<PrintFailure> takeFailure();
 

@@ -298,6 +298,8 @@ void QtPrinter::killDoc() {
     script_ = PrintScript();
 }
 
+bool QtPrinter::handedOn() const { return !spooler_ || spooler_->idle(); }
+
 void QtPrinter::flush() {
     if (!spooler_) return;
     spooler_->waitIdle();

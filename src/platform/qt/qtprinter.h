@@ -56,6 +56,7 @@ public:
     void endDoc() override;
     void killDoc() override;
     void flush() override;
+    bool handedOn() const override;
 
     // The CUPS queue documents go to; empty when they become PDF files.
     QString destination() const { return queue_; }
