@@ -35,16 +35,41 @@ xpid=$!
 for _ in $(seq 50); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
 display=":$(head -n1 "$work/displayfd")"
 
+# Waits until the program started as $ppid_ shows its main window.
+wait_for_main_window() {
+  for _ in $(seq 100); do
+    if DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -q '"ZELV"'; then return 0; fi
+    kill -0 "$ppid_" 2>/dev/null || { echo "program ended early:"; cat "$work/zelv.log"; return 1; }
+    sleep 0.1
+  done
+  echo "no ZELV window within 10 s"; cat "$work/zelv.log"; return 1
+}
+stop_program() { kill "$ppid_" 2>/dev/null; wait "$ppid_" 2>/dev/null || true; ppid_=""; }
+
 mkdir -p "$work/home"
 HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$root/usr/bin/zelv" \
   >"$work/zelv.log" 2>&1 &
 ppid_=$!
-for _ in $(seq 100); do
-  if DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -q '"ZELV"'; then
-    echo "installed program shows its main window"
-    exit 0
-  fi
-  kill -0 "$ppid_" 2>/dev/null || { echo "program ended early:"; cat "$work/zelv.log"; exit 1; }
-  sleep 0.1
-done
-echo "no ZELV window within 10 s"; cat "$work/zelv.log"; exit 1
+wait_for_main_window
+echo "installed program shows its main window"
+stop_program
+
+# A user who cannot write the program folder (a system-wide install) still gets settings that
+# persist: Zelv.dat goes to ~/.config/Zelv/, and the program folder stays as installed.
+rm -f "$root/usr/lib/zelv/Zelv.dat"
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  chmod 755 "$work"
+  user_home="$work/userhome"
+  mkdir -p "$user_home" && chown 65534:65534 "$user_home"
+  setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env HOME="$user_home" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$root/usr/bin/zelv" \
+    >"$work/zelv.log" 2>&1 &
+  ppid_=$!
+  wait_for_main_window
+  stop_program
+  test -f "$user_home/.config/Zelv/Zelv.dat" || { echo "no Zelv.dat for the user"; exit 1; }
+  test ! -e "$root/usr/lib/zelv/Zelv.dat" || { echo "Zelv.dat written into the program folder"; exit 1; }
+  echo "a user who cannot write the program folder keeps Zelv.dat in ~/.config/Zelv"
+else
+  echo "skipped the other-user check: needs root and setpriv"
+fi
