@@ -20,11 +20,6 @@ const QString kNotFoundAfter = QStringLiteral(" が見つかりません。");
 const QString kViewHidden = QStringLiteral("検索する画面が表示されていません。");
 constexpr QChar kQuote = QLatin1Char('"');
 
-// The caret of the contract is where the selection begins, whichever way it was made.
-int selectionStart(const TextView& view) {
-    return view.toViewOffset(view.widget()->textCursor().selectionStart());
-}
-
 bool hasSelection(const TextView& view) { return view.widget()->textCursor().hasSelection(); }
 
 int findFrom(const QString& text, const SharedState& s, int start) {
@@ -44,7 +39,7 @@ void notFound(App& app) {
 }
 
 void endStep(SharedState& s, const TextView& view) {
-    s.findLastPos = selectionStart(view);
+    s.findLastPos = view.caret();
     s.findIsFirst = false;
 }
 
@@ -95,7 +90,7 @@ void previewStep(App& app) {
     // A press after a match goes on after it while the preview still shows that page; a page
     // the search moves on to is searched from its first character.
     const bool kept = showSearchPage(app, preview, first, true);
-    const int caret = kept ? selectionStart(view) : 0;
+    const int caret = kept ? view.caret() : 0;
     const bool after = kept && !s.findIsFirst && hasSelection(view) && caret == s.findLastPos;
     int found = findFrom(view.text(), s, caret + (after ? 1 : 0));
 
@@ -128,7 +123,7 @@ void previewStep(App& app) {
 void editorStep(App& app) {
     SharedState& s = app.state;
     TextView& view = app.windows.edit().view();
-    const int caret = selectionStart(view);
+    const int caret = view.caret();
     const int step = (!s.findIsFirst && caret == s.findLastPos) ? 1 : 0;
     const int found = findFrom(view.text(), s, caret + step);
     if (found < 0)
