@@ -63,19 +63,17 @@ const std::array<unsigned char, 0x10000>& bmpWidths() {
 
 bool hasUtf8Bom(std::string_view bytes) { return bytes.substr(0, 3) == kUtf8Bom; }
 
-TextEncoding detect(std::string_view bytes) {
-    if (hasUtf8Bom(bytes)) return TextEncoding::Utf8;
+std::size_t utf8ValidPrefix(std::string_view bytes, bool& multiByte) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    bool multiByte = false;
     std::size_t i = 0;
     while (i < n) {
-        // ASCII runs eight bytes at a time.
-        if (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, s + i, 8);
-            if ((w & 0x8080808080808080ULL) == 0) {
-                i += 8;
+        // ASCII runs sixteen bytes at a time.
+        if (i + 16 <= n) {
+            std::uint64_t w[2];
+            std::memcpy(w, s + i, 16);
+            if (((w[0] | w[1]) & 0x8080808080808080ULL) == 0) {
+                i += 16;
                 continue;
             }
         }
@@ -84,12 +82,56 @@ TextEncoding detect(std::string_view bytes) {
             continue;
         }
         char32_t c;
-        std::size_t len = decodeOne(s + i, n - i, c);
-        if (len == 0) return TextEncoding::Cp932;
+        const std::size_t len = decodeOne(s + i, n - i, c);
+        if (len == 0) return i;
         multiByte = true;
         i += len;
     }
+    return n;
+}
+
+TextEncoding detect(std::string_view bytes) {
+    if (hasUtf8Bom(bytes)) return TextEncoding::Utf8;
+    bool multiByte = false;
+    if (utf8ValidPrefix(bytes, multiByte) != bytes.size()) return TextEncoding::Cp932;
     return multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
+}
+
+QString decodeUtf8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // Never more UTF-16 units than bytes: a four-byte sequence gives two.
+    QString out(static_cast<qsizetype>(n), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    std::size_t i = 0;
+    qsizetype k = 0;
+    while (i < n) {
+        if (s[i] < 0x80) {
+            d[k++] = s[i++];
+            continue;
+        }
+        char32_t c;
+        const std::size_t len = decodeOne(s + i, n - i, c);
+        if (len == 0) {
+            d[k++] = u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            d[k++] = QChar::highSurrogate(c);
+            d[k++] = QChar::lowSurrogate(c);
+        } else {
+            d[k++] = static_cast<char16_t>(c);
+        }
+        i += len;
+    }
+    out.truncate(k);
+    return out;
+}
+
+QString displayName(TextEncoding e, bool bom) {
+    if (e == TextEncoding::Cp932) return QStringLiteral("Shift-JIS (CP932)");
+    return bom ? QStringLiteral("UTF-8 (BOM付き)") : QStringLiteral("UTF-8");
 }
 
 int cp932Width(char32_t c) {

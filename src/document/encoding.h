@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <QString>
+
 #include "document/linestore.h"
 
 // Linux text files are mostly UTF-8; the program's own rules count code page 932 bytes. These
@@ -17,6 +19,18 @@ TextEncoding detect(std::string_view bytes);
 // Whether the bytes start with the UTF-8 byte-order mark.
 bool hasUtf8Bom(std::string_view bytes);
 inline constexpr std::string_view kUtf8Bom{"\xEF\xBB\xBF", 3};
+
+// Length of the longest prefix of bytes that is whole valid UTF-8 sequences: it stops before
+// the first invalid byte or a sequence cut short by the end. multiByte becomes true when the
+// prefix holds a sequence of two bytes or more (it is left alone otherwise).
+std::size_t utf8ValidPrefix(std::string_view bytes, bool& multiByte);
+
+// Decodes UTF-8; every byte that does not belong to a valid sequence becomes one U+FFFD, so each
+// byte is one character either way (as the cutter counts them).
+QString decodeUtf8(std::string_view bytes);
+
+// The encoding's name for the user: "Shift-JIS (CP932)", "UTF-8", "UTF-8 (BOM付き)".
+QString displayName(TextEncoding e, bool bom);
 
 // Bytes a character takes in code page 932: 1 or 2; a character it cannot hold counts 2.
 int cp932Width(char32_t c);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/encoding.h"
 #include "document/linestore.h"
 #include "platform/cp932.h"
 
@@ -60,6 +61,70 @@ std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int widt
     }
     store.endLineAt(at + n);
     return pieces + 1;
+}
+
+// The same for a UTF-8 line: pieces end at character boundaries and hold as many characters as
+// fit `width` code page 932 bytes, so the pieces are those of the line's Shift-JIS twin. A UTF-8
+// character never has fewer bytes than its code page 932 width: a line of at most `width` bytes
+// is one piece.
+std::int64_t cutUtf8Line(LineStore& store, std::int64_t at, std::int64_t n, int width) {
+    std::int64_t pieces = 0;
+    std::int64_t p = 0;
+    while (n - p > width) {
+        const std::string_view rest(store.rawData() + at + p, static_cast<std::size_t>(n - p));
+        const auto len = static_cast<std::int64_t>(encoding::utf8CutLength(rest, width));
+        if (len >= n - p) break;
+        p += len;
+        store.endLineAt(at + p);
+        ++pieces;
+    }
+    store.endLineAt(at + n);
+    return pieces + 1;
+}
+
+std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int width,
+                     TextEncoding e) {
+    return e == TextEncoding::Utf8 ? cutUtf8Line(store, at, n, width)
+                                   : cutLine(store, at, n, width);
+}
+
+// The file's encoding, from a pass over its bytes (read with pread, so the file position stays
+// at the start) before anything is cut. A Shift-JIS file stops the pass at its first non-ASCII
+// bytes, which are no valid UTF-8; only a file that is UTF-8 or ASCII is read through.
+TextEncoding detectFile(int fd, bool& bom) {
+    constexpr std::size_t kCarry = 4;  // a sequence cut short by the end of a chunk goes on
+    std::vector<char> buf(static_cast<std::size_t>(kChunk) + kCarry);
+    std::size_t have = 0;
+    off_t offset = 0;
+    bool multiByte = false;
+    bool first = true;
+    bom = false;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buf.data() + have, static_cast<std::size_t>(kChunk), offset);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return TextEncoding::Cp932;  // the read proper reports the error
+        }
+        have += static_cast<std::size_t>(got);
+        offset += got;
+        std::string_view bytes(buf.data(), have);
+        if (first && (have >= encoding::kUtf8Bom.size() || got == 0)) {
+            first = false;
+            // The mark decides; invalid bytes after it become replacement characters.
+            if (encoding::hasUtf8Bom(bytes)) {
+                bom = true;
+                return TextEncoding::Utf8;
+            }
+        }
+        if (got == 0) {
+            if (encoding::utf8ValidPrefix(bytes, multiByte) != have) return TextEncoding::Cp932;
+            return multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
+        }
+        const std::size_t valid = encoding::utf8ValidPrefix(bytes, multiByte);
+        if (have - valid >= kCarry) return TextEncoding::Cp932;
+        std::memmove(buf.data(), buf.data() + valid, have - valid);
+        have -= valid;
+    }
 }
 
 // Sixteen bytes at a time, in the compiler's portable vector types (SSE2, NEON or plain
@@ -141,7 +206,8 @@ constexpr std::int64_t kPrefaultThreadFrom = 8 << 20;
 std::int64_t appendWrapped(LineStore& store, std::string_view line, int width) {
     const std::int64_t at = store.byteCount();
     store.appendRaw(line);
-    return cutLine(store, at, static_cast<std::int64_t>(line.size()), std::max(width, 2));
+    return cutLine(store, at, static_cast<std::int64_t>(line.size()), std::max(width, 2),
+                   store.encoding());
 }
 
 ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const ReadOptions& options) {
@@ -149,6 +215,12 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
     const int width = std::max(options.width, 2);
     const std::int64_t length = std::max<std::int64_t>(sizeHint, 0);
     store.reset(std::max<std::int64_t>(length / 10, 10000) + 1, length + kSlack);
+    bool bom = false;
+    const TextEncoding textEncoding = detectFile(fd, bom);
+    store.setEncoding(textEncoding, bom);
+    // The mark is no text: the first line starts after it.
+    if (bom && ::lseek(fd, static_cast<off_t>(encoding::kUtf8Bom.size()), SEEK_CUR) < 0)
+        return ReadResult{ReadResult::Status::ReadError, errno};
 
     // The file comes in through a small buffer that stays in the cache; its bytes go once, line
     // ends dropped, into the store's room. The store's buffer is the only copy of the text.
@@ -179,7 +251,7 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
 
     // Closes the input line that ends at `written`; false when the read is to stop here.
     auto closeLine = [&]() {
-        lines += cutLine(store, lineStart, written - lineStart, width);
+        lines += cutLine(store, lineStart, written - lineStart, width, textEncoding);
         lineStart = written;
         if (options.stopAbove > 0 && lines > options.stopAbove) {
             stop = ReadResult::Status::Stopped;

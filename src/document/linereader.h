@@ -13,6 +13,11 @@ class LineStore;
 // two-byte character (a lead byte at the end of a line or before a bad trail byte, NUL, ...)
 // counts as a one-byte character, so every byte of the file is stored and the cut always
 // advances.
+//
+// A file that is UTF-8 (it starts with the byte-order mark, or it is valid UTF-8 holding a
+// multi-byte sequence) is stored as it is, without the mark, and its lines are cut at character
+// boundaries by code page 932 widths (a character code page 932 cannot hold counts 2), so that
+// it gives the same pieces as its Shift-JIS twin. The store's encoding tells which was read.
 struct ReadOptions {
     int width = 0;
     // Stops after the input line whose pieces bring the count above this; 0 = no limit.
@@ -33,5 +38,6 @@ struct ReadResult {
 // Throws std::bad_alloc when there is no memory for the text.
 ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const ReadOptions& options);
 
-// Appends one line (bytes without its line end) cut at width; returns the pieces stored.
+// Appends one line (bytes without its line end, in the store's encoding) cut at width; returns
+// the pieces stored.
 std::int64_t appendWrapped(LineStore& store, std::string_view line, int width);

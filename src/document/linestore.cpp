@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "document/encoding.h"
 #include "platform/cp932.h"
 
 void LineStore::prefault(std::int64_t from, std::int64_t bytes) {
@@ -22,6 +23,7 @@ void LineStore::reset(std::int64_t lines, std::int64_t bytes) {
     starts_.clear();
     wraps_.clear();
     wraps_.shrink_to_fit();
+    setEncoding(TextEncoding::Cp932);
     if (bytes > 0) reserveRaw(bytes);
     reserveLines(std::max<std::int64_t>(lines, 0));
     starts_.push_back(0);
@@ -70,6 +72,6 @@ QString LineStore::line(std::int64_t index) const {
     std::string_view b = bytes(index);
     if (b.empty()) return {};
     if (encoding_ == TextEncoding::Utf8)
-        return QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
+        return encoding::decodeUtf8(b);
     return cp932::decode(b);
 }

@@ -111,8 +111,14 @@ public:
     std::string_view bytes(std::int64_t index) const;
     QString line(std::int64_t index) const;
 
+    // How the stored bytes decode; a fresh or reset store is code page 932. hasBom tells that
+    // the file began with a UTF-8 byte-order mark (not stored: the first line starts after it).
     TextEncoding encoding() const { return encoding_; }
-    void setEncoding(TextEncoding e) { encoding_ = e; }
+    bool hasBom() const { return bom_; }
+    void setEncoding(TextEncoding e, bool bom = false) {
+        encoding_ = e;
+        bom_ = e == TextEncoding::Utf8 && bom;
+    }
 
     // Appends bytes to the line being built; endLine closes it.
     void appendRaw(std::string_view bytes);
@@ -150,4 +156,5 @@ private:
     // wraps_[k] = the first entry of starts_ whose offset is at least (k + 1) × 4 GiB.
     std::vector<std::int64_t> wraps_;
     TextEncoding encoding_ = TextEncoding::Cp932;
+    bool bom_ = false;
 };

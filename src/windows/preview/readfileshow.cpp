@@ -1,5 +1,7 @@
 #include <QLabel>
+#include <QTextEdit>
 
+#include "document/encoding.h"
 #include "state/app.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
@@ -21,5 +23,9 @@ void frmzelv::Readfileshow() {
     s.pageLastLine = s.linesPerPage - 1;
     s.currentPage = 1;
     preview.showPage();
+    // Which encoding the file was read in, where it changes no text of the window.
+    preview.txtpreview->setToolTip(
+        QStringLiteral("文字コード: ") +
+        encoding::displayName(s.lineStore.encoding(), s.lineStore.hasBom()));
     setWindowTitle(captionBeforeProgress);
 }
