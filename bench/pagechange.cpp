@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "common/benchapp.h"
 #include "common/corpus.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
@@ -27,106 +28,11 @@
 
 namespace {
 
-class QuietDialogs : public Dialogs {
-public:
-    MsgResult message(const QString&, MsgButtons, MsgIcon, const QString&) override {
-        return MsgResult::Ok;
-    }
-    std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
+using bench::median;
 
-class NullPrinter : public Printer {
-public:
-    int paperSize() const override { return kPaperA4; }
-    void setPaperSize(int) override {}
-    int orientation() const override { return kPortrait; }
-    void setOrientation(int) override {}
-    QString fontName() const override { return {}; }
-    void setFontName(const QString&) override {}
-    double fontSize() const override { return 12; }
-    void setFontSize(double) override {}
-    int currentX() const override { return 0; }
-    void setCurrentX(int) override {}
-    void setCurrentY(int) override {}
-    void printLine(const QString&) override {}
-    void printEmptyLine() override {}
-    void printTextBlock(const QString&) override {}
-    int pageWidth() const override { return 11906; }
-    void endDoc() override {}
-    void killDoc() override {}
-};
 
-class NullClipboard : public Clipboard {
-public:
-    QString text() const override { return {}; }
-    void clear() override {}
-    void setText(const QString&) override {}
-};
-
-class NullUserStore : public UserStore {
-public:
-    QString get(const QString&, const QString&, const QString&) const override { return {}; }
-    void set(const QString&, const QString&, const QString&, const QString&) override {}
-};
-
-class BenchProgramInfo : public ProgramInfo {
-public:
-    QString programDir() const override { return QStringLiteral("/tmp/zelv-bench"); }
-    QString programFileName() const override { return QStringLiteral("zelv"); }
-    QString commandLine() const override { return {}; }
-    QString versionComment() const override { return kVersionComment; }
-};
-
-class NullEventPump : public EventPump {
-public:
-    void processEvents() override {}
-    void quit() override {}
-};
-
-constexpr int kWidthBytes = 87;
-constexpr int kLinesPerPage = 66;
-constexpr int kMarginChars = 5;
-
-// Lines at CR LF (or a lone LF or CR), cut into pieces of at most kWidthBytes bytes without
-// splitting a two-byte character: what a load at A4 portrait stores.
-void fillStore(SharedState& s, const std::string& bytes) {
-    s.lineStore.reset(static_cast<std::int64_t>(bytes.size()) / 10,
-                      static_cast<std::int64_t>(bytes.size()));
-    std::string_view rest(bytes);
-    while (!rest.empty()) {
-        size_t end = rest.find_first_of("\r\n");
-        std::string_view line = rest.substr(0, end);
-        do {
-            size_t cut = 0;
-            while (cut < line.size()) {
-                size_t w = cp932::isLeadByte(static_cast<unsigned char>(line[cut])) ? 2 : 1;
-                if (cut + w > kWidthBytes) break;
-                cut += w;
-            }
-            s.lineStore.append(line.substr(0, cut));
-            line.remove_prefix(std::min(cut, line.size()));
-        } while (!line.empty());
-        if (end == std::string_view::npos) break;
-        size_t skip = (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') ? 2 : 1;
-        rest.remove_prefix(end + skip);
-    }
-    s.totalLines = s.lineStore.size();
-    s.linesPerPage = kLinesPerPage;
-    s.leftMarginChars = kMarginChars;
-    s.loadTruncated = 0;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+constexpr int kLinesPerPage = bench::kA4LinesPerPage;
+constexpr int kMarginChars = bench::kA4MarginChars;
 
 struct Figures {
     std::int64_t lines = 0;
@@ -166,14 +72,9 @@ double timePresses(App& app, std::int64_t pages, int presses, bool repaint) {
 }
 
 Figures measure(const std::string& path, int presses) {
-    QuietDialogs dialogs;
-    NullPrinter printer;
-    NullClipboard clipboard;
-    NullUserStore userStore;
-    BenchProgramInfo programInfo;
-    NullEventPump eventPump;
-    App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
-    fillStore(app.state, readAll(path));
+    bench::BenchApp run;
+    App& app = run.app;
+    bench::loadA4(app.state, path);
     app.windows.zelv().Readfileshow();
 
     Figures f;
