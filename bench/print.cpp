@@ -168,15 +168,19 @@ int main(int argc, char** argv) {
     const std::string path = corpus::path(bytes);
     const std::string utf8 = path + ".utf8";
     const std::string ps = path + ".ps";
-    if (std::system(("iconv -c -f CP932 -t UTF-8 '" + path + "' 2>/dev/null | tr -d '\\r' > '" + utf8 + "'")
-                        .c_str()) != 0) {
+    if (std::system(
+            ("iconv -c -f CP932 -t UTF-8 '" + path + "' 2>/dev/null | tr -d '\\r' > '" + utf8 + "'")
+                .c_str()) != 0) {
         std::fprintf(stderr, "iconv failed\n");
         return 1;
     }
 
     constexpr int kRuns = 3;
-    const Run zelv = medianOf(kRuns, [&] { return printJob(QString::fromStdString(path), threads); });
-    const Run peer = std::getenv("ZELV_BENCH_SKIP_PEER") ? Run{1, 1} : medianOf(kRuns, [&] { return paps(utf8, ps); });
+    const Run zelv =
+        medianOf(kRuns, [&] { return printJob(QString::fromStdString(path), threads); });
+    const Run peer = std::getenv("ZELV_BENCH_SKIP_PEER")
+                         ? Run{1, 1}
+                         : medianOf(kRuns, [&] { return paps(utf8, ps); });
     std::remove(ps.c_str());
     std::remove(utf8.c_str());
 

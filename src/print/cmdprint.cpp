@@ -124,24 +124,24 @@ bool handleFailure(App& app, const PrintFailure& failure) {
         return false;
     }
     switch (askRefusedPaper(app)) {
-    case RefusalAnswer::Yes:
-        app.state.useCurrentPrinterSettings = 1;
-        return true;
-    case RefusalAnswer::No:
-        restoreCaption(app);
-        hideStop(app);
-        return false;
-    case RefusalAnswer::Cancel:
-        restoreCaption(app);
-        if (app.windows.zelv().startedWithFile == 1) {
-            discardDocument(app);
-            endProgram(app);
+        case RefusalAnswer::Yes:
+            app.state.useCurrentPrinterSettings = 1;
+            return true;
+        case RefusalAnswer::No:
+            restoreCaption(app);
+            hideStop(app);
             return false;
-        }
-        raiseMain(app);
-        discardDocument(app);
-        hideStop(app);
-        return false;
+        case RefusalAnswer::Cancel:
+            restoreCaption(app);
+            if (app.windows.zelv().startedWithFile == 1) {
+                discardDocument(app);
+                endProgram(app);
+                return false;
+            }
+            raiseMain(app);
+            discardDocument(app);
+            hideStop(app);
+            return false;
     }
     return false;
 }
@@ -158,20 +158,20 @@ void printLoadedDocument(App& app, bool pageNumbers) {
             return;
         }
         switch (end) {
-        case PagesEnd::Ended:
-            return;
-        case PagesEnd::Stopped:
-            hideStop(app);
-            restoreCaption(app);
-            return;
-        case PagesEnd::Printed:
-            if (app.windows.zelv().startedWithFile == 1) {
-                endProgram(app);
-                if (app.ended()) return;
-            }
-            hideStop(app);
-            restoreCaption(app);
-            return;
+            case PagesEnd::Ended:
+                return;
+            case PagesEnd::Stopped:
+                hideStop(app);
+                restoreCaption(app);
+                return;
+            case PagesEnd::Printed:
+                if (app.windows.zelv().startedWithFile == 1) {
+                    endProgram(app);
+                    if (app.ended()) return;
+                }
+                hideStop(app);
+                restoreCaption(app);
+                return;
         }
     }
 }
@@ -239,9 +239,9 @@ void frmzelv::cmdprint_Click() {
         return;
     }
 
-    const MsgResult answer = dialogs.message(kAskPrintPower + path + kAskPrintTail,
-                                             MsgButtons::YesNoCancel, MsgIcon::Information,
-                                             kAskPrintTitle);
+    const MsgResult answer =
+        dialogs.message(kAskPrintPower + path + kAskPrintTail, MsgButtons::YesNoCancel,
+                        MsgIcon::Information, kAskPrintTitle);
     if (answer == MsgResult::Cancel) {
         restoreCaption(app_);
         endProgram(app_);

@@ -39,8 +39,9 @@ frmstop::frmstop(App& app) : app_(app) {
 frmstop::~frmstop() = default;
 
 void frmstop::cmdstop_Click() {
-    MsgResult r = app_.dialogs().message(QStringLiteral("印刷を中止しますか？"), MsgButtons::OkCancel,
-                                         MsgIcon::Information, QStringLiteral("印刷中止"));
+    MsgResult r =
+        app_.dialogs().message(QStringLiteral("印刷を中止しますか？"), MsgButtons::OkCancel,
+                               MsgIcon::Information, QStringLiteral("印刷中止"));
     if (r != MsgResult::Ok) return;
     app_.state.stopRequested = 1;
     // The page started last comes out as far as it has been printed; anything still open after

@@ -10,7 +10,8 @@ namespace printerror {
 
 RefusalAnswer askRefusedPaper(App& app) {
     MsgResult r = app.dialogs().message(
-        QStringLiteral("このプリンタは、指定のサイズで印刷ができません。現在のプリンタ設定で印刷しますか？"),
+        QStringLiteral(
+            "このプリンタは、指定のサイズで印刷ができません。現在のプリンタ設定で印刷しますか？"),
         MsgButtons::YesNoCancel, MsgIcon::Information, QStringLiteral("印刷エラー"));
     if (r == MsgResult::Yes) return RefusalAnswer::Yes;
     if (r == MsgResult::No) return RefusalAnswer::No;
@@ -54,15 +55,15 @@ PrintErrorOutcome applyPrintErrorRule(App& app, const PrintFailure& failure) {
         return reportAndEnd(app, failure) ? PrintErrorOutcome::ProgramEnded
                                           : PrintErrorOutcome::Stop;
     switch (askRefusedPaper(app)) {
-    case RefusalAnswer::Yes:
-        app.state.useCurrentPrinterSettings = 1;
-        return PrintErrorOutcome::Retry;
-    case RefusalAnswer::No:
-        return PrintErrorOutcome::Stop;
-    case RefusalAnswer::Cancel:
-        raiseMain(app);
-        discardDocument(app);
-        return PrintErrorOutcome::Stop;
+        case RefusalAnswer::Yes:
+            app.state.useCurrentPrinterSettings = 1;
+            return PrintErrorOutcome::Retry;
+        case RefusalAnswer::No:
+            return PrintErrorOutcome::Stop;
+        case RefusalAnswer::Cancel:
+            raiseMain(app);
+            discardDocument(app);
+            return PrintErrorOutcome::Stop;
     }
     return PrintErrorOutcome::Stop;
 }

@@ -1,39 +1,22 @@
 #include "print/printsetup.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
+#include <cstdint>
 
+#include "document/geometry.h"
 #include "platform/printer.h"
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
 
-struct PaperCodes {
-    const char* name;
-    int paperSize;
-    int orientation;
-};
-
-// The paper-size and orientation codes of each paper type; any other text gets B4 landscape.
-constexpr PaperCodes kPaperCodes[] = {
-    {"Ａ３横", kPaperA3, kLandscape}, {"Ａ３縦", kPaperA3, kPortrait},
-    {"Ｂ４横", kPaperB4, kLandscape}, {"Ｂ４縦", kPaperB4, kPortrait},
-    {"Ａ４横", kPaperA4, kLandscape}, {"Ａ４縦", kPaperA4, kPortrait},
-    {"Ｂ５横", kPaperB5, kLandscape}, {"Ｂ５縦", kPaperB5, kPortrait},
-};
-constexpr PaperCodes kOtherPaper = {"", kPaperB4, kLandscape};
-
-const PaperCodes& paperCodesOf(const QString& paperType) {
-    for (const PaperCodes& p : kPaperCodes)
-        if (paperType == QString::fromUtf8(p.name)) return p;
-    return kOtherPaper;
-}
+// Any text outside the paper table gets B4 landscape.
+constexpr int kOtherPaperSize = kPaperB4;
+constexpr int kOtherOrientation = kLandscape;
 
 // 1440 twips to the inch make 56.69 per millimetre; the margin counts 57.
 constexpr int kTwipsPerMillimetre = 57;
@@ -53,9 +36,9 @@ void Papersetup(App& app, const QString& paperType) {
         printer.setOrientation(state.printerOrientation);
         return;
     }
-    const PaperCodes& codes = paperCodesOf(paperType);
-    printer.setPaperSize(codes.paperSize);
-    printer.setOrientation(codes.orientation);
+    const PaperType* paper = findPaper(paperType);
+    printer.setPaperSize(paper ? paper->paperSize : kOtherPaperSize);
+    printer.setOrientation(paper ? paper->orientation : kOtherOrientation);
 }
 
 void Fontsetup(App& app) {

@@ -47,9 +47,8 @@ TEST_F(PrintCommand, PrintsEveryPageAfterTheQuestion) {
     main().show();
     main().cmdprint->click();
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
-    EXPECT_EQ(t.dialogs.last().text,
-              QStringLiteral("プリンタの電源は入ってますか？") + path +
-                  QStringLiteral("を印刷します、よろしいですか？"));
+    EXPECT_EQ(t.dialogs.last().text, QStringLiteral("プリンタの電源は入ってますか？") + path +
+                                         QStringLiteral("を印刷します、よろしいですか？"));
     EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::YesNoCancel);
     EXPECT_EQ(t.dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("印刷処理"));
@@ -107,8 +106,7 @@ TEST_F(PrintCommand, ChecksEndTheJobAfterTheSettingsFileIsWritten) {
              f.main().optgo->setChecked(false);
          },
          QStringLiteral("フォントを選択して下さい。")},
-        {"missing file",
-         [&](CommandRun& f) { f.main().cmbrecentfiles->setEditText(missing); },
+        {"missing file", [&](CommandRun& f) { f.main().cmbrecentfiles->setEditText(missing); },
          missing + QStringLiteral("は存在しません。")},
         {"wrong paper",
          [](CommandRun& f) { f.main().cmbtype->setEditText(QStringLiteral("A4縦")); },

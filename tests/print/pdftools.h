@@ -25,16 +25,17 @@ inline int pages(const QString& pdf) {
 
 inline QSizeF pageSizePoints(const QString& pdf) {
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"))
-                       .match(info);
+    const auto m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
 // The text of a PDF (or of one of its pages), one entry per line, empty lines dropped.
 inline QStringList text(const QString& pdf, int page = 0, bool layout = false) {
     QStringList args;
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-                       << QString::number(page);
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     if (layout) args << QStringLiteral("-layout");
     args << pdf << QStringLiteral("-");
     QStringList lines;
@@ -49,7 +50,8 @@ inline QStringList text(const QString& pdf, int page = 0, bool layout = false) {
 // Whether the PDF uses fonts and embeds every one of them.
 inline bool fontsEmbedded(const QString& pdf) {
     const QStringList lines = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'));
-    const QRegularExpression row(QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+    const QRegularExpression row(
+        QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
     int fonts = 0;
     for (const QString& line : lines) {
         const auto m = row.match(line);
@@ -63,8 +65,8 @@ inline bool fontsEmbedded(const QString& pdf) {
 // The PDF files in a folder, in the order of their names.
 inline QStringList pdfsIn(const QString& folder) {
     QStringList files;
-    for (const QString& f : QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files,
-                                                    QDir::Name))
+    for (const QString& f :
+         QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
         files << QDir(folder).filePath(f);
     return files;
 }

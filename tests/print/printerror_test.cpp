@@ -16,8 +16,10 @@ TEST_F(ErrorRule, RefusalAnsweredYesRetriesWithThePrintersOwnPaper) {
     EXPECT_EQ(applyPrintErrorRule(*t.app, PrintFailure{380}), PrintErrorOutcome::Retry);
     EXPECT_EQ(t.state().useCurrentPrinterSettings, 1);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
-    EXPECT_EQ(t.dialogs.last().text,
-              QStringLiteral("このプリンタは、指定のサイズで印刷ができません。現在のプリンタ設定で印刷しますか？"));
+    EXPECT_EQ(
+        t.dialogs.last().text,
+        QStringLiteral(
+            "このプリンタは、指定のサイズで印刷ができません。現在のプリンタ設定で印刷しますか？"));
     EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::YesNoCancel);
     EXPECT_EQ(t.dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("印刷エラー"));

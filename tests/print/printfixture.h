@@ -1,8 +1,5 @@
 #pragma once
 
-#include <ostream>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,6 +7,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStringList>
+#include <ostream>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "testapp.h"

@@ -60,11 +60,7 @@ TEST_F(PageLoop, PagesFollowTheLinesPerPageEjectLinesAndPageNumbers) {
          2,
          true,
          {withNumber({"一", "二"}, 1), withNumber({}, 2), withNumber({"三", ""}, 3)}},
-        {".EJECT twice in a row",
-         {".EJECT", ".EJECT", "一"},
-         2,
-         false,
-         {{}, {}, {"一", ""}}},
+        {".EJECT twice in a row", {".EJECT", ".EJECT", "一"}, 2, false, {{}, {}, {"一", ""}}},
         {"empty document", {}, 66, false, {}},
     };
     for (const Case& c : cases) {
@@ -228,8 +224,8 @@ protected:
         main().show();
     }
     void expectQuestion(const FakeDialogs::Shown& s) {
-        EXPECT_EQ(s.text,
-                  QStringLiteral("このプリンタは、指定のサイズで印刷ができません。現在のプリンタ設定で印刷しますか？"));
+        EXPECT_EQ(s.text, QStringLiteral("このプリンタは、指定のサイズで印刷ができません。現在のプ"
+                                         "リンタ設定で印刷しますか？"));
         EXPECT_EQ(s.buttons, MsgButtons::YesNoCancel);
         EXPECT_EQ(s.icon, MsgIcon::Information);
         EXPECT_EQ(s.title, QStringLiteral("印刷エラー"));
@@ -308,8 +304,8 @@ TEST_F(PageLoop, AnyOtherFailureReportsItAndEndsTheProgram) {
     fillStore(numbered(10), 2);
     main().show();
     t.printer.failAtLine = 5;  // the blank line and first text line of page 2 came before
-    t.printer.failure = PrintFailure{1002, QStringLiteral("出力先に書き込めません"),
-                                     QStringLiteral("zelv")};
+    t.printer.failure =
+        PrintFailure{1002, QStringLiteral("出力先に書き込めません"), QStringLiteral("zelv")};
     printLoadedDocument(*t.app, false);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_EQ(t.dialogs.last().text,

@@ -12,9 +12,9 @@ TEST_F(PrintSetup, PapersetupAppliesThePaperTable) {
         int paper;
         int orientation;
     } cases[] = {
-        {"Ａ３横", 8, 2},  {"Ａ３縦", 8, 1},  {"Ｂ４横", 12, 2}, {"Ｂ４縦", 12, 1},
-        {"Ａ４横", 9, 2},  {"Ａ４縦", 9, 1},  {"Ｂ５横", 13, 2}, {"Ｂ５縦", 13, 1},
-        {"A4縦", 12, 2},   {"", 12, 2},       {"Ａ４縦 ", 12, 2},
+        {"Ａ３横", 8, 2}, {"Ａ３縦", 8, 1}, {"Ｂ４横", 12, 2},  {"Ｂ４縦", 12, 1},
+        {"Ａ４横", 9, 2}, {"Ａ４縦", 9, 1}, {"Ｂ５横", 13, 2},  {"Ｂ５縦", 13, 1},
+        {"A4縦", 12, 2},  {"", 12, 2},      {"Ａ４縦 ", 12, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -57,12 +57,9 @@ TEST_F(PrintSetup, FontsetupStartsThePageAndSelectsTheFont) {
         const char* font;
         double size;
     } cases[] = {
-        {"optgo", true, "ＭＳ ゴシック", 7},
-        {"optgo", false, "ＭＳ ゴシック", 12},
-        {"optmin", false, "ＭＳ 明朝", 12},
-        {"optmin", true, "ＭＳ 明朝", 7},
-        {"optizon", false, "PrinterFont", 12},
-        {"optizon", true, "PrinterFont", 7},
+        {"optgo", true, "ＭＳ ゴシック", 7},   {"optgo", false, "ＭＳ ゴシック", 12},
+        {"optmin", false, "ＭＳ 明朝", 12},    {"optmin", true, "ＭＳ 明朝", 7},
+        {"optizon", false, "PrinterFont", 12}, {"optizon", true, "PrinterFont", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + (c.small ? " small" : ""));

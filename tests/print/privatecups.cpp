@@ -29,7 +29,8 @@ QString ppdFor(const QStringList& sizes) {
     QString ppd = QStringLiteral(
         "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
         "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"ZELVTEST.PPD\"\n"
-        "*Manufacturer: \"Zelv\"\n*Product: \"(Zelv test queue)\"\n*ModelName: \"Zelv test queue\"\n"
+        "*Manufacturer: \"Zelv\"\n*Product: \"(Zelv test queue)\"\n*ModelName: \"Zelv test "
+        "queue\"\n"
         "*ShortNickName: \"Zelv test queue\"\n*NickName: \"Zelv test queue\"\n"
         "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
         "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
@@ -37,8 +38,10 @@ QString ppdFor(const QStringList& sizes) {
         "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n");
     const QString first = sizes.value(0);
     auto section = [&](const QString& key, const QString& body) {
-        QString s = QStringLiteral("*OpenUI *%1: PickOne\n*OrderDependency: 10 AnySetup *%1\n"
-                                   "*Default%1: %2\n").arg(key, first);
+        QString s = QStringLiteral(
+                        "*OpenUI *%1: PickOne\n*OrderDependency: 10 AnySetup *%1\n"
+                        "*Default%1: %2\n")
+                        .arg(key, first);
         s += body;
         s += QStringLiteral("*CloseUI: *%1\n").arg(key);
         return s;
@@ -47,14 +50,19 @@ QString ppdFor(const QStringList& sizes) {
     for (const QString& name : sizes)
         for (const PaperEntry& p : kPapers) {
             if (name != QLatin1String(p.name)) continue;
-            const QString code =
-                QStringLiteral("\"<</PageSize[%1 %2]>>setpagedevice\"\n").arg(p.width).arg(p.height);
+            const QString code = QStringLiteral("\"<</PageSize[%1 %2]>>setpagedevice\"\n")
+                                     .arg(p.width)
+                                     .arg(p.height);
             pageSize += QStringLiteral("*PageSize %1/%1: ").arg(name) + code;
             region += QStringLiteral("*PageRegion %1/%1: ").arg(name) + code;
             area += QStringLiteral("*ImageableArea %1/%1: \"12 12 %2 %3\"\n")
-                        .arg(name).arg(p.width - 12).arg(p.height - 12);
+                        .arg(name)
+                        .arg(p.width - 12)
+                        .arg(p.height - 12);
             dimension += QStringLiteral("*PaperDimension %1/%1: \"%2 %3\"\n")
-                             .arg(name).arg(p.width).arg(p.height);
+                             .arg(name)
+                             .arg(p.width)
+                             .arg(p.height);
         }
     ppd += section(QStringLiteral("PageSize"), pageSize);
     ppd += section(QStringLiteral("PageRegion"), region);
@@ -108,33 +116,38 @@ bool PrivateCups::start() {
                 d.filePath(QStringLiteral("bin/daemon/cups-exec")));
     QFile::link(QStringLiteral("/usr/lib/cups/filter"), d.filePath(QStringLiteral("bin/filter")));
 
-    const QString backend =
-        QStringLiteral("#!/bin/sh\n"
-                       "[ $# -eq 0 ] && { echo 'direct zelvcollect \"Unknown\" \"Zelv test collector\"'; exit 0; }\n"
-                       "out='") +
-        jobsFolder() +
-        QStringLiteral("'\n"
-                       "n=$(printf '%08d' \"$1\")\n"
-                       "if [ -n \"$6\" ]; then cat \"$6\" > \"$out/.$n.tmp\"; else cat > \"$out/.$n.tmp\"; fi\n"
-                       "mv \"$out/.$n.tmp\" \"$out/$n.pdf\"\n");
+    const QString backend = QStringLiteral(
+                                "#!/bin/sh\n"
+                                "[ $# -eq 0 ] && { echo 'direct zelvcollect \"Unknown\" \"Zelv "
+                                "test collector\"'; exit 0; }\n"
+                                "out='") +
+                            jobsFolder() +
+                            QStringLiteral(
+                                "'\n"
+                                "n=$(printf '%08d' \"$1\")\n"
+                                "if [ -n \"$6\" ]; then cat \"$6\" > \"$out/.$n.tmp\"; else cat > "
+                                "\"$out/.$n.tmp\"; fi\n"
+                                "mv \"$out/.$n.tmp\" \"$out/$n.pdf\"\n");
     // Owner-only, so cupsd runs it as root and it can write into this private folder.
     writeText(d.filePath(QStringLiteral("bin/backend/zelvcollect")), backend,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    const QString files = QStringLiteral(
-        "ServerRoot %1/conf\nServerBin %1/bin\nDataDir /usr/share/cups\n"
-        "DocumentRoot /usr/share/cups/doc-root\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
-        "CacheDir %1/cache\nStateDir %1/state\nErrorLog %1/log/error_log\n"
-        "AccessLog %1/log/access_log\nPageLog %1/log/page_log\nSystemGroup root\n"
-        "Printcap %1/printcap\nSandboxing Relaxed\nFileDevice No\n")
-                              .arg(root);
-    const QString conf = QStringLiteral(
-        "LogLevel warn\nListen %1\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
-        "PreserveJobFiles No\nPreserveJobHistory No\n"
-        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-        "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n"
-        "</Policy>\n")
-                             .arg(socket());
+    const QString files =
+        QStringLiteral(
+            "ServerRoot %1/conf\nServerBin %1/bin\nDataDir /usr/share/cups\n"
+            "DocumentRoot /usr/share/cups/doc-root\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
+            "CacheDir %1/cache\nStateDir %1/state\nErrorLog %1/log/error_log\n"
+            "AccessLog %1/log/access_log\nPageLog %1/log/page_log\nSystemGroup root\n"
+            "Printcap %1/printcap\nSandboxing Relaxed\nFileDevice No\n")
+            .arg(root);
+    const QString conf =
+        QStringLiteral(
+            "LogLevel warn\nListen %1\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+            "PreserveJobFiles No\nPreserveJobHistory No\n"
+            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n"
+            "</Policy>\n")
+            .arg(socket());
     writeText(d.filePath(QStringLiteral("conf/cups-files.conf")), files);
     writeText(d.filePath(QStringLiteral("conf/cupsd.conf")), conf);
     writeText(d.filePath(QStringLiteral("conf/client.conf")), QString());
@@ -145,10 +158,10 @@ bool PrivateCups::start() {
 
     cupsd_ = std::make_unique<QProcess>();
     cupsd_->setProcessChannelMode(QProcess::MergedChannels);
-    cupsd_->start(QStringLiteral("/usr/sbin/cupsd"),
-                  {QStringLiteral("-f"), QStringLiteral("-c"),
-                   d.filePath(QStringLiteral("conf/cupsd.conf")), QStringLiteral("-s"),
-                   d.filePath(QStringLiteral("conf/cups-files.conf"))});
+    cupsd_->start(
+        QStringLiteral("/usr/sbin/cupsd"),
+        {QStringLiteral("-f"), QStringLiteral("-c"), d.filePath(QStringLiteral("conf/cupsd.conf")),
+         QStringLiteral("-s"), d.filePath(QStringLiteral("conf/cups-files.conf"))});
     if (!cupsd_->waitForStarted(5000)) {
         unavailable_ = QStringLiteral("cupsd did not start: ") + cupsd_->errorString();
         return false;
@@ -226,6 +239,8 @@ QStringList PrivateCups::waitForJobs(int count, int timeoutMs) const {
 QString PrivateCups::diagnostics() const {
     QFile log(dir_.filePath(QStringLiteral("log/error_log")));
     log.open(QIODevice::ReadOnly);
-    return QString::fromLocal8Bit(log.readAll()) + run(QStringLiteral("lpstat"), {QStringLiteral("-t")}) +
-           run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+    return QString::fromLocal8Bit(log.readAll()) +
+           run(QStringLiteral("lpstat"), {QStringLiteral("-t")}) +
+           run(QStringLiteral("lpstat"),
+               {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
 }

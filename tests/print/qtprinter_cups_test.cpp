@@ -24,8 +24,8 @@ protected:
     }
 
     std::unique_ptr<App> appOn(QtPrinter& printer) {
-        auto app = std::make_unique<App>(Services{t.dialogs, printer, t.clipboard, t.userStore,
-                                                  t.programInfo, t.eventPump});
+        auto app = std::make_unique<App>(
+            Services{t.dialogs, printer, t.clipboard, t.userStore, t.programInfo, t.eventPump});
         frmzelv& m = app->windows.zelv();
         m.txtleftmage->setText(QStringLiteral("10"));
         m.optmin->setChecked(true);
@@ -67,6 +67,36 @@ TEST_F(CupsOutput, TheDefaultQueueGetsOneJobPerPageInOrder) {
     const QSizeF size = pdftools::pageSizePoints(jobs[0]);
     EXPECT_NEAR(size.width(), 728.5, 1);
     EXPECT_NEAR(size.height(), 1031.8, 1);
+}
+
+// Pages are rendered side by side but must reach the queue whole and in their order.
+TEST_F(CupsOutput, ManyPagesArriveInOrder) {
+    ASSERT_TRUE(cups.addQueue(QStringLiteral("zelvall"), {"A4", "A3", "B4", "B5"}, true))
+        << cups.unavailable().toStdString();
+    std::unique_ptr<QtPrinter> printer = printerOnFreshThread();
+    std::unique_ptr<App> app = appOn(*printer);
+    app->windows.zelv().cmbtype->setEditText(QStringLiteral("Ａ４縦"));
+    constexpr int kPages = 24;
+    SharedState& s = app->state;
+    for (int page = 1; page <= kPages; ++page)
+        for (int line = 1; line <= 3; ++line) {
+            const QByteArray b = cp932::encode(QStringLiteral("第%1頁%2行").arg(page).arg(line));
+            s.lineStore.append(std::string_view(b.constData(), b.size()));
+        }
+    s.totalLines = 3 * kPages;
+    s.linesPerPage = 3;
+    printLoadedDocument(*app, true);
+    EXPECT_TRUE(t.dialogs.shown.empty());
+
+    const QStringList jobs = cups.waitForJobs(kPages);
+    ASSERT_EQ(jobs.size(), kPages) << cups.diagnostics().toStdString();
+    for (int page = 1; page <= kPages; ++page) {
+        SCOPED_TRACE(page);
+        const QStringList text = pdftools::text(jobs[page - 1]);
+        ASSERT_EQ(text.size(), 4);
+        EXPECT_EQ(text[0], QStringLiteral("第%1頁1行").arg(page));
+        EXPECT_EQ(text[3], QStringLiteral("- %1 -").arg(page));
+    }
 }
 
 TEST_F(CupsOutput, AQueueWithoutB4RefusesIt) {

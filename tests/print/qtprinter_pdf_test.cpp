@@ -1,9 +1,8 @@
-#include "platform/qt/qtprinter.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "pdftools.h"
+#include "platform/qt/qtprinter.h"
 #include "print/printjob.h"
 #include "print/textblock.h"
 #include "printfixture.h"
@@ -19,8 +18,8 @@ protected:
         o.forcePdf = true;
         o.pdfFolder = out.path();
         printer = std::make_unique<QtPrinter>(o);
-        app = std::make_unique<App>(Services{t.dialogs, *printer, t.clipboard, t.userStore,
-                                             t.programInfo, t.eventPump});
+        app = std::make_unique<App>(
+            Services{t.dialogs, *printer, t.clipboard, t.userStore, t.programInfo, t.eventPump});
         frmzelv& m = app->windows.zelv();
         m.cmbtype->setEditText(QStringLiteral("Ａ４縦"));
         m.txtleftmage->setText(QStringLiteral("10"));
@@ -60,8 +59,10 @@ TEST_F(PdfOutput, EveryPageIsItsOwnFileInOrderOnThePaperAsked) {
         const char* font;      // the option chosen
         bool qtEngine;
     } cases[] = {
-        {"Ａ４縦", 595.3, 841.9, "optgo", false},    {"Ｂ５横", 728.5, 515.9, "optmin", false},
-        {"Ａ３横", 1190.6, 841.9, "optizon", false}, {"Ｂ４縦", 728.5, 1031.8, "optgo", true},
+        {"Ａ４縦", 595.3, 841.9, "optgo", false},
+        {"Ｂ５横", 728.5, 515.9, "optmin", false},
+        {"Ａ３横", 1190.6, 841.9, "optizon", false},
+        {"Ｂ４縦", 728.5, 1031.8, "optgo", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.paper) + " " + c.font + (c.qtEngine ? " Qt engine" : ""));
@@ -100,7 +101,9 @@ TEST_F(PdfOutput, EveryPageIsItsOwnFileInOrderOnThePaperAsked) {
             expected << QStringLiteral("- %1 -").arg(i + 1);
             EXPECT_EQ(pdftools::text(files[i]), expected);
         }
-        EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral(".*.part")}, QDir::Hidden | QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(folder.path())
+                        .entryList({QStringLiteral(".*.part")}, QDir::Hidden | QDir::Files)
+                        .isEmpty());
     }
 }
 

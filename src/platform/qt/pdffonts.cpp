@@ -1,9 +1,8 @@
 #include "platform/qt/pdffonts.h"
 
-#include <algorithm>
-
 #include <QFont>
 #include <QRawFont>
+#include <algorithm>
 
 namespace {
 
@@ -13,7 +12,9 @@ std::uint16_t u16(const QByteArray& b, qsizetype at) {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
-std::int16_t s16(const QByteArray& b, qsizetype at) { return static_cast<std::int16_t>(u16(b, at)); }
+std::int16_t s16(const QByteArray& b, qsizetype at) {
+    return static_cast<std::int16_t>(u16(b, at));
+}
 
 std::uint32_t u32(const QByteArray& b, qsizetype at) {
     return static_cast<std::uint32_t>(u16(b, at)) << 16 | u16(b, at + 2);
@@ -203,10 +204,10 @@ QByteArray TrueTypeFont::subset(const std::vector<std::uint16_t>& glyphs) const 
         while (glyf.size() % 4) glyf.append('\0');
         const int index = std::min<int>(old, numberOfHMetrics_ - 1);
         append16(hmtx, u16(hmtx_, 4 * index));
-        const qsizetype lsbAt = old < numberOfHMetrics_
-                                    ? 4 * qsizetype(old) + 2
-                                    : 4 * qsizetype(numberOfHMetrics_) +
-                                          2 * (qsizetype(old) - numberOfHMetrics_);
+        const qsizetype lsbAt =
+            old < numberOfHMetrics_
+                ? 4 * qsizetype(old) + 2
+                : 4 * qsizetype(numberOfHMetrics_) + 2 * (qsizetype(old) - numberOfHMetrics_);
         append16(hmtx, u16(hmtx_, lsbAt));
     }
     append32(loca, static_cast<std::uint32_t>(glyf.size()));
@@ -225,9 +226,9 @@ QByteArray TrueTypeFont::subset(const std::vector<std::uint16_t>& glyphs) const 
         const char* tag;
         const QByteArray* data;
     };
-    const Table all[] = {{"cvt ", &cvt_}, {"fpgm", &fpgm_}, {"glyf", &glyf}, {"head", &head},
-                         {"hhea", &hhea}, {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp},
-                         {"prep", &prep_}};
+    const Table all[] = {{"cvt ", &cvt_}, {"fpgm", &fpgm_}, {"glyf", &glyf},
+                         {"head", &head}, {"hhea", &hhea},  {"hmtx", &hmtx},
+                         {"loca", &loca}, {"maxp", &maxp},  {"prep", &prep_}};
     std::vector<Table> tables;
     for (const Table& t : all)
         if (!t.data->isEmpty()) tables.push_back(t);

@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
-
-#include <QByteArray>
-#include <QString>
 
 // A TrueType font (glyph outlines in a 'glyf' table) read once from the font the system
 // resolves for a family, with what the PDF writer needs: the character map, advances, metrics

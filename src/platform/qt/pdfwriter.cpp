@@ -1,12 +1,11 @@
 #include "platform/qt/pdfwriter.h"
 
+#include <QFile>
+#include <QSizeF>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include <QFile>
-#include <QSizeF>
 
 #include "platform/qt/pdffonts.h"
 
@@ -135,15 +134,14 @@ void writeFont(Writer& w, const DocFont& f, int index, int type0) {
     w.object(descendant,
              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
                  " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                 " /FontDescriptor " + ref(descriptor) + " /CIDToGIDMap /Identity /DW 1000 /W " +
-                 widths + " >>");
+                 " /FontDescriptor " +
+                 ref(descriptor) + " /CIDToGIDMap /Identity /DW 1000 /W " + widths + " >>");
     const std::int16_t* box = f.font->bbox();
-    w.object(descriptor, "<< /Type /FontDescriptor /FontName /" + name +
-                             " /Flags 4 /FontBBox [" + num(box[0] * scale) + " " +
-                             num(box[1] * scale) + " " + num(box[2] * scale) + " " +
-                             num(box[3] * scale) + "] /ItalicAngle 0 /Ascent " +
-                             num(f.font->ascender() * scale) + " /Descent " +
-                             num(f.font->descender() * scale) + " /CapHeight " +
+    w.object(descriptor, "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" +
+                             num(box[0] * scale) + " " + num(box[1] * scale) + " " +
+                             num(box[2] * scale) + " " + num(box[3] * scale) +
+                             "] /ItalicAngle 0 /Ascent " + num(f.font->ascender() * scale) +
+                             " /Descent " + num(f.font->descender() * scale) + " /CapHeight " +
                              num(f.font->ascender() * scale) + " /StemV 80 /FontFile2 " +
                              ref(file) + " >>");
     const QByteArray program = f.font->subset(f.glyphs);
@@ -259,13 +257,12 @@ PdfResult writePdf(const PrintScript& script, const QString& path, PdfFontCache&
     for (size_t i = 0; i < fonts.size(); ++i) fontIds.push_back(w.reserve());
     QByteArray fontResources = "<< ";
     for (size_t i = 0; i < fonts.size(); ++i)
-        fontResources += "/F" + QByteArray::number(static_cast<qulonglong>(i)) + " " +
-                         ref(fontIds[i]) + " ";
+        fontResources +=
+            "/F" + QByteArray::number(static_cast<qulonglong>(i)) + " " + ref(fontIds[i]) + " ";
     fontResources += ">>";
 
-    const QByteArray clip = num(left) + " " + num(bottom) + " " +
-                            num(page.width() - left - right) + " " +
-                            num(page.height() - top - bottom) + " re W n\n";
+    const QByteArray clip = num(left) + " " + num(bottom) + " " + num(page.width() - left - right) +
+                            " " + num(page.height() - top - bottom) + " re W n\n";
     QByteArray kids;
     for (const auto& runs : pages) {
         const int pageId = w.reserve(), contentId = w.reserve();

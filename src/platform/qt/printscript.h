@@ -1,10 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
+#include <vector>
 
 // A print document as the user-interface thread records it: pages of positioned text runs,
 // everything measured already, so that rendering needs no state of the printer object.
@@ -17,8 +16,8 @@ struct ScriptLine {
 };
 
 struct ScriptFont {
-    QString family;       // the name the program asked for
-    QString substitute;   // the installed family that stands in for it, or empty
+    QString family;      // the name the program asked for
+    QString substitute;  // the installed family that stands in for it, or empty
     double points = 12;
 };
 

@@ -38,8 +38,8 @@ std::vector<QFont> fontsOf(const PrintScript& script) {
     return fonts;
 }
 
-// Renders the script through Qt's PDF engine, for fonts the own writer cannot embed. The device works in twips, so the script's positions are
-// used as they stand.
+// Renders the script through Qt's PDF engine, for fonts the own writer cannot embed. The device
+// works in twips, so the script's positions are used as they stand.
 bool renderPdf(const PrintScript& script, const QString& path) {
     QPdfWriter writer(path);
     writer.setResolution(kTwipsPerInch);
@@ -161,8 +161,8 @@ void PrintSpooler::render(Job& job) {
     }
     job.renderedFile = file.fileName();
     file.close();
-    PdfResult result = qtEngineOnly_ ? PdfResult::Unsupported
-                                     : writePdf(job.script, job.renderedFile, fonts_);
+    PdfResult result =
+        qtEngineOnly_ ? PdfResult::Unsupported : writePdf(job.script, job.renderedFile, fonts_);
     if (result == PdfResult::Unsupported)
         result = renderPdf(job.script, job.renderedFile) ? PdfResult::Written : PdfResult::Failed;
     if (result != PdfResult::Written || QFileInfo(job.renderedFile).size() == 0) {

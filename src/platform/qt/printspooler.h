@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -8,8 +9,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#include <QString>
 
 #include "platform/printer.h"
 #include "platform/qt/pdffonts.h"

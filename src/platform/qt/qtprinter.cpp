@@ -1,9 +1,5 @@
 #include "platform/qt/qtprinter.h"
 
-#include <algorithm>
-#include <cmath>
-#include <thread>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -11,6 +7,9 @@
 #include <QFontMetricsF>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <thread>
 
 #include "platform/qt/printspooler.h"
 
@@ -132,9 +131,9 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     measure_.setDotsPerMeterX(dotsPerMetre);
     measure_.setDotsPerMeterY(dotsPerMetre);
 
-    spooler_ = std::make_unique<PrintSpooler>(
-        PrintSpooler::Destination{queue_, pdfFolder_}, renderThreadsFor(options_.renderThreads),
-        options_.qtEngineOnly);
+    spooler_ = std::make_unique<PrintSpooler>(PrintSpooler::Destination{queue_, pdfFolder_},
+                                              renderThreadsFor(options_.renderThreads),
+                                              options_.qtEngineOnly);
 }
 
 QtPrinter::~QtPrinter() {
@@ -148,7 +147,8 @@ QPageSize QtPrinter::pageSizeOf(int code) const {
 }
 
 bool QtPrinter::supports(const QPageSize& size) const {
-    return queue_.isEmpty() || destinationSize(size) != nullptr;
+    // A queue that lists no sizes at all (a raw queue) takes whatever it is sent.
+    return queue_.isEmpty() || supported_.empty() || destinationSize(size) != nullptr;
 }
 
 const QPageSize* QtPrinter::destinationSize(const QPageSize& size) const {
