@@ -11,12 +11,7 @@
 #include <QScreen>
 #include <QStringList>
 
-#include "platform/clipboard.h"
-#include "platform/dialogs.h"
-#include "platform/eventpump.h"
-#include "platform/printer.h"
-#include "platform/programinfo.h"
-#include "platform/userstore.h"
+#include "common/benchapp.h"
 #include "settings/storedstate.h"
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
@@ -33,19 +28,6 @@ struct Store : UserStore {
         values[key] = v;
     }
 };
-struct NoDialogs : Dialogs {
-    MsgResult message(const QString&, MsgButtons, MsgIcon, const QString&) override {
-        return MsgResult::Ok;
-    }
-    std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
-struct NoClipboard : Clipboard {
-    QString text() const override { return {}; }
-    void clear() override {}
-    void setText(const QString&) override {}
-};
 struct Info : ProgramInfo {
     QString programDir() const override { return QStringLiteral("/nonexistent"); }
     QString programFileName() const override { return QStringLiteral("zelv"); }
@@ -54,30 +36,6 @@ struct Info : ProgramInfo {
     bool programDirWritable() const override { return false; }
     QString userConfigDir() const override { return QStringLiteral("/nonexistent"); }
 };
-struct Pump : EventPump {
-    void processEvents() override {}
-    void quit() override {}
-};
-struct NullPrinter : Printer {
-    int paperSize() const override { return 9; }
-    void setPaperSize(int) override {}
-    int orientation() const override { return 1; }
-    void setOrientation(int) override {}
-    QString fontName() const override { return {}; }
-    void setFontName(const QString&) override {}
-    double fontSize() const override { return 12; }
-    void setFontSize(double) override {}
-    int currentX() const override { return 0; }
-    void setCurrentX(int) override {}
-    void setCurrentY(int) override {}
-    void printLine(const QString&) override {}
-    void printEmptyLine() override {}
-    void printTextBlock(const QString&) override {}
-    int pageWidth() const override { return 0; }
-    void endDoc() override {}
-    void killDoc() override {}
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -94,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq >= 0) store.values[line.left(eq)] = line.mid(eq + 1);
     }
-    NoDialogs dialogs;
-    NullPrinter printer;
-    NoClipboard clipboard;
+    bench::QuietDialogs dialogs;
+    bench::NullPrinter printer;
+    bench::NullClipboard clipboard;
     Info info;
-    Pump pump;
+    bench::NullEventPump pump;
     {
         App app(Services{dialogs, printer, clipboard, store, info, pump});
         Stateload(app);
