@@ -61,6 +61,9 @@ bool waitForHandOn(App& app) {
         QThread::msleep(kPollMs);
     }
     app.printer().flush();
+    // The stop button may have met the failure first while events ran.
+    if (app.windows.hasStop())
+        if (std::optional<PrintFailure> failure = app.windows.stop().takeFailure()) throw *failure;
     return !app.state.ending;
 }
 

@@ -203,6 +203,19 @@ TEST_F(PageLoop, WaitsForThePagesToBeHandedOnWithEventsRunning) {
     EXPECT_EQ(main().windowTitle(), QStringLiteral("ZELV"));
 }
 
+TEST_F(PageLoop, AFailureMetByTheStopButtonWhileWaitingIsNotLost) {
+    fillStore(numbered(4), 2);
+    t.printer.handOnPolls = 3;
+    t.eventPump.onPump = [&](int pump) {
+        if (pump != 3) return;
+        t.printer.failOnEndDoc = true;
+        t.app->windows.stop().cmdstop->click();
+    };
+    printLoadedDocument(*t.app, false);
+    ASSERT_EQ(t.dialogs.shown.size(), 2u);
+    EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号  482")));
+}
+
 TEST_F(PageLoop, APageThePrinterRefusedAfterItsEndGoesThroughTheRule) {
     fillStore(numbered(4), 2);
     main().show();
