@@ -50,6 +50,7 @@ void frmzelv::cmdedit_Click() {
             return;
         }
         app_.windows.edit().view().setText(QString());
+        app_.windows.edit().setFileFormat(std::nullopt);
     } else {
         const qint64 size = QFileInfo(name).size();
         lbldatasize->setText(formatSize(size));

@@ -3,7 +3,6 @@
 
 #include "document/loading.h"
 #include "platform/clipboard.h"
-#include "platform/cp932.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "print/printerror.h"
@@ -22,8 +21,8 @@ const QString kOverwriteTitle = QStringLiteral("上書確認");
 const QString kSavingCaption = QStringLiteral("ただいま保存中.......");
 const QString kWriteFailed = QStringLiteral("に保存できませんでした。");
 const QString kUnencodableQuestion = QStringLiteral(
-    "シフトJISで表せない文字が含まれています。その文字は「?」に置き換えて保存されます。"
-    "保存しますか？");
+    "シフトJIS（CP932）で表せない文字が含まれています。UTF-8で保存しますか？\r\n"
+    "（キャンセルを押すと保存しません。）");
 const QString kUnencodableTitle = QStringLiteral("文字コード確認");
 
 const QString kNoSelection = QStringLiteral("先に印刷範囲を選択して下さい。");
@@ -48,35 +47,51 @@ void frmedit::cmdsave_Click() { saveText(); }
 
 bool frmedit::saveText() {
     const QString caption = windowTitle();
-    const QString initialName = app_.state.editClipboardMode == 1
-                                    ? QString()
-                                    : app_.windows.zelv().cmbrecentfiles->currentText();
-    return writeToChosenFile(view_.text(), initialName, caption);
+    const bool clipboardText = app_.state.editClipboardMode == 1;
+    const QString initialName =
+        clipboardText ? QString() : app_.windows.zelv().cmbrecentfiles->currentText();
+    // Clipboard text is a new text; a file or page keeps the format it was read in.
+    const std::optional<TextFileFormat> written = writeToChosenFile(
+        view_.text(), initialName, caption, clipboardText ? std::nullopt : fileFormat_);
+    // A text that had to become UTF-8 is UTF-8 from now on.
+    if (written && !clipboardText) setFileFormat(*written);
+    return written.has_value();
 }
 
-bool frmedit::writeToChosenFile(const QString& text, const QString& initialName,
-                                const QString& captionBack) {
+std::optional<TextFileFormat> frmedit::writeToChosenFile(
+    const QString& text, const QString& initialName, const QString& captionBack,
+    const std::optional<TextFileFormat>& format) {
     Dialogs& dialogs = app_.dialogs();
+    TextFileFormat target = format.value_or(TextFileFormat{});
     bool encodable = true;
-    const QByteArray bytes = cp932::encode(text, &encodable);
-    // Characters code page 932 cannot hold would silently become "?": the user decides first.
-    if (!encodable && dialogs.message(kUnencodableQuestion, MsgButtons::OkCancel,
-                                      MsgIcon::Exclamation, kUnencodableTitle) != MsgResult::Ok)
-        return false;
+    QByteArray bytes = encodeText(text, target, &encodable);
+    // Characters code page 932 cannot hold would be lost: the user may have the text written
+    // in UTF-8 instead (same line ends, no byte-order mark), or not at all.
+    if (!encodable) {
+        if (dialogs.message(kUnencodableQuestion, MsgButtons::OkCancel, MsgIcon::Exclamation,
+                            kUnencodableTitle) != MsgResult::Ok)
+            return std::nullopt;
+        target.encoding = TextEncoding::Utf8;
+        target.bom = false;
+        bytes = encodeText(text, target);
+    }
 
     const std::optional<QString> name = dialogs.openFile(kFileTitle, kFileFilter, initialName);
-    if (!name) return false;
+    if (!name) return std::nullopt;
     if (targetExists(*name) &&
         dialogs.message(*name + kOverwriteQuestion, MsgButtons::OkCancel, MsgIcon::Information,
                         kOverwriteTitle) != MsgResult::Ok)
-        return false;
+        return std::nullopt;
 
     setWindowTitle(kSavingCaption);
     QString error;
     const bool written = writeFileReplacing(*name, bytes, &error);
     setWindowTitle(captionBack);
-    if (!written) dialogs.inform(*name + kWriteFailed + kCrLf + error);
-    return written;
+    if (!written) {
+        dialogs.inform(*name + kWriteFailed + kCrLf + error);
+        return std::nullopt;
+    }
+    return target;
 }
 
 bool frmedit::printUnderErrorRule(const QString& text, const QString& captionBack) {
@@ -126,5 +141,6 @@ void frmedit::cmdselectprint_Click() {
     if (dialogs.message(kWriteQuestion, MsgButtons::OkCancel, MsgIcon::Information, kWriteTitle) !=
         MsgResult::Ok)
         return;
-    writeToChosenFile(text + kCrLf, QString(), caption);
+    // A selection is a new text.
+    writeToChosenFile(text + kCrLf, QString(), caption, std::nullopt);
 }

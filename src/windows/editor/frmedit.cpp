@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "document/encoding.h"
 #include "platform/dialogs.h"
 #include "state/app.h"
 #include "windows/editor/editorfile.h"
@@ -99,6 +100,8 @@ frmedit::frmedit(App& app) : app_(app) {
     rchtext->document()->setDefaultFont(font);
     view_ = TextView(rchtext);
     rchtext->installEventFilter(this);
+    // Tooltip events come to the viewport under the mouse.
+    rchtext->viewport()->installEventFilter(this);
     view_.setBackground(kWhite);
     setRightMargin(0);
 
@@ -138,6 +141,9 @@ bool frmedit::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // The clipboard mode may have been entered since the tooltip was set.
+    if ((watched == rchtext || watched == rchtext->viewport()) && event->type() == QEvent::ToolTip)
+        rchtext->setToolTip(encodingTip());
     return QWidget::eventFilter(watched, event);
 }
 
@@ -180,10 +186,23 @@ void frmedit::connectHandlers() {
 }
 
 bool frmedit::loadPlainText(const QString& path, QString* error) {
-    std::optional<QString> text = readPlainTextFile(path, error);
+    TextFileFormat format;
+    std::optional<QString> text = readPlainTextFile(path, error, &format);
     if (!text) return false;
     view_.setText(*text);
+    setFileFormat(format);
     return true;
+}
+
+void frmedit::setFileFormat(const std::optional<TextFileFormat>& format) {
+    fileFormat_ = format;
+    rchtext->setToolTip(encodingTip());
+}
+
+QString frmedit::encodingTip() const {
+    if (!fileFormat_ || app_.state.editClipboardMode == 1) return QString();
+    return QStringLiteral("文字コード: ") +
+           encoding::displayName(fileFormat_->encoding, fileFormat_->bom);
 }
 
 void frmedit::setRightMargin(int twips) {
@@ -208,6 +227,7 @@ void frmedit::frmeditReload() {
         view_.setBackground(kWhite);
         view_.setText(s.editBuffer);
     }
+    rchtext->setToolTip(encodingTip());
 }
 
 bool frmedit::hasUnsavedChanges() const {
@@ -258,6 +278,7 @@ void frmedit::cmdclose_Click() {
         editor.setWindowTitle(kWholeFileCaption);
     }
     editor.view().setText(s.editBuffer);
+    editor.rchtext->setToolTip(editor.encodingTip());
     s.wrapDisplay = 0;
     editor.view().setBackground(kWhite);
     editor.show();
@@ -279,12 +300,14 @@ void frmedit::cmdorikaeshi_Click() {
     const bool wasVisible = isVisible();
     const QPoint place = pos();
     const QSize extent = this->size();
+    const std::optional<TextFileFormat> format = fileFormat_;
     app.windows.discardEdit();
     frmedit& fresh = app.windows.edit();
     if (wasVisible) {
         fresh.resize(extent);
         fresh.move(place);
     }
+    fresh.setFileFormat(format);
     fresh.frmeditReload();
     fresh.view().setFontSize(points);
     fresh.view().redraw();

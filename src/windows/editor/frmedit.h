@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QWidget>
 
+#include "windows/editor/editorfile.h"
 #include "windows/textview.h"
 
 class App;
@@ -46,9 +49,14 @@ public:
     // The text view contract over rchtext.
     TextView& view() { return view_; }
 
-    // The edit box's plain-text load: the file's text in code page 932, CR LF between lines.
-    // False, with the box unchanged and error saying why, when the file cannot be read.
+    // The edit box's plain-text load: the file's text in its encoding (code page 932 or UTF-8),
+    // CR LF between lines; the file's format is kept for the save. False, with the box
+    // unchanged and error saying why, when the file cannot be read.
     bool loadPlainText(const QString& path, QString* error);
+    // How the text of the file or page mode is saved: the format it was read in, or nothing for
+    // a new text (code page 932 unless it cannot hold the text). rchtext's tooltip names it.
+    void setFileFormat(const std::optional<TextFileFormat>& format);
+    const std::optional<TextFileFormat>& fileFormat() const { return fileFormat_; }
     // Right margin in twips: 0 = lines wrap at the edge of the box; a positive value = lines wrap
     // that far from the left edge of the text, whatever the box's width.
     void setRightMargin(int twips);
@@ -79,10 +87,16 @@ private:
     void connectHandlers();
     // The save: dialog, overwrite question, write. True only when the file was written.
     bool saveText();
-    // Asks for a name and writes the text there in code page 932; the caption shows the
-    // progress and then reads captionBack. True only when the file was written.
-    bool writeToChosenFile(const QString& text, const QString& initialName,
-                           const QString& captionBack);
+    // Asks for a name and writes the text there in `format` (nothing: a new text, code page 932
+    // with CR LF); when code page 932 cannot hold the text the user is asked to write UTF-8
+    // instead. The caption shows the progress and then reads captionBack. The format written,
+    // or nothing when the file was not written.
+    std::optional<TextFileFormat> writeToChosenFile(const QString& text,
+                                                    const QString& initialName,
+                                                    const QString& captionBack,
+                                                    const std::optional<TextFileFormat>& format);
+    // rchtext's tooltip for the mode's text: the file's encoding, nothing for clipboard text.
+    QString encodingTip() const;
     // The text-block print under the print-error rule. True when the text was printed; false
     // when the rule ended the path (the caption is then set back) or the program.
     bool printUnderErrorRule(const QString& text, const QString& captionBack);
@@ -90,4 +104,5 @@ private:
     App& app_;
     TextView view_{nullptr};
     int rightMarginTwips_ = 0;
+    std::optional<TextFileFormat> fileFormat_;
 };

@@ -1,5 +1,6 @@
 #include <QColor>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -22,6 +23,8 @@ const QString kCannotRead = QStringLiteral("を読み込めませんでした。
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 
 constexpr qint64 kBigFileBytes = 1000000;
+// The start of the loaded file tells its line ends well enough.
+constexpr qint64 kLineEndSample = 64 << 10;
 
 }  // namespace
 
@@ -32,6 +35,12 @@ void frmpreview::cmdeditpart_Click() {
     s.previewContext = 1;
     s.editPagePart = 1;
     frmedit& editor = app_.windows.edit();
+    // A page is saved in the loaded file's encoding and line ends.
+    TextFileFormat format{s.lineStore.encoding(), s.lineStore.hasBom(), LineEnds::CrLf};
+    QFile file(s.loadedFile);
+    if (file.open(QIODevice::ReadOnly))
+        format.lineEnds = detectLineEnds(file.read(kLineEndSample), format.encoding);
+    editor.setFileFormat(format);
     editor.setWindowTitle(kPageCaption);
     editor.view().setBackground(kWhite);
     editor.show();

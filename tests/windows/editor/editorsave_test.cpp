@@ -113,8 +113,8 @@ TEST_F(EditorSave, CharactersShiftJisCannotHoldAreAskedAbout) {
     EXPECT_TRUE(t.dialogs.fileAsks.empty());
 
     t.dialogs.chooseFile(t.path("cafe.txt"));
-    editor().cmdsave_Click();  // OK: written with the replacement the user was told about
-    EXPECT_EQ(TestApp::readFile(t.path("cafe.txt")), QByteArray("caf?"));
+    editor().cmdsave_Click();  // OK: written in UTF-8, nothing replaced
+    EXPECT_EQ(TestApp::readFile(t.path("cafe.txt")), QStringLiteral("café").toUtf8());
 }
 
 TEST_F(EditorSave, UnchangedShiftJisFileSavesBackByteForByte) {
