@@ -130,9 +130,76 @@ QString foldUpper(const QString& text) {
 LineMatcher::LineMatcher(const LineStore& store, const QString& pattern, bool matchCase)
     : store_(store), matchCase_(matchCase), folded_(matchCase ? pattern : foldUpper(pattern)) {
     // A replacement character stands for any bad byte: only decoding tells where one is.
-    if (store_.encoding() == TextEncoding::Cp932 && !folded_.isEmpty() &&
-        !folded_.contains(QChar(kReplacement)))
+    if (folded_.isEmpty() || folded_.contains(QChar(kReplacement))) return;
+    if (store_.encoding() == TextEncoding::Cp932)
         buildByteClasses();
+    else
+        buildUtf8Classes();
+}
+
+void LineMatcher::buildUtf8Classes() {
+    // The characters of the pattern; a lone surrogate matches nothing a decoder gives: decode.
+    std::vector<char32_t> wanted;
+    for (qsizetype i = 0; i < folded_.size(); ++i) {
+        const char16_t u = folded_[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < folded_.size() &&
+            QChar::isLowSurrogate(folded_[i + 1].unicode())) {
+            wanted.push_back(QChar::surrogateToUcs4(u, folded_[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            return;
+        } else {
+            wanted.push_back(u);
+        }
+    }
+    // Every character that reads as a pattern character once folded, as foldUpper folds it.
+    std::vector<std::vector<char32_t>> sources(wanted.size());
+    auto take = [&](char32_t c, char32_t folded) {
+        for (size_t k = 0; k < wanted.size(); ++k)
+            if (wanted[k] == folded) sources[k].push_back(c);
+    };
+    if (matchCase_) {
+        for (size_t k = 0; k < wanted.size(); ++k) sources[k].push_back(wanted[k]);
+    } else {
+        for (char32_t c = 0; c < 0x10000; ++c)
+            if (!QChar::isSurrogate(c)) take(c, foldChar(static_cast<char16_t>(c)));
+        if (std::any_of(wanted.begin(), wanted.end(), [](char32_t w) { return w >= 0x10000; }))
+            for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
+                const char32_t up = QChar::toUpper(c);
+                take(c, QChar::requiresSurrogates(up) ? up : c);
+            }
+    }
+    std::vector<ByteSet> classes;
+    for (const std::vector<char32_t>& chars : sources) {
+        if (chars.empty()) {
+            impossible_ = true;
+            return;
+        }
+        const size_t at = classes.size();
+        size_t length = 0;
+        for (char32_t c : chars) {
+            const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+            if (length == 0) {
+                length = static_cast<size_t>(bytes.size());
+                classes.resize(at + length, ByteSet{});
+            }
+            // Sequences of different lengths for one character would need alternatives; decode.
+            if (static_cast<size_t>(bytes.size()) != length) return;
+            for (size_t k = 0; k < length; ++k)
+                classes[at + k][static_cast<unsigned char>(bytes[static_cast<qsizetype>(k)])] = true;
+        }
+    }
+    setClasses(std::move(classes));
+}
+
+void LineMatcher::setClasses(std::vector<ByteSet> classes) {
+    classes_ = std::move(classes);
+    const size_t last = classes_.size() - 1;
+    shift_.fill(static_cast<std::int64_t>(classes_.size()));
+    for (size_t j = 0; j < last; ++j)
+        for (int b = 0; b < 256; ++b)
+            if (classes_[j][static_cast<size_t>(b)])
+                shift_[static_cast<size_t>(b)] = static_cast<std::int64_t>(last - j);
 }
 
 void LineMatcher::buildByteClasses() {
@@ -157,13 +224,7 @@ void LineMatcher::buildByteClasses() {
             return;
         }
     }
-    classes_ = std::move(classes);
-    const size_t last = classes_.size() - 1;
-    shift_.fill(static_cast<std::int64_t>(classes_.size()));
-    for (size_t j = 0; j < last; ++j)
-        for (int b = 0; b < 256; ++b)
-            if (classes_[j][static_cast<size_t>(b)])
-                shift_[static_cast<size_t>(b)] = static_cast<std::int64_t>(last - j);
+    setClasses(std::move(classes));
 }
 
 bool LineMatcher::lineMatches(std::int64_t index) const {

@@ -26,6 +26,9 @@ private:
     using ByteSet = std::array<bool, 256>;
 
     void buildByteClasses();
+    // The same for a UTF-8 store: each character's UTF-8 bytes.
+    void buildUtf8Classes();
+    void setClasses(std::vector<ByteSet> classes);
     bool lineMatches(std::int64_t index) const;
     std::int64_t lineAt(const char* byte, std::int64_t from, std::int64_t to) const;
     std::int64_t scanBytes(std::int64_t from, std::int64_t to) const;
@@ -34,7 +37,7 @@ private:
     const LineStore& store_;
     bool matchCase_;
     QString folded_;
-    // No stored line can hold the pattern (a character code page 932 cannot hold).
+    // No stored line can hold the pattern (in code page 932: a character it cannot hold).
     bool impossible_ = false;
     // For each byte of a match, the bytes that may stand there; empty when the pattern cannot be
     // searched as bytes (then every line is decoded).

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <random>
+
+#include "document/linestore.h"
+#include "document/loading.h"
+#include "findfixture.h"
+#include "windows/find/frmfind.h"
+#include "windows/find/linematch.h"
+#include "windows/main/frmzelv.h"
+
+namespace {
+
+// What the page-by-page walk does: decode each line, fold unless the case must match, search.
+std::int64_t decodedFirstLine(const LineStore& store, const QString& pattern, bool matchCase) {
+    const QString wanted = matchCase ? pattern : foldUpper(pattern);
+    for (std::int64_t i = 0; i < store.size(); ++i) {
+        const QString line = matchCase ? store.line(i) : foldUpper(store.line(i));
+        if (line.contains(wanted)) return i;
+    }
+    return -1;
+}
+
+TEST(Utf8LineMatcher, AgreesWithDecodingEveryLine) {
+    // Letters that fold from another length (ı, ſ, the Kelvin sign), letters outside code page
+    // 932, emoji, full-width letters and kana; a bad byte as a line of its own.
+    const std::vector<QString> pieces = {
+        QStringLiteral("検索"), QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("ａｂｃ"),
+        QStringLiteral("ＡＢＣ"), QStringLiteral("ı"), QStringLiteral("ſ"), QStringLiteral("K"),
+        QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("😀"), QStringLiteral("𐐨"),
+        QStringLiteral("ｱｲ"), QStringLiteral(" "), QStringLiteral("s"), QStringLiteral("k")};
+    const QString patterns[] = {QStringLiteral("abc"), QStringLiteral("ＡＢＣ"), QStringLiteral("é"),
+                                QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("I"),
+                                QStringLiteral("😀検"), QStringLiteral("𐐀"), QStringLiteral("索ａ"),
+                                QStringLiteral("cé"), QStringLiteral("ｲ ")};
+    std::mt19937 rng(10);
+    for (int round = 0; round < 40; ++round) {
+        LineStore store;
+        store.setEncoding(TextEncoding::Utf8);
+        const int lines = 1 + static_cast<int>(rng() % 12);
+        for (int l = 0; l < lines; ++l) {
+            QString text;
+            const int n = static_cast<int>(rng() % 6);
+            for (int k = 0; k < n; ++k) text += pieces[rng() % pieces.size()];
+            const QByteArray b = text.toUtf8();
+            store.append(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+        }
+        if (round % 5 == 0) store.append("\xFF" "abc");
+        for (const QString& p : patterns)
+            for (bool matchCase : {false, true}) {
+                SCOPED_TRACE(p.toStdString() + (matchCase ? " case" : " any case"));
+                EXPECT_EQ(LineMatcher(store, p, matchCase).firstLine(0, store.size()),
+                          decodedFirstLine(store, p, matchCase));
+            }
+    }
+}
+
+// A UTF-8 file or its Shift-JIS twin loaded as the preview loads them, three lines a page, and
+// the find dialog opened on the preview.
+void loadTwin(TestApp& t, bool utf8) {
+    QStringList lines;
+    for (int i = 0; i < 12; ++i) lines << QStringLiteral("第%1行　本文ﾃｷｽﾄ text").arg(i);
+    lines[8] = QStringLiteral("吾輩は猫である。Ｎａｍｅ はまだ無い。");
+    QByteArray bytes;
+    for (const QString& l : lines) bytes += utf8 ? l.toUtf8() + "\n" : cp932::encode(l) + "\r\n";
+    const QString path = t.writeFile(QStringLiteral("doc.txt"), bytes);
+    SharedState& s = t.state();
+    s.lineWidthBytes = 87;
+    s.linesPerPage = 3;
+    ASSERT_TRUE(Loadlines(*t.app, path, false, false));
+    ASSERT_EQ(s.lineStore.encoding(), utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932);
+    t.app->windows.zelv().Readfileshow();
+    t.app->windows.preview().show();
+    t.app->windows.preview().cmdFind_Click();
+}
+
+struct Found {
+    std::int64_t page;
+    int offset;
+    QString selected;
+};
+
+Found find(TestApp& t, const QString& pattern) {
+    frmFind& f = t.app->windows.find();
+    f.Text1->setText(pattern);
+    f.cmdFind_Click();
+    TextView& v = t.app->windows.preview().view();
+    return {t.state().currentPage, selStart(v), v.selectedText()};
+}
+
+TEST(Utf8Find, MovesToThePageOfTheMatchAndSelectsIt) {
+    std::vector<Found> results;
+    for (bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Shift-JIS");
+        TestApp t;
+        loadTwin(t, utf8);
+        const Found f = find(t, QStringLiteral("ｎａｍｅ"));  // full-width letters, any case
+        EXPECT_EQ(f.page, 3);
+        EXPECT_EQ(f.selected, QStringLiteral("Ｎａｍｅ"));
+        EXPECT_EQ(t.app->windows.preview().view().text().mid(f.offset, 4), f.selected);
+        EXPECT_TRUE(t.dialogs.shown.empty());
+        results.push_back(f);
+    }
+    EXPECT_EQ(results[0].offset, results[1].offset);
+}
+
+TEST(Utf8Find, TextThatIsNotThereEndsWithTheMessage) {
+    TestApp t;
+    loadTwin(t, true);
+    find(t, QStringLiteral("😀"));
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(t.dialogs.last().text.contains(QStringLiteral("😀")));
+    EXPECT_EQ(t.state().currentPage, 4);  // the search went on to the last page
+}
+
+}  // namespace
