@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/benchapp.h"
 #include "common/corpus.h"
 #include "document/geometry.h"
 #include "document/loading.h"
@@ -37,43 +38,6 @@
 #include "windows/main/japanesesetup.h"
 
 namespace {
-
-class QuietDialogs : public Dialogs {
-public:
-    MsgResult message(const QString&, MsgButtons, MsgIcon, const QString&) override {
-        return MsgResult::Ok;
-    }
-    std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
-
-class NullClipboard : public Clipboard {
-public:
-    QString text() const override { return {}; }
-    void clear() override {}
-    void setText(const QString&) override {}
-};
-
-class NullUserStore : public UserStore {
-public:
-    QString get(const QString&, const QString&, const QString&) const override { return {}; }
-    void set(const QString&, const QString&, const QString&, const QString&) override {}
-};
-
-class BenchProgramInfo : public ProgramInfo {
-public:
-    QString programDir() const override { return QStringLiteral("/tmp/zelv-bench"); }
-    QString programFileName() const override { return QStringLiteral("zelv"); }
-    QString commandLine() const override { return {}; }
-    QString versionComment() const override { return kVersionComment; }
-};
-
-class NullEventPump : public EventPump {
-public:
-    void processEvents() override {}
-    void quit() override {}
-};
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -94,12 +58,8 @@ Run printJob(const QString& path, int threads) {
     options.pdfFolder = keep.isEmpty() ? out.path() : keep;
     options.renderThreads = threads;
     QtPrinter printer(options);
-    QuietDialogs dialogs;
-    NullClipboard clipboard;
-    NullUserStore userStore;
-    BenchProgramInfo programInfo;
-    NullEventPump eventPump;
-    App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
+    bench::BenchApp run(&printer);
+    App& app = run.app;
     frmzelv& main = app.windows.zelv();
     main.cmbtype->setEditText(QStringLiteral("Ａ４縦"));
     main.txtleftmage->setText(QStringLiteral("10"));
