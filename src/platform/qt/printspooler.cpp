@@ -114,6 +114,11 @@ bool PrintSpooler::idle() const {
     return inOrder_.empty();
 }
 
+void PrintSpooler::waitBacklogBelow(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this, count] { return inOrder_.size() < count; });
+}
+
 std::optional<PrintFailure> PrintSpooler::takeFailure() {
     std::lock_guard lock(mutex_);
     std::optional<PrintFailure> f = std::move(failure_);

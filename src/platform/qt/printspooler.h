@@ -40,6 +40,8 @@ public:
     void waitIdle();
     // Whether every queued document has reached its destination.
     bool idle() const;
+    // Waits until fewer than `count` documents are queued.
+    void waitBacklogBelow(std::size_t count);
     // The first failure since the last call, if any.
     std::optional<PrintFailure> takeFailure();
 

@@ -131,9 +131,10 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     measure_.setDotsPerMeterX(dotsPerMetre);
     measure_.setDotsPerMeterY(dotsPerMetre);
 
+    const int threads = renderThreadsFor(options_.renderThreads);
+    backlogLimit_ = static_cast<std::size_t>(2 * threads + 2);
     spooler_ = std::make_unique<PrintSpooler>(PrintSpooler::Destination{queue_, pdfFolder_},
-                                              renderThreadsFor(options_.renderThreads),
-                                              options_.qtEngineOnly);
+                                              threads, options_.qtEngineOnly);
 }
 
 QtPrinter::~QtPrinter() {
@@ -288,6 +289,11 @@ void QtPrinter::endDoc() {
     }
     spooler_->submit(std::move(script_), media);
     script_ = PrintScript();
+    // A job keeps at most a few documents ahead of the destination: the page loop then goes at
+    // the printer's pace and keeps yielding (the cancel button works, the count is true), the
+    // documents waiting in memory stay few, and a refused page is reported a few pages later,
+    // not after the whole job has been queued.
+    spooler_->waitBacklogBelow(backlogLimit_);
     throwPendingFailure();
 }
 

@@ -103,4 +103,5 @@ private:
     QImage measure_;
 
     std::unique_ptr<PrintSpooler> spooler_;
+    std::size_t backlogLimit_ = 8;
 };
