@@ -1,6 +1,7 @@
 #include "document/encoding.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include <QString>
@@ -10,30 +11,40 @@
 namespace encoding {
 namespace {
 
+constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
 // Decodes one UTF-8 sequence at s[0..n); returns its length (0 when invalid) and the character.
-std::size_t decodeOne(const unsigned char* s, std::size_t n, char32_t& c) {
+// Overlong forms, surrogates and values past U+10FFFF are invalid. Written out by length: it is
+// the inner loop of loading a UTF-8 file.
+[[gnu::always_inline]] inline std::size_t decodeOne(const unsigned char* s, std::size_t n,
+                                                    char32_t& c) {
     const unsigned char b = s[0];
-    std::size_t len;
-    char32_t min;
     if (b < 0x80) {
         c = b;
         return 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        len = 2, c = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3, c = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4, c = b & 0x07, min = 0x10000;
-    } else {
-        return 0;
     }
-    if (n < len) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (s[i] & 0x3F);
+    if (b < 0xC2) return 0;
+    if (b < 0xE0) {
+        if (n < 2 || !isContinuation(s[1])) return 0;
+        c = (static_cast<char32_t>(b & 0x1F) << 6) | (s[1] & 0x3F);
+        return 2;
     }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return len;
+    if (b < 0xF0) {
+        if (n < 3 || !isContinuation(s[1]) || !isContinuation(s[2])) return 0;
+        c = (static_cast<char32_t>(b & 0x0F) << 12) | (static_cast<char32_t>(s[1] & 0x3F) << 6) |
+            (s[2] & 0x3F);
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+        return 3;
+    }
+    if (b < 0xF5) {
+        if (n < 4 || !isContinuation(s[1]) || !isContinuation(s[2]) || !isContinuation(s[3]))
+            return 0;
+        c = (static_cast<char32_t>(b & 0x07) << 18) | (static_cast<char32_t>(s[1] & 0x3F) << 12) |
+            (static_cast<char32_t>(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+        if (c < 0x10000 || c > 0x10FFFF) return 0;
+        return 4;
+    }
+    return 0;
 }
 
 // Widths of every character of the Basic Multilingual Plane, worked out once through the codec
@@ -68,16 +79,20 @@ std::size_t utf8ValidPrefix(std::string_view bytes, bool& multiByte) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // ASCII runs sixteen bytes at a time.
-        if (i + 16 <= n) {
-            std::uint64_t w[2];
-            std::memcpy(w, s + i, 16);
-            if (((w[0] | w[1]) & 0x8080808080808080ULL) == 0) {
-                i += 16;
+        if (s[i] < 0x80) {
+            // ASCII eight bytes at a time, up to the next byte that is not.
+            if (i + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, s + i, 8);
+                const std::uint64_t high = w & 0x8080808080808080ULL;
+                if (high == 0)
+                    i += 8;
+                else if constexpr (std::endian::native == std::endian::little)
+                    i += static_cast<std::size_t>(std::countr_zero(high) >> 3);
+                else
+                    i += static_cast<std::size_t>(std::countl_zero(high) >> 3);
                 continue;
             }
-        }
-        if (s[i] < 0x80) {
             ++i;
             continue;
         }
@@ -143,6 +158,7 @@ int cp932Width(char32_t c) {
 std::size_t utf8CutLength(std::string_view line, int width) {
     const auto* s = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
+    const unsigned char* widths = bmpWidths().data();
     std::size_t i = 0;
     int used = 0;
     while (i < n) {
@@ -151,8 +167,10 @@ std::size_t utf8CutLength(std::string_view line, int width) {
         int w = 1;
         if (len == 0)
             len = 1;
+        else if (c >= 0x10000)
+            w = 2;
         else
-            w = cp932Width(c);
+            w = widths[c];
         if (used + w > width && i > 0) break;
         used += w;
         i += len;
