@@ -91,8 +91,13 @@ std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int widt
 // The file's encoding, from a pass over its bytes (read with pread, so the file position stays
 // at the start) before anything is cut. A Shift-JIS file stops the pass at its first non-ASCII
 // bytes, which are no valid UTF-8; only a file that is UTF-8 or ASCII is read through.
-TextEncoding detectFile(int fd, bool& bom) {
+//
+// A large UTF-8 file takes a while: the progress is called every few megabytes (with no lines
+// stored yet) so that events run; nothing when it ends the read.
+std::optional<TextEncoding> detectFile(int fd, bool& bom, const ReadOptions& options) {
     constexpr std::size_t kCarry = 4;  // a sequence cut short by the end of a chunk goes on
+    constexpr int kChunksPerProgress = 64;
+    int untilProgress = kChunksPerProgress;
     std::vector<char> buf(static_cast<std::size_t>(kChunk) + kCarry);
     std::size_t have = 0;
     off_t offset = 0;
@@ -124,6 +129,10 @@ TextEncoding detectFile(int fd, bool& bom) {
         if (have - valid >= kCarry) return TextEncoding::Cp932;
         std::memmove(buf.data(), buf.data() + valid, have - valid);
         have -= valid;
+        if (options.progress && --untilProgress == 0) {
+            untilProgress = kChunksPerProgress;
+            if (!options.progress(0)) return std::nullopt;
+        }
     }
 }
 
@@ -216,7 +225,9 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
     const std::int64_t length = std::max<std::int64_t>(sizeHint, 0);
     store.reset(std::max<std::int64_t>(length / 10, 10000) + 1, length + kSlack);
     bool bom = false;
-    const TextEncoding textEncoding = detectFile(fd, bom);
+    const std::optional<TextEncoding> detected = detectFile(fd, bom, options);
+    if (!detected) return ReadResult{ReadResult::Status::Aborted, 0};
+    const TextEncoding textEncoding = *detected;
     store.setEncoding(textEncoding, bom);
     // The mark is no text: the first line starts after it.
     if (bom && ::lseek(fd, static_cast<off_t>(encoding::kUtf8Bom.size()), SEEK_CUR) < 0)

@@ -23,7 +23,8 @@ struct ReadOptions {
     // Stops after the input line whose pieces bring the count above this; 0 = no limit.
     std::int64_t stopAbove = 0;
     // Called after the first input line and then after every few hundred; the argument is the
-    // number of stored lines. Returning false ends the read (status Aborted).
+    // number of stored lines. Before that, while a large file that may be UTF-8 is checked, it
+    // is called every few megabytes with 0. Returning false ends the read (status Aborted).
     std::function<bool(std::int64_t)> progress;
 };
 

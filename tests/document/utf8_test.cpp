@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+
 #include <QLabel>
 #include <QStringList>
 #include <QTextEdit>
@@ -249,6 +254,29 @@ TEST(Utf8Detection, FilesAreReadInTheEncodingTheirBytesShow) {
         if (c.expected == TextEncoding::Utf8 || !c.bytes.startsWith(longUtf8))
             EXPECT_EQ(joined, expected);
     }
+}
+
+TEST(Utf8Detection, ALongCheckLetsEventsRunAndCanBeEnded) {
+    TestApp t;
+    QByteArray big;
+    const QByteArray line = QStringLiteral("長い文書の一行です。UTF-8 text\n").toUtf8();
+    big.reserve(9 << 20);
+    while (big.size() < (9 << 20)) big += line;
+    const QString path = t.writeFile(QStringLiteral("big.txt"), big);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::vector<std::int64_t> calls;
+    ReadOptions options;
+    options.width = 87;
+    options.progress = [&](std::int64_t lines) {
+        calls.push_back(lines);
+        return false;
+    };
+    LineStore store;
+    EXPECT_EQ(readLines(fd, big.size(), store, options).status, ReadResult::Status::Aborted);
+    ::close(fd);
+    EXPECT_EQ(calls, std::vector<std::int64_t>{0});  // ended while the bytes were checked
+    EXPECT_EQ(store.size(), 0);
 }
 
 TEST(Utf8Store, AppendWrappedCutsByTheStoresEncoding) {
