@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include <QComboBox>
@@ -240,6 +241,38 @@ TEST(PdfFolderFaults, FolderThatCannotBeWrittenEndsWithTheErrorMessage) {
         if (c.before) EXPECT_EQ(pdftools::pdfsIn(c.folder).size(), 0u + (QFileInfo(c.folder).isDir() ? 2 : 0));
     }
     EXPECT_EQ(TestApp::readFile(plain), QByteArray("a file, not a folder"));
+}
+
+// The PDF folder's disk fills during the job: the page that does not fit is reported, and no
+// cut-off PDF passes for a printed page.
+TEST(PdfFolderFaults, FullDiskIsReportedAndLeavesOnlyWholePages) {
+    QTemporaryDir dir;
+    faultkit::ScopedTmpfs small(dir.filePath(QStringLiteral("small")), "256k");
+    if (!small.unavailable().isEmpty()) GTEST_SKIP() << small.unavailable().toStdString();
+    QtPrinter::Options o;
+    o.forcePdf = true;
+    o.pdfFolder = small.path();
+    QtPrinter printer(o);
+    RealPrinterRun run(printer);
+    run.fill(400);
+    run.print();
+    const std::vector<QString> errors = run.errorMessages();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1002zelv") + kErrorEnd + QLatin1Char('\r')))
+        << errors[0].toStdString();
+    EXPECT_TRUE(run.app->ended());
+    const QStringList pdfs = pdftools::pdfsIn(small.path());
+    ASSERT_LT(pdfs.size(), 400);
+    std::printf("full PDF disk: %d whole pages written before the failure\n", static_cast<int>(pdfs.size()));
+    int page = 0;
+    for (const QString& pdf : pdfs) {
+        SCOPED_TRACE(pdf.toStdString());
+        ++page;
+        EXPECT_EQ(pdftools::pages(pdf), 1);
+        EXPECT_EQ(pdftools::text(pdf).value(0), RealPrinterRun::marker(page));
+    }
+    // No hidden half-rendered file stays behind either.
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden).size(), pdfs.size());
 }
 
 }  // namespace
