@@ -98,6 +98,7 @@ void PrintSpooler::submit(PrintScript script, const QString& media) {
     job->media = media;
     {
         std::lock_guard lock(mutex_);
+        job->number = ++submitted_;
         toRender_.push_back(job);
         inOrder_.push_back(job);
     }
@@ -123,6 +124,7 @@ std::optional<PrintFailure> PrintSpooler::takeFailure() {
     std::lock_guard lock(mutex_);
     std::optional<PrintFailure> f = std::move(failure_);
     failure_.reset();
+    if (f) dropThrough_ = submitted_;
     return f;
 }
 
@@ -181,6 +183,7 @@ void PrintSpooler::render(Job& job) {
 void PrintSpooler::commitLoop() {
     for (;;) {
         std::shared_ptr<Job> job;
+        bool drop = false;
         {
             std::unique_lock lock(mutex_);
             jobRendered_.wait(lock, [this] {
@@ -189,8 +192,16 @@ void PrintSpooler::commitLoop() {
             });
             if (inOrder_.empty()) return;
             job = inOrder_.front();
+            // After a failure the documents that follow it are not handed on: the output
+            // stays the pages before the failure, in order, without a gap that a page
+            // rendered later might fill.
+            drop = failure_.has_value() || job->number <= dropThrough_;
         }
-        commit(*job);
+        if (drop) {
+            if (!job->renderedFile.isEmpty()) QFile::remove(job->renderedFile);
+        } else {
+            commit(*job);
+        }
         {
             std::lock_guard lock(mutex_);
             inOrder_.pop_front();

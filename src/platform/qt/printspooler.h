@@ -55,6 +55,7 @@ private:
         QString renderedFile;
         std::optional<PrintFailure> failure;
         bool rendered = false;
+        std::int64_t number = 0;  // 1 for the first document submitted
     };
 
     void renderLoop();
@@ -79,6 +80,10 @@ private:
     std::deque<std::shared_ptr<Job>> inOrder_;
     std::optional<PrintFailure> failure_;
     std::int64_t committed_ = 0;
+    std::int64_t submitted_ = 0;
+    // Documents up to this number are dropped, not handed on: they belong to a job whose
+    // failure has been reported.
+    std::int64_t dropThrough_ = 0;
     bool stopping_ = false;
 
     std::vector<std::thread> renderers_;
