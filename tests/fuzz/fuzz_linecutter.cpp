@@ -1,6 +1,8 @@
 // The line reader and cutter on arbitrary bytes and widths 2 to 400: the pieces of every input
-// line concatenate back to exactly its bytes, no piece is wider than the width, a piece never
-// ends inside a two-byte character, and the read always terminates.
+// line concatenate back to exactly its bytes, no piece is wider than the width (in code page 932
+// bytes), a piece never ends inside a character, and the read always terminates. Input that is
+// UTF-8 (a byte-order mark, or valid UTF-8 with a multi-byte sequence) is cut by characters, its
+// mark dropped; anything else by Shift-JIS bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/encoding.h"
 #include "document/linereader.h"
 #include "document/linestore.h"
 #include "platform/cp932.h"
@@ -51,6 +54,46 @@ std::vector<bool> pairStarts(std::string_view line) {
     return starts;
 }
 
+// A UTF-8 sequence at s[i]: its length (1 for a byte that starts no valid sequence) and width.
+size_t utf8Char(std::string_view s, size_t i, int& width) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
+               : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    width = 1;
+    if (len <= 1 || i + len > s.size()) return 1;
+    char32_t c = b & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len; ++k) {
+        const auto t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 1;
+        c = (c << 6) | (t & 0x3F);
+    }
+    const char32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 1;
+    width = encoding::cp932Width(c);
+    return len;
+}
+
+// For each byte of a line: whether a character continues past it (a cut there would split it),
+// and the width of the character that starts there (0 inside a character).
+struct Layout {
+    std::vector<bool> inside;
+    std::vector<int> width;
+};
+
+Layout layoutOf(std::string_view line, bool utf8) {
+    Layout l{std::vector<bool>(line.size(), false), std::vector<int>(line.size(), 0)};
+    const std::vector<bool> pairs = utf8 ? std::vector<bool>() : pairStarts(line);
+    for (size_t i = 0; i < line.size();) {
+        int w = 1;
+        size_t len = utf8 ? utf8Char(line, i, w) : (pairs[i] ? 2 : 1);
+        if (!utf8) w = static_cast<int>(len);
+        l.width[i] = w;
+        for (size_t k = i; k + 1 < i + len; ++k) l.inside[k] = true;
+        i += len;
+    }
+    return l;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,17 +113,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(fd);
     if (r.status != ReadResult::Status::Done) std::abort();
 
+    const bool utf8 = encoding::detect(text) == TextEncoding::Utf8;
+    if ((store.encoding() == TextEncoding::Utf8) != utf8) std::abort();
+    const std::string_view body = utf8 && encoding::hasUtf8Bom(text) ? text.substr(3) : text;
+
     std::int64_t piece = 0;
-    for (std::string_view line : splitLines(text)) {
-        const std::vector<bool> starts = pairStarts(line);
+    for (std::string_view line : splitLines(body)) {
+        const Layout layout = layoutOf(line, utf8);
         size_t used = 0;
         do {
             if (piece >= store.size()) std::abort();  // pieces ran out before the line did
             const std::string_view p = store.bytes(piece++);
-            if (p.size() > static_cast<size_t>(width)) std::abort();
             if (line.substr(used, p.size()) != p) std::abort();
+            int width932 = 0;
+            for (size_t k = used; k < used + p.size(); ++k) width932 += layout.width[k];
+            if (width932 > width) std::abort();  // wider than the line allows
             used += p.size();
-            if (used < line.size() && used > 0 && starts[used - 1]) std::abort();  // split pair
+            if (used < line.size() && used > 0 && layout.inside[used - 1]) std::abort();  // split
             if (p.empty() && !line.empty()) std::abort();  // no progress
         } while (used < line.size());
     }
