@@ -54,6 +54,24 @@ wait_for_main_window
 echo "installed program shows its main window"
 stop_program
 
+# Started the way a file manager's "Open with" starts it: the desktop entry's Exec line with the
+# file for %f. The program lands in its start dialog for that file.
+printf 'テスト\r\n' >"$work/opened with.txt"
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.zelv.Zelv.desktop")
+[ "$exec_line" = "zelv %f" ] || { echo "unexpected Exec line: $exec_line"; exit 1; }
+HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb PATH="$root/usr/bin:$PATH" \
+  zelv "$work/opened with.txt" >"$work/zelv.log" 2>&1 &
+ppid_=$!
+for _ in $(seq 100); do
+  DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -q '"下記テキストの処理を選択して下さい。"' && break
+  kill -0 "$ppid_" 2>/dev/null || { echo "program ended early:"; cat "$work/zelv.log"; exit 1; }
+  sleep 0.1
+done
+DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -q '"下記テキストの処理を選択して下さい。"' ||
+  { echo "no start dialog for the opened file"; exit 1; }
+echo "opened through the desktop entry's command, the program shows its start dialog"
+stop_program
+
 # A user who cannot write the program folder (a system-wide install) still gets settings that
 # persist: Zelv.dat goes to ~/.config/Zelv/, and the program folder stays as installed.
 rm -f "$root/usr/lib/zelv/Zelv.dat"
