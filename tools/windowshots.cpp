@@ -10,9 +10,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <map>
 
-#include "platform/dialogs.h"
+#include "common/benchapp.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtprinter.h"
@@ -31,28 +30,6 @@
 #include "windows/preview/frmpreview.h"
 
 namespace {
-
-// Every question is answered with its first button; nothing blocks.
-struct AnsweringDialogs : Dialogs {
-    MsgResult message(const QString&, MsgButtons b, MsgIcon, const QString&) override {
-        return (b == MsgButtons::YesNo || b == MsgButtons::YesNoCancel) ? MsgResult::Yes
-                                                                         : MsgResult::Ok;
-    }
-    std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
-
-struct MemoryStore : UserStore {
-    std::map<QString, QString> values;
-    QString get(const QString&, const QString&, const QString& key) const override {
-        auto it = values.find(key);
-        return it == values.end() ? QString() : it->second;
-    }
-    void set(const QString&, const QString&, const QString& key, const QString& v) override {
-        values[key] = v;
-    }
-};
 
 struct Info : ProgramInfo {
     QString dir;
@@ -86,10 +63,10 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir programDir;
     QFile::copy(QString::fromLocal8Bit(argv[3]), programDir.filePath(QStringLiteral("zelv.txt")));
-    AnsweringDialogs dialogs;
+    bench::QuietDialogs dialogs;
     QtPrinter printer;
     QtClipboard clipboard;
-    MemoryStore store;
+    bench::MemoryStore store;
     QtEventPump pump;
     Info info;
     info.dir = programDir.path();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,19 @@ class NullUserStore : public UserStore {
 public:
     QString get(const QString&, const QString&, const QString&) const override { return {}; }
     void set(const QString&, const QString&, const QString&, const QString&) override {}
+};
+
+// Values kept in memory for the run, by key.
+class MemoryStore : public UserStore {
+public:
+    QString get(const QString&, const QString&, const QString& key) const override {
+        auto it = values.find(key);
+        return it == values.end() ? QString() : it->second;
+    }
+    void set(const QString&, const QString&, const QString& key, const QString& v) override {
+        values[key] = v;
+    }
+    std::map<QString, QString> values;
 };
 
 class BenchProgramInfo : public ProgramInfo {

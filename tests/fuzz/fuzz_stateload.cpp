@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,16 +17,6 @@
 
 namespace {
 
-struct Store : UserStore {
-    std::map<QString, QString> values;
-    QString get(const QString&, const QString&, const QString& key) const override {
-        auto it = values.find(key);
-        return it == values.end() ? QString() : it->second;
-    }
-    void set(const QString&, const QString&, const QString& key, const QString& v) override {
-        values[key] = v;
-    }
-};
 struct Info : ProgramInfo {
     QString programDir() const override { return QStringLiteral("/nonexistent"); }
     QString programFileName() const override { return QStringLiteral("zelv"); }
@@ -45,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Store store;
+    bench::MemoryStore store;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
                                            static_cast<qsizetype>(size));
     for (const QString& line : text.split(QLatin1Char('\n'))) {

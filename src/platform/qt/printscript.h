@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // A print document as the user-interface thread records it: pages of positioned text runs,
@@ -20,6 +22,17 @@ struct ScriptFont {
     QString substitute;  // the installed family that stands in for it, or empty
     double points = 12;
 };
+
+// The font a script font is measured and drawn with: the asked family, then its stand-in.
+inline QFont qfontOf(const ScriptFont& f) {
+    QFont font;
+    QStringList families{f.family};
+    if (!f.substitute.isEmpty()) families << f.substitute;
+    font.setFamilies(families);
+    font.setPointSizeF(f.points);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
 
 struct PrintScript {
     QPageSize pageSize;

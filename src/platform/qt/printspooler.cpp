@@ -26,15 +26,7 @@ PrintFailure outputFailure(const QString& what) {
 std::vector<QFont> fontsOf(const PrintScript& script) {
     std::vector<QFont> fonts;
     fonts.reserve(script.fonts.size());
-    for (const ScriptFont& f : script.fonts) {
-        QFont font;
-        QStringList families{f.family};
-        if (!f.substitute.isEmpty()) families << f.substitute;
-        font.setFamilies(families);
-        font.setPointSizeF(f.points);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        fonts.push_back(font);
-    }
+    for (const ScriptFont& f : script.fonts) fonts.push_back(qfontOf(f));
     return fonts;
 }
 

@@ -224,12 +224,7 @@ const QtPrinter::Metrics& QtPrinter::metrics(int index) {
     const auto key = std::make_pair(f.family, f.points);
     auto it = metrics_.find(key);
     if (it != metrics_.end()) return it->second;
-    QFont font;
-    QStringList families{f.family};
-    if (!f.substitute.isEmpty()) families << f.substitute;
-    font.setFamilies(families);
-    font.setPointSizeF(f.points);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFont font = qfontOf(f);
     const QFontMetricsF fm(font, &measure_);
     // Lines are set solid, one em apart: the paper table's lines per page are those of fonts
     // whose height is their size (66 lines of 12 points and the start line fill an A4 sheet),
