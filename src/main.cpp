@@ -1,5 +1,10 @@
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QIcon>
+#include <algorithm>
+#include <cstdio>
 
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"
@@ -8,14 +13,39 @@
 #include "platform/qt/qtprograminfo.h"
 #include "platform/qt/qtuserstore.h"
 #include "state/app.h"
+#include "windows/main/commandline.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 
+namespace {
+
+// The shipped SVG, compiled in; the icon theme's copy when the SVG plugin is missing.
+QIcon programIcon() {
+    QIcon icon(QStringLiteral(":/org.zelv.Zelv.svg"));
+    if (icon.pixmap(64).isNull()) icon = QIcon::fromTheme(QStringLiteral("org.zelv.Zelv"));
+    return icon;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    // Answered before any window system is opened, so "zelv --version" works without a display.
+    const std::optional<QByteArray> information = informationRequest(
+        QByteArrayList(argv + std::min(argc, 1), argv + argc),
+        [](const QByteArray& name) { return QFileInfo::exists(QFile::decodeName(name)); });
+    if (information) {
+        std::fwrite(information->constData(), 1, information->size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     preferPlaceableWindows();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelv"));
     QApplication::setApplicationVersion(QStringLiteral(ZELV_VERSION));
+    // Task bars and docks match the windows to the desktop entry by this name (Wayland's app
+    // id); on X11 the entry's StartupWMClass names the window class "zelv".
+    QApplication::setDesktopFileName(QStringLiteral("org.zelv.Zelv"));
+    QApplication::setWindowIcon(programIcon());
     // Hidden windows must not keep the process alive, and closing the last visible one must not
     // skip the exit sequence: the program ends only through App::endProgram.
     QApplication::setQuitOnLastWindowClosed(false);

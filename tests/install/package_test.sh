@@ -26,7 +26,40 @@ test -x "$root/usr/lib/zelv/zelv"
 test -f "$root/usr/lib/zelv/zelv.txt"
 [ "$(readlink "$root/usr/bin/zelv")" = "../lib/zelv/zelv" ]
 desktop-file-validate "$root/usr/share/applications/org.zelv.Zelv.desktop"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.zelv.Zelv.metainfo.xml" >/dev/null
+# Pedantic: even a hint fails the test, not only an error.
+metainfo="$root/usr/share/metainfo/org.zelv.zelv.metainfo.xml"
+report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
+  { echo "$report"; exit 1; }
+if grep -qE '^[EWIP]: ' <<<"$report"; then echo "$report"; exit 1; fi
+appstreamcli validate-tree --pedantic --no-net "$root" >/dev/null
+echo "desktop entry and AppStream file validate (pedantic)"
+
+# The version the program prints is the one the package and its release entry carry, and it is
+# printed without a display.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/zelv" --version)
+[ "$version" = "zelv $(dpkg-deb -f "$deb" Version)" ] || { echo "--version printed: $version"; exit 1; }
+grep -q "<release version=\"${version#zelv }\"" "$metainfo" ||
+  { echo "no AppStream release entry for ${version#zelv }"; exit 1; }
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/zelv" --help | grep -q '^Usage: zelv \[FILE\]'
+echo "zelv --version and --help answer without a display: $version"
+
+# The manual page renders without a warning from groff, in English and in Japanese.
+man_page="$root/usr/share/man/man1/zelv.1.gz"
+man_warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || { echo "man page warnings: $man_warnings"; exit 1; }
+rendered=$(LANG=C.UTF-8 MANWIDTH=80 man -l "$man_page")
+for heading in NAME SYNOPSIS FILES ENVIRONMENT PRINTING 日本語 Zelv.dat Zelv.ini zelv.txt; do
+  grep -q "$heading" <<<"$rendered" || { echo "man page lacks $heading"; exit 1; }
+done
+test -f "$root/usr/share/doc/zelv/copyright"
+zcat "$root/usr/share/doc/zelv/changelog.gz" | head -n1 | grep -q "^zelv (${version#zelv })"
+echo "man page renders; copyright and changelog are in /usr/share/doc/zelv"
+
+# lintian: no error and no warning (what it still says is information only).
+lintian_report=$(lintian --allow-root --fail-on error,warning "$deb" 2>&1) ||
+  { echo "lintian: $lintian_report"; exit 1; }
+echo "lintian: no errors or warnings${lintian_report:+; remaining:
+$lintian_report}"
 
 # A private X server; -displayfd tells us which display it took.
 exec 3<> "$work/displayfd"
@@ -52,6 +85,15 @@ HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$root/usr/bin/zelv" \
 ppid_=$!
 wait_for_main_window
 echo "installed program shows its main window"
+# The window carries the program's icon (drawn from the SVG through the plugin the package
+# depends on) and the class the desktop entry names.
+main_id=$(DISPLAY="$display" xwininfo -root -tree | awk '/"ZELV"/ {print $1; exit}')
+DISPLAY="$display" xprop -id "$main_id" _NET_WM_ICON | grep -q 'Icon (' ||
+  { echo "the main window has no icon"; exit 1; }
+wm_class=$(DISPLAY="$display" xprop -id "$main_id" WM_CLASS)
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/org.zelv.Zelv.desktop")
+grep -q "\"$startup_class\"\$" <<<"$wm_class" || { echo "window class $wm_class"; exit 1; }
+echo "the main window has the icon and the window class $startup_class"
 stop_program
 
 # Started the way a file manager's "Open with" starts it: the desktop entry's Exec line with the
