@@ -1,7 +1,5 @@
 #include "windows/editor/frmedit.h"
 
-#include <algorithm>
-
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -9,13 +7,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "document/encoding.h"
 #include "platform/dialogs.h"
 #include "state/app.h"
 #include "windows/editor/editorfile.h"
+#include "windows/main/frmzelv.h"
 #include "windows/twips.h"
 
 namespace {
@@ -125,6 +126,7 @@ frmedit::frmedit(App& app) : app_(app) {
 
     buildLayout();
     connectHandlers();
+    connectShortcuts();
     resize(twipsToPx(11000), twipsToPx(8000));
 }
 
@@ -183,6 +185,20 @@ void frmedit::connectHandlers() {
     connect(cmdkesu, &QPushButton::clicked, this, &frmedit::cmdkesu_Click);
     connect(cmdclpedit, &QPushButton::clicked, this, &frmedit::cmdclpedit_Click);
     connect(cmdprint, &QPushButton::clicked, this, &frmedit::cmdprint_Click);
+}
+
+// Keys for the buttons, the captions left as they are; none of them is an edit key of the box.
+void frmedit::connectShortcuts() {
+    const struct {
+        QKeySequence keys;
+        void (frmedit::*command)();
+    } shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_S), &frmedit::cmdsave_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), &frmedit::cmdFind_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), &frmedit::cmdeditprint_click},
+    };
+    for (const auto& s : shortcuts) new QShortcut(s.keys, this, this, s.command);
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { app_.windows.zelv().mnuhelp_Click(); });
 }
 
 bool frmedit::loadPlainText(const QString& path, QString* error) {

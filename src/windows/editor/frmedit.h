@@ -85,6 +85,7 @@ protected:
 private:
     void buildLayout();
     void connectHandlers();
+    void connectShortcuts();
     // The save: dialog, overwrite question, write. True only when the file was written.
     bool saveText();
     // Asks for a name and writes the text there in `format` (nothing: a new text, code page 932

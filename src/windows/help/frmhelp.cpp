@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -70,6 +71,7 @@ frmhelp::frmhelp(App& app) : app_(app) {
 
     connect(cmbhelp, &QComboBox::activated, this, &frmhelp::cmbhelp_Click);
     connect(cmdclose, &QPushButton::clicked, this, &frmhelp::cmdclose_Click);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &frmhelp::cmdclose_Click);
 }
 
 frmhelp::~frmhelp() = default;

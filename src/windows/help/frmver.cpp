@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
@@ -60,6 +61,8 @@ frmver::frmver(App& app) : app_(app) {
     cmdok->setAutoDefault(true);
     cmdok->setDefault(true);
     connect(cmdok, &QPushButton::clicked, this, &frmver::cmdok_Click);
+    // Esc answers like the box's only button.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &frmver::cmdok_Click);
 }
 
 frmver::~frmver() = default;

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -192,6 +193,8 @@ void frmzelv::connectHandlers() {
     connect(mnucolorore, &QAction::triggered, this, &frmzelv::mnucolorore_Click);
     connect(mnuhelp, &QAction::triggered, this, &frmzelv::mnuhelp_Click);
     connect(mnuver, &QAction::triggered, this, &frmzelv::mnuver_Click);
+    // F1 opens the help; the menu item's caption stays without a key beside it.
+    new QShortcut(QKeySequence(Qt::Key_F1), this, this, &frmzelv::mnuhelp_Click);
 }
 
 void frmzelv::setDocumentCommandsEnabled(bool enabled) {

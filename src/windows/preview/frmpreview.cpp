@@ -7,13 +7,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "platform/dialogs.h"
 #include "state/app.h"
 #include "windows/find/frmfind.h"
 #include "windows/format.h"
+#include "windows/main/frmzelv.h"
 #include "windows/twips.h"
 
 namespace {
@@ -51,6 +54,8 @@ const QString kPreviewFont = QStringLiteral("ＭＳ ゴシック");
 constexpr double kInitialFontSize = 3.75;
 constexpr double kLargestZoomFrom = 30;
 constexpr double kSmallestZoomFrom = 2;
+// One notch of a mouse wheel, in eighths of a degree.
+constexpr int kWheelNotch = 120;
 
 // The window's first size in twips; the stored position (when there is one) replaces it.
 constexpr int kInitialWidth = 9600;
@@ -83,6 +88,7 @@ frmpreview::frmpreview(App& app) : app_(app) {
     buildControls();
     buildLayout();
     connectHandlers();
+    connectShortcuts();
 }
 
 frmpreview::~frmpreview() = default;
@@ -226,6 +232,43 @@ void frmpreview::connectHandlers() {
     connect(cmdclpedit, &QPushButton::clicked, this, &frmpreview::cmdclpedit_Click);
     connect(cmdprint, &QPushButton::clicked, this, &frmpreview::cmdprint_Click);
     connect(cmdclose, &QPushButton::clicked, this, &frmpreview::cmdclose_Click);
+}
+
+// Keys for the buttons, the captions left as they are. The page is read-only, so none of these
+// keys is the text view's own.
+void frmpreview::connectShortcuts() {
+    const struct {
+        QKeySequence keys;
+        void (frmpreview::*command)();
+    } shortcuts[] = {
+        {QKeySequence(Qt::Key_PageDown), &frmpreview::cmdnext_Click},
+        {QKeySequence(Qt::Key_PageUp), &frmpreview::cmdback_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), &frmpreview::cmdtop_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_End), &frmpreview::cmdend_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), &frmpreview::cmdFind_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), &frmpreview::cmdbig_Click},
+        // Plus is a shifted key on many keyboards: the key under it zooms in too.
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), &frmpreview::cmdbig_Click},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), &frmpreview::cmdsmall_Click},
+    };
+    for (const auto& s : shortcuts) new QShortcut(s.keys, this, this, s.command);
+    new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { app_.windows.zelv().mnuhelp_Click(); });
+    txtpreview->viewport()->installEventFilter(this);
+}
+
+bool frmpreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != txtpreview->viewport() || event->type() != QEvent::Wheel)
+        return QDialog::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (!(wheel->modifiers() & Qt::ControlModifier)) return QDialog::eventFilter(watched, event);
+    // A touchpad sends many small turns: every full notch is one step. At a limit the wheel
+    // just stops; the message is for the buttons and keys.
+    zoomWheelRest_ += wheel->angleDelta().y();
+    for (; zoomWheelRest_ >= kWheelNotch; zoomWheelRest_ -= kWheelNotch)
+        if (view_.fontSize() < kLargestZoomFrom) cmdbig_Click();
+    for (; zoomWheelRest_ <= -kWheelNotch; zoomWheelRest_ += kWheelNotch)
+        if (view_.fontSize() > kSmallestZoomFrom) cmdsmall_Click();
+    return true;
 }
 
 void frmpreview::showPage() {

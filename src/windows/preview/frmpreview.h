@@ -88,11 +88,17 @@ public:
 protected:
     // Esc closes like "閉じる" (the find dialog goes with it).
     void keyPressEvent(QKeyEvent* event) override;
+    // Ctrl+wheel over the page zooms like "拡大" / "縮小".
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void buildLayout();
     void connectHandlers();
+    void connectShortcuts();
+
+    // Wheel turns with Ctrl held, in eighths of a degree, not yet spent on a zoom step.
+    int zoomWheelRest_ = 0;
 
     App& app_;
     TextView view_{nullptr};
