@@ -1,10 +1,11 @@
+#include <algorithm>
+#include <cstdio>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
-#include <algorithm>
-#include <cstdio>
 
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"

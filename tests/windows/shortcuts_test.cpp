@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -7,7 +9,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
-#include <functional>
 
 #include "testapp.h"
 #include "windows/editor/frmedit.h"

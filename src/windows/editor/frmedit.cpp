@@ -1,5 +1,7 @@
 #include "windows/editor/frmedit.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -10,7 +12,6 @@
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "document/encoding.h"
 #include "platform/dialogs.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayList>
 #include <functional>
 #include <optional>
+
+#include <QByteArray>
+#include <QByteArrayList>
 
 // The text printed for a command line that asks about the program instead of naming a file:
 // exactly "--help" (the usage) or exactly "--version" ("zelv 1.22"), as the only argument, and

@@ -153,6 +153,13 @@ void frmzelv::buildControls() {
     lbldatasize->setFont(sizeFont);
     lbldatasize->setMinimumWidth(twipsToPx(kClientWidth - 3360 - 1000));
 
+    // A file dropped anywhere on the window is chosen; the text fields would take its address
+    // as typed text instead.
+    setAcceptDrops(true);
+    for (QComboBox* box : {cmbrecentfiles, cmbtype, cmbpage})
+        box->lineEdit()->setAcceptDrops(false);
+    txtleftmage->setAcceptDrops(false);
+
     QWidget* order[] = {cmbrecentfiles, cmdfileselect, cmbtype, txtleftmage, cmbpage, chkpage,
                         chksmall,       cmdedit,       cmdpreview, cmdprint, cmdclip, cmdend,
                         optizon,        optmin,        optgo};

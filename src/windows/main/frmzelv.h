@@ -87,8 +87,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A text file dropped on the window is chosen as "ﾃｷｽﾄ選択" chooses it; anything else is
+    // refused while it is dragged.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Steps 3 to 5 of the file choice: the path into the file box, the document reset, the size.
+    void takeChosenFile(const QString& path);
     void buildControls();
     void buildMenus();
     void connectHandlers();

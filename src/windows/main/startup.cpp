@@ -67,7 +67,11 @@ void frmzelv::cmdfileselect_Click() {
     const std::optional<QString> chosen =
         app_.dialogs().openFile(kFileDialogTitle, kFileDialogFilter, QString());
     if (!chosen) return;
-    cmbrecentfiles->setEditText(*chosen);
+    takeChosenFile(*chosen);
+}
+
+void frmzelv::takeChosenFile(const QString& path) {
+    cmbrecentfiles->setEditText(path);
 
     SharedState& s = app_.state;
     s.totalLines = 0;
@@ -77,6 +81,6 @@ void frmzelv::cmdfileselect_Click() {
     s.currentPage = 0;
     s.findLastPos = 0;
 
-    const QFileInfo info(*chosen);
+    const QFileInfo info(path);
     if (info.isFile()) lbldatasize->setText(formatSize(info.size()));
 }

@@ -1,0 +1,39 @@
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+
+#include "state/app.h"
+#include "windows/main/filedrop.h"
+#include "windows/main/frmzelv.h"
+
+namespace {
+
+// While a load or a print job runs the file choice is off, and so is the drop.
+bool acceptable(const App& app, const QMimeData* data) {
+    return !app.state.jobRunning && data && droppedTextFile(*data);
+}
+
+}  // namespace
+
+void frmzelv::dragEnterEvent(QDragEnterEvent* event) {
+    if (acceptable(app_, event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void frmzelv::dragMoveEvent(QDragMoveEvent* event) {
+    if (acceptable(app_, event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void frmzelv::dropEvent(QDropEvent* event) {
+    if (!acceptable(app_, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    takeChosenFile(*droppedTextFile(*event->mimeData()));
+    event->acceptProposedAction();
+}
