@@ -10,12 +10,15 @@
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
 #include "print/frmstop.h"
+#include "windows/screenfit.h"
 
 namespace {
 
 template <class W>
 W& obtain(W*& slot, App& app) {
-    if (!slot) slot = new W(app);
+    if (slot) return *slot;
+    slot = new W(app);
+    keepOnScreen(*slot);
     return *slot;
 }
 
