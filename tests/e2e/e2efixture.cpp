@@ -176,7 +176,7 @@ void E2ETest::SetUp() {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     std::vector<std::string> argv = {"Xvfb",         "-displayfd", "3",  "-screen",   "0",
-                                     "1280x1024x24", "-dpi",       "96", "-nolisten", "tcp"};
+                                     screen_,        "-dpi",       "96", "-nolisten", "tcp"};
     std::vector<std::string> env = mergedEnvironment({});
     std::vector<char*> cargs = cStrings(argv);
     std::vector<char*> cenv = cStrings(env);
@@ -299,7 +299,15 @@ void E2ETest::startZelv(const QStringList& args, const QString& waitFor) {
     ASSERT_FALSE(display_.isEmpty());
     std::vector<std::string> argv = {(programDir() + QStringLiteral("/zelv")).toStdString()};
     for (const QString& a : args) argv.push_back(a.toStdString());
-    zelv_ = spawn(argv, baseEnvironment(), path(QStringLiteral("zelv.log")));
+    std::vector<std::string> env;
+    for (const std::string& entry : baseEnvironment()) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& own : programEnvironment_) replaced |= own.rfind(name, 0) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), programEnvironment_.begin(), programEnvironment_.end());
+    zelv_ = spawn(argv, env, path(QStringLiteral("zelv.log")));
     if (waitFor.isEmpty()) return;
     ASSERT_TRUE(waitWindow(waitFor, 15000))
         << "no window \"" << waitFor.toStdString()
@@ -440,6 +448,10 @@ void E2ETest::moveFrame(const std::string& window, QPoint topLeft) {
     xdotool({"windowmove", window, std::to_string(topLeft.x()), std::to_string(topLeft.y())});
     const auto end = Clock::now() + std::chrono::seconds(3);
     while (Clock::now() < end && frameGeometry(window).topLeft() != topLeft) pause(30);
+}
+
+std::string E2ETest::xprop(const std::string& window, const std::string& property) {
+    return capture({"xprop", "-id", window, property}, baseEnvironment());
 }
 
 void E2ETest::typeIntoFileBox(const QString& file) {

@@ -79,10 +79,18 @@ protected:
     // Moves the window's outer frame to the point, as a user dragging its title bar would.
     void moveFrame(const std::string& window, QPoint topLeft);
 
+    // A property of the window as xprop prints it ("_NET_WM_ICON", "WM_CLASS").
+    std::string xprop(const std::string& window, const std::string& property);
+
     // Runs xdotool with the arguments and returns its standard output.
     std::string xdotool(const std::vector<std::string>& args);
 
     QString display() const { return display_; }
+
+    // Set before SetUp runs (in a fixture's constructor): the screen Xvfb makes, and variables
+    // added to the program's environment ("QT_SCALE_FACTOR=2").
+    std::string screen_ = "1280x1024x24";
+    std::vector<std::string> programEnvironment_;
 
 private:
     pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -155,7 +155,6 @@ void frmedit::buildLayout() {
     for (QPushButton* b :
          {cmdclose, cmdsave, cmdselectprint, cmdeditprint, cmdorikaeshi, cmdbig, cmdsmall, cmdfind})
         commands->addWidget(b, 0, Qt::AlignBottom);
-    commands->addWidget(Line2);
 
     auto* clipButtons = new QHBoxLayout;
     for (QPushButton* b : {cmdadd, cmdkesu, cmdclpedit, cmdprint}) clipButtons->addWidget(b);
@@ -163,12 +162,26 @@ void frmedit::buildLayout() {
     clipGroup->setSpacing(2);
     clipGroup->addWidget(Label2);
     clipGroup->addLayout(clipButtons);
-    commands->addLayout(clipGroup);
-    commands->addStretch(1);
 
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(6, 6, 6, 6);
     window->addLayout(commands);
+    // One row of buttons is wider than a small screen, or one at a large scale factor: there
+    // the clipboard group goes under the commands, so the window fits and every button shows.
+    const int oneRow = commands->sizeHint().width() + Line2->sizeHint().width() +
+                       clipGroup->sizeHint().width() + 2 * commands->spacing() + 12;
+    const int room = screen()->availableGeometry().width() - 24;
+    if (oneRow <= room) {
+        commands->addWidget(Line2);
+        commands->addLayout(clipGroup);
+    } else {
+        Line2->hide();
+        auto* second = new QHBoxLayout;
+        second->addLayout(clipGroup);
+        second->addStretch(1);
+        window->addLayout(second);
+    }
+    commands->addStretch(1);
     window->addWidget(Line5);
     window->addWidget(rchtext, 1);
 }
