@@ -119,3 +119,66 @@ TEST_F(HighDpiTest, TheEditorFitsTheScreenAtScaleTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real drag from another program (a file manager's part played by zelv_dragsource): press on
+// the source, move onto the main window's file box in steps, release. What the file box took is
+// what 終了 stores as the first recent file.
+class DropTest : public DesktopTest {
+protected:
+    // Drags the file onto the main window; the source's verdict ("accepted" / "refused").
+    std::string dragOntoMainWindow(const QString& file) {
+        const std::optional<std::string> main = waitWindow(kMain);
+        if (!main) return "no main window";
+        const QString log = path(QStringLiteral("drag.log"));
+        startTool({ZELV_BINARY_DIR "/tools/zelv_dragsource", file.toStdString()}, log);
+        const std::optional<std::string> source = waitWindow(QStringLiteral("drag source"));
+        if (!source) return "no drag source";
+        const QPoint from = clientGeometry(*source).center();
+        const QPoint to =
+            clientGeometry(*main).topLeft() + controlRect(Form::Main, "cmbrecentfiles").center();
+        auto moveTo = [this](QPoint p) {
+            xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+            QThread::msleep(40);
+        };
+        moveTo(from);
+        xdotool({"mousedown", "1"});
+        for (int step = 1; step <= 10; ++step) moveTo(from + (to - from) * step / 10);
+        moveTo(to + QPoint(2, 0));
+        xdotool({"mouseup", "1"});
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray said = readFile(log);
+            if (said.contains("drop ")) return said.contains("accepted") ? "accepted" : "refused";
+            QThread::msleep(50);
+        }
+        return "no answer from the drag source";
+    }
+
+    // 終了 stores the file box's path as RecentFile1.
+    QString storedFirstRecentFile() {
+        clickControl(kMain, Form::Main, "cmdend");
+        EXPECT_TRUE(waitZelvExit());
+        const QString store = QString::fromUtf8(readFile(userStoreFile()));
+        for (const QString& line : store.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("RecentFile1="))) return line.mid(12).trimmed();
+        return QString();
+    }
+};
+
+TEST_F(DropTest, ATextFileDroppedOnTheMainWindowIsChosen) {
+    const QString file = writeFile(QStringLiteral("dropped.txt"), numberedLines());
+    startZelv();
+    EXPECT_EQ(dragOntoMainWindow(file), "accepted");
+    EXPECT_EQ(storedFirstRecentFile(), file);
+}
+
+TEST_F(DropTest, APictureIsRefused) {
+    const QString file =
+        writeFile(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    startZelv();
+    EXPECT_EQ(dragOntoMainWindow(file), "refused");
+    EXPECT_EQ(storedFirstRecentFile(), QString());
+}
+
+}  // namespace

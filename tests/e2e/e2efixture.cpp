@@ -220,6 +220,7 @@ void E2ETest::SetUp() {
 }
 
 void E2ETest::TearDown() {
+    for (pid_t& tool : tools_) stop(tool);
     stop(zelv_);
     stop(openbox_);
     stop(xvfb_);
@@ -448,6 +449,10 @@ void E2ETest::moveFrame(const std::string& window, QPoint topLeft) {
     xdotool({"windowmove", window, std::to_string(topLeft.x()), std::to_string(topLeft.y())});
     const auto end = Clock::now() + std::chrono::seconds(3);
     while (Clock::now() < end && frameGeometry(window).topLeft() != topLeft) pause(30);
+}
+
+void E2ETest::startTool(const std::vector<std::string>& argv, const QString& log) {
+    tools_.push_back(spawn(argv, baseEnvironment(), log));
 }
 
 std::string E2ETest::xprop(const std::string& window, const std::string& property) {

@@ -79,6 +79,10 @@ protected:
     // Moves the window's outer frame to the point, as a user dragging its title bar would.
     void moveFrame(const std::string& window, QPoint topLeft);
 
+    // Starts another program on the test's display (its output into the log file); it is
+    // stopped with the others at the end of the test.
+    void startTool(const std::vector<std::string>& argv, const QString& log);
+
     // A property of the window as xprop prints it ("_NET_WM_ICON", "WM_CLASS").
     std::string xprop(const std::string& window, const std::string& property);
 
@@ -103,6 +107,7 @@ private:
     pid_t xvfb_ = -1;
     pid_t openbox_ = -1;
     pid_t zelv_ = -1;
+    std::vector<pid_t> tools_;
 };
 
 // Text of a file's bytes for failure messages.
