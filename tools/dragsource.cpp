@@ -2,6 +2,8 @@
 // it, starts dragging the files named on its command line (as text/uri-list), the way a file
 // manager does. Driven with xdotool: press on this window, move onto the target, release.
 //   zelv_dragsource FILE...
+#include <cstdio>
+
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
