@@ -32,6 +32,11 @@ report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
   { echo "$report"; exit 1; }
 if grep -qE '^[EWIP]: ' <<<"$report"; then echo "$report"; exit 1; fi
 appstreamcli validate-tree --pedantic --no-net "$root" >/dev/null
+# Software centres show the README's pictures of the windows.
+for picture in $(grep -o '(docs/[a-z-]*\.png)' "$ZELV_SOURCE_DIR/README.md" | tr -d '()' | sort -u); do
+  grep -q "<image>https://zelv.org/$picture</image>" "$metainfo" ||
+    { echo "AppStream lacks the screenshot $picture"; exit 1; }
+done
 echo "desktop entry and AppStream file validate (pedantic)"
 
 # The version the program prints is the one the package and its release entry carry, and it is
