@@ -16,7 +16,8 @@
 
 namespace {
 
-const QByteArray kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 33);
+const char kPngBytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0";
+const QByteArray kPng(kPngBytes, sizeof kPngBytes - 1);
 
 // Files of every kind a user might drag, in a fresh folder.
 struct DropFiles {
