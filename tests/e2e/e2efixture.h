@@ -21,7 +21,7 @@ enum class Form { Main, Editor, Preview, Find, StartOption };
 // file, so Zelv.dat is written there). The test drives it with xdotool's keyboard and mouse and
 // looks at the files on disk. Every process is started here and stopped here, by its id.
 class E2ETest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
