@@ -30,11 +30,18 @@ struct Seen {
 template <class Call>
 std::optional<QString> withDialog(Call call, Seen* seen, const QString& answer) {
     QTimer poll;
-    poll.setInterval(10);
+    poll.setInterval(50);
+    bool answered = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
-        poll.stop();
+        if (answered) {
+            // The answer did not close the dialog: end it, the test sees no choice.
+            ADD_FAILURE() << "the dialog stayed open after its answer";
+            dialog->reject();
+            return;
+        }
+        answered = true;
         seen->shown = true;
         seen->mode = dialog->acceptMode();
         auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -48,8 +55,10 @@ std::optional<QString> withDialog(Call call, Seen* seen, const QString& answer) 
             dialog->reject();
             return;
         }
-        dialog->selectFile(answer);
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept runs
+        // As a user typing the whole path and pressing the accept button (the dialog's own
+        // checks on the typed name are Qt's, and would wait for the folder to be read).
+        if (nameBox) nameBox->setText(answer);
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     });
     poll.start();
     return call();
