@@ -458,3 +458,15 @@ bool E2ETest::windowBeforeExit(const QString& title, int ms) {
     }
     return windowShown(title);
 }
+
+std::string E2ETest::openInEditor(const QString& file) {
+    typeIntoFileBox(file);
+    clickControl(QStringLiteral("ZELV"), Form::Main, "cmdedit");
+    return activate(QStringLiteral("編集・部分印刷"));
+}
+
+void E2ETest::answer(const QString& title, const std::string& keys) {
+    const std::string id = activate(title);
+    if (id.empty()) return;
+    key(keys);
+}

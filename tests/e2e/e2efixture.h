@@ -65,6 +65,10 @@ public:
     void clickControl(const QString& title, Form form, const char* objectName);
     // Types the path into the main window's file box, replacing what it held.
     void typeIntoFileBox(const QString& path);
+    // Opens the file with the main window's 編集 and returns the editor's window id.
+    std::string openInEditor(const QString& path);
+    // Waits for the box or dialog with the title, makes it active and sends the keys.
+    void answer(const QString& title, const std::string& keys);
     // Waits until the program ends or a window with the title shows; true when it showed.
     bool windowBeforeExit(const QString& title, int ms = 10000);
 
