@@ -83,6 +83,10 @@ public:
     // Moves the window's outer frame to the point, as a user dragging its title bar would.
     void moveFrame(const std::string& window, QPoint topLeft);
 
+    // Puts the text (UTF-8) on the desktop's clipboard, as another program would; the program
+    // holding it runs until the test ends.
+    void setClipboard(const QByteArray& utf8);
+
     // Runs xdotool with the arguments and returns its standard output.
     std::string xdotool(const std::vector<std::string>& args);
 
@@ -99,6 +103,7 @@ private:
     pid_t xvfb_ = -1;
     pid_t openbox_ = -1;
     pid_t zelv_ = -1;
+    pid_t clipboardOwner_ = -1;
 };
 
 // Text of a file's bytes for failure messages.
