@@ -343,8 +343,19 @@ std::optional<std::string> E2ETest::waitWindow(const QString& title, int ms) {
     for (;;) {
         const std::string ids =
             xdotool({"search", "--onlyvisible", "--name", regexExact(title).toStdString()});
-        const size_t line = ids.find('\n');
-        if (line != std::string::npos && line > 0) return ids.substr(0, line);
+        // xdotool matches names without regard to letter case ("zelv", the title of the
+        // OK-only boxes, would match the main window "ZELV"), and Qt's 1x1 group leader
+        // carries the program's name too: take the window with exactly the title, of a size a
+        // user can see.
+        size_t from = 0;
+        for (size_t line = ids.find('\n'); line != std::string::npos;
+             from = line + 1, line = ids.find('\n', from)) {
+            const std::string id = ids.substr(from, line - from);
+            if (id.empty()) continue;
+            std::string name = xdotool({"getwindowname", id});
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            if (name == title.toStdString() && clientGeometry(id).width() > 1) return id;
+        }
         if (Clock::now() > end) return std::nullopt;
         pause(40);
     }
