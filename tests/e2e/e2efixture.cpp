@@ -449,9 +449,22 @@ QRect E2ETest::clientGeometry(const std::string& window) {
 }
 
 void E2ETest::moveFrame(const std::string& window, QPoint topLeft) {
-    xdotool({"windowmove", window, std::to_string(topLeft.x()), std::to_string(topLeft.y())});
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < end && frameGeometry(window).topLeft() != topLeft) pause(30);
+    // Where a window manager puts the frame for a requested position depends on the window's
+    // gravity: request, look where the frame went, and request again corrected by the offset.
+    QPoint request = topLeft;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QPoint before = frameGeometry(window).topLeft();
+        xdotool({"windowmove", window, std::to_string(request.x()), std::to_string(request.y())});
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        QPoint now = before;
+        while (Clock::now() < end && (now = frameGeometry(window).topLeft()) == before &&
+               before != topLeft)
+            pause(30);
+        pause(100);
+        now = frameGeometry(window).topLeft();
+        if (now == topLeft) return;
+        request += topLeft - now;
+    }
 }
 
 void E2ETest::typeIntoFileBox(const QString& file) {
