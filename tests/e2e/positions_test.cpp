@@ -23,6 +23,11 @@ TEST_F(E2ETest, WindowsComeBackExactlyWhereTheyWereLeft) {
     ASSERT_TRUE(waitWindowGone(title::kEditor));
     clickControl(title::kMain, Form::Main, "cmdend");
     ASSERT_TRUE(waitZelvExit());
+    // Windows never shown keep no place (they would open in the screen's corner next time).
+    const QByteArray store = readFile(userStoreFile());
+    for (const char* key : {"verTop", "startTop", "stopTop", "findTop", "preTop"})
+        EXPECT_FALSE(store.contains(key)) << key;
+    EXPECT_TRUE(store.contains("editTop"));
 
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE("start " + std::to_string(run));
