@@ -18,7 +18,6 @@
 #include <memory>
 #include <thread>
 
-#include "platform/cp932.h"
 #include "state/app.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
@@ -222,6 +221,7 @@ void E2ETest::SetUp() {
 void E2ETest::TearDown() {
     for (pid_t& tool : tools_) stop(tool);
     stop(zelv_);
+    stop(clipboardOwner_);
     stop(openbox_);
     stop(xvfb_);
 }
@@ -286,13 +286,9 @@ QString E2ETest::writeFile(const QString& name, const QByteArray& bytes) const {
     return p;
 }
 
-QByteArray E2ETest::readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+QByteArray E2ETest::readFile(const QString& path) { return TestApp::readFile(path); }
 
-QByteArray E2ETest::sjis(const QString& text) { return cp932::encode(text); }
+QByteArray E2ETest::sjis(const QString& text) { return TestApp::sjis(text); }
 
 QString E2ETest::userStoreFile() const { return home() + QStringLiteral("/.config/Zelv/Zelv.ini"); }
 
@@ -351,8 +347,19 @@ std::optional<std::string> E2ETest::waitWindow(const QString& title, int ms) {
     for (;;) {
         const std::string ids =
             xdotool({"search", "--onlyvisible", "--name", regexExact(title).toStdString()});
-        const size_t line = ids.find('\n');
-        if (line != std::string::npos && line > 0) return ids.substr(0, line);
+        // xdotool matches names without regard to letter case ("zelv", the title of the
+        // OK-only boxes, would match the main window "ZELV"), and Qt's 1x1 group leader
+        // carries the program's name too: take the window with exactly the title, of a size a
+        // user can see.
+        size_t from = 0;
+        for (size_t line = ids.find('\n'); line != std::string::npos;
+             from = line + 1, line = ids.find('\n', from)) {
+            const std::string id = ids.substr(from, line - from);
+            if (id.empty()) continue;
+            std::string name = xdotool({"getwindowname", id});
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            if (name == title.toStdString() && clientGeometry(id).width() > 1) return id;
+        }
         if (Clock::now() > end) return std::nullopt;
         pause(40);
     }
@@ -446,9 +453,22 @@ QRect E2ETest::clientGeometry(const std::string& window) {
 }
 
 void E2ETest::moveFrame(const std::string& window, QPoint topLeft) {
-    xdotool({"windowmove", window, std::to_string(topLeft.x()), std::to_string(topLeft.y())});
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < end && frameGeometry(window).topLeft() != topLeft) pause(30);
+    // Where a window manager puts the frame for a requested position depends on the window's
+    // gravity: request, look where the frame went, and request again corrected by the offset.
+    QPoint request = topLeft;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QPoint before = frameGeometry(window).topLeft();
+        xdotool({"windowmove", window, std::to_string(request.x()), std::to_string(request.y())});
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        QPoint now = before;
+        while (Clock::now() < end && (now = frameGeometry(window).topLeft()) == before &&
+               before != topLeft)
+            pause(30);
+        pause(100);
+        now = frameGeometry(window).topLeft();
+        if (now == topLeft) return;
+        request += topLeft - now;
+    }
 }
 
 void E2ETest::startTool(const std::vector<std::string>& argv, const QString& log) {
@@ -474,4 +494,29 @@ bool E2ETest::windowBeforeExit(const QString& title, int ms) {
         pause(40);
     }
     return windowShown(title);
+}
+
+std::string E2ETest::openInEditor(const QString& file) {
+    typeIntoFileBox(file);
+    clickControl(QStringLiteral("ZELV"), Form::Main, "cmdedit");
+    return activate(QStringLiteral("編集・部分印刷"));
+}
+
+void E2ETest::answer(const QString& title, const std::string& keys) {
+    const std::string id = activate(title);
+    if (id.empty()) return;
+    key(keys);
+}
+
+void E2ETest::setClipboard(const QByteArray& utf8) {
+    stop(clipboardOwner_);
+    const std::string text = writeFile(QStringLiteral("clipboard.txt"), utf8).toStdString();
+    // xclip -quiet stays in the foreground, serving the selection until it is stopped.
+    clipboardOwner_ =
+        spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", text},
+              baseEnvironment(), path(QStringLiteral("xclip.log")));
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end && capture({"xclip", "-o", "-selection", "clipboard"},
+                                         baseEnvironment(), 2000) != utf8.toStdString())
+        pause(30);
 }

@@ -13,6 +13,18 @@
 #include <string>
 #include <vector>
 
+// The titles of the program's windows and boxes the tests wait for.
+namespace title {
+inline const QString kMain = QStringLiteral("ZELV");
+inline const QString kEditor = QStringLiteral("編集・部分印刷");
+inline const QString kPageEditor = QStringLiteral("現ページ編集");
+inline const QString kClipboardEditor = QStringLiteral("クリップボード編集");
+inline const QString kPreview = QStringLiteral("プレビュー");
+inline const QString kChanged = QStringLiteral("保存確認");
+inline const QString kSave = QStringLiteral("保存ファイル名");
+inline const QString kOverwrite = QStringLiteral("上書確認");
+}  // namespace title
+
 // The windows of the program whose controls a test clicks.
 enum class Form { Main, Editor, Preview, Find, StartOption };
 
@@ -21,7 +33,7 @@ enum class Form { Main, Editor, Preview, Find, StartOption };
 // file, so Zelv.dat is written there). The test drives it with xdotool's keyboard and mouse and
 // looks at the files on disk. Every process is started here and stopped here, by its id.
 class E2ETest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
@@ -65,6 +77,10 @@ protected:
     void clickControl(const QString& title, Form form, const char* objectName);
     // Types the path into the main window's file box, replacing what it held.
     void typeIntoFileBox(const QString& path);
+    // Opens the file with the main window's 編集 and returns the editor's window id.
+    std::string openInEditor(const QString& path);
+    // Waits for the box or dialog with the title, makes it active and sends the keys.
+    void answer(const QString& title, const std::string& keys);
     // Waits until the program ends or a window with the title shows; true when it showed.
     bool windowBeforeExit(const QString& title, int ms = 10000);
 
@@ -85,6 +101,10 @@ protected:
 
     // A property of the window as xprop prints it ("_NET_WM_ICON", "WM_CLASS").
     std::string xprop(const std::string& window, const std::string& property);
+
+    // Puts the text (UTF-8) on the desktop's clipboard, as another program would; the program
+    // holding it runs until the test ends.
+    void setClipboard(const QByteArray& utf8);
 
     // Runs xdotool with the arguments and returns its standard output.
     std::string xdotool(const std::vector<std::string>& args);
@@ -108,6 +128,7 @@ private:
     pid_t openbox_ = -1;
     pid_t zelv_ = -1;
     std::vector<pid_t> tools_;
+    pid_t clipboardOwner_ = -1;
 };
 
 // Text of a file's bytes for failure messages.
