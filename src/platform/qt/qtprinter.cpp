@@ -134,7 +134,7 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     const int threads = renderThreadsFor(options_.renderThreads);
     backlogLimit_ = static_cast<std::size_t>(2 * threads + 2);
     spooler_ = std::make_unique<PrintSpooler>(PrintSpooler::Destination{queue_, pdfFolder_},
-                                              threads, options_.qtEngineOnly);
+                                              threads);
 }
 
 QtPrinter::~QtPrinter() {
@@ -198,6 +198,7 @@ void QtPrinter::ensureOpen() {
     if (open_) return;
     throwPendingFailure();
     script_ = PrintScript();
+    script_.title = title_.isEmpty() ? QStringLiteral("Zelv") : title_;
     script_.pageSize = pageSizeOf(paperSize_);
     script_.orientation =
         orientation_ == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;

@@ -28,9 +28,6 @@ public:
         QString pdfFolder;
         // Rendering threads; 0 = chosen from the machine.
         int renderThreads = 0;
-        // Render through Qt's PDF engine only (it is otherwise kept for fonts without
-        // TrueType outlines).
-        bool qtEngineOnly = false;
     };
 
     QtPrinter();
@@ -52,6 +49,7 @@ public:
     void printEmptyLine() override;
     void printTextBlock(const QString& text) override;
     int pageWidth() const override;
+    void setDocumentTitle(const QString& title) override { title_ = title; }
     void endDoc() override;
     void killDoc() override;
     void flush() override;
@@ -90,6 +88,7 @@ private:
     int paperSize_ = kPaperA4;
     int orientation_ = kPortrait;
     QString fontName_;
+    QString title_;
     double fontSize_ = 12;
     int x_ = 0;
     int y_ = 0;
