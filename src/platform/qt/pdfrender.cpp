@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,49 @@ struct GlyphSource {
     unsigned long glyph = 0;
     double advance = 0;  // in ems
 };
+
+// FreeType faces are opened and closed through one library under one lock; each face is then
+// used by one thread only.
+std::mutex freetypeMutex;
+FT_Library freetype() {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return library;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+void closeFace(void* face) {
+    std::lock_guard lock(freetypeMutex);
+    FT_Done_Face(static_cast<FT_Face>(face));
+}
+
+// A cairo face on a FreeType face of its own. Faces cairo makes from a pattern are shared by
+// every thread that draws the same font file, and their lock is taken for every glyph: with
+// one face for each thread the render threads no longer wait for one another.
+cairo_font_face_t* openFace(FcPattern* pattern) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    FT_Face face = nullptr;
+    {
+        std::lock_guard lock(freetypeMutex);
+        if (!freetype() ||
+            FT_New_Face(freetype(), reinterpret_cast<const char*>(file), index, &face) != 0)
+            return nullptr;
+    }
+    cairo_font_face_t* cairo = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+    if (cairo_font_face_set_user_data(cairo, &kFaceKey, face, closeFace) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(cairo);
+        closeFace(face);
+        return nullptr;
+    }
+    return cairo;
+}
 
 // The fonts fontconfig offers for one family, best first, each opened by cairo only when a
 // character first needs it. Shared by every render thread: lookups are remembered under a lock.
@@ -95,7 +139,7 @@ private:
 
     cairo_font_face_t* faceLocked(size_t index) {
         Face& f = faces_.at(index);
-        if (!f.cairo) f.cairo = cairo_ft_font_face_create_for_pattern(f.pattern);
+        if (!f.cairo) f.cairo = openFace(f.pattern);
         return f.cairo;
     }
 
@@ -108,8 +152,12 @@ private:
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         // Measured at 1000 units, so that the advances keep their precision.
         cairo_matrix_init_scale(&unit, 1000, 1000);
-        cairo_scaled_font_t* scaled =
-            cairo_scaled_font_create(faceLocked(index), &unit, &identity, options);
+        cairo_font_face_t* face = faceLocked(index);
+        if (!face) {
+            cairo_font_options_destroy(options);
+            return false;
+        }
+        cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &unit, &identity, options);
         cairo_font_options_destroy(options);
         bool found = false;
         if (FT_Face ft = cairo_ft_scaled_font_lock_face(scaled)) {
@@ -132,11 +180,11 @@ private:
     std::unordered_map<char32_t, GlyphSource> sources_;
 };
 
-// Font lists by family, for the whole process.
+// Font lists by family, one catalog for each thread that renders.
 class FontCatalog {
 public:
     static FontCatalog& instance() {
-        static FontCatalog catalog;
+        thread_local FontCatalog catalog;
         return catalog;
     }
     FontList& list(const QString& family) {
@@ -227,33 +275,97 @@ struct PdfRender::Stream {
         return font;
     }
 
-    void drawLine(const ScriptLine& line, const ScriptFont& font) {
-        FontList& list = FontCatalog::instance().list(primaryFamily(font));
+    // Where a character of one script font goes: its glyph in the scaled font that draws it.
+    struct Placed {
+        cairo_scaled_font_t* font = nullptr;  // null: no installed font has the character
+        unsigned long glyph = 0;
+    };
+    // A script font as this stream draws it, with the characters placed so far.
+    struct FontUse {
+        FontList* list = nullptr;
+        double em = 0;  // twips
+        std::unordered_map<char32_t, Placed> placed;
+    };
+
+    // Characters placed for this stream, so that the shared lists' lock is taken once per
+    // character and font rather than once per glyph drawn.
+    std::map<std::pair<FontList*, int>, FontUse> uses;
+    std::vector<FontUse*> docUses;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+    // The scaled font of the glyphs gathered, each with its character.
+    cairo_scaled_font_t* runFont = nullptr;
+    double widthTwips = 0;  // of the printable area of the page being drawn
+
+    FontUse& useOf(const ScriptFont& font) {
+        FontList* list = &FontCatalog::instance().list(primaryFamily(font));
         const double em = font.points * kTwipsPerPoint;
-        const double column = em / 2;
-        // Glyphs of one scaled font in a row are drawn as one run, each with its character.
-        std::vector<cairo_glyph_t> glyphs;
-        std::vector<cairo_text_cluster_t> clusters;
-        QByteArray utf8;
-        cairo_scaled_font_t* current = nullptr;
-        auto flush = [&] {
-            if (current && !glyphs.empty()) {
-                cairo_set_scaled_font(cr, current);
-                cairo_show_text_glyphs(cr, utf8.constData(), static_cast<int>(utf8.size()),
-                                       glyphs.data(), static_cast<int>(glyphs.size()),
-                                       clusters.data(), static_cast<int>(clusters.size()),
-                                       cairo_text_cluster_flags_t(0));
-            }
-            glyphs.clear();
-            clusters.clear();
-            utf8.clear();
-        };
+        auto key = std::make_pair(list, static_cast<int>(std::lround(em * 100)));
+        auto it = uses.find(key);
+        if (it == uses.end()) it = uses.emplace(key, FontUse{list, em, {}}).first;
+        return it->second;
+    }
+
+    Placed place(FontUse& use, char32_t c, int columns) {
+        auto it = use.placed.find(c);
+        if (it != use.placed.end()) return it->second;
+        Placed p;
+        const GlyphSource s = use.list->source(c);
+        if (s.face >= 0) {
+            // A glyph wider than its cells is narrowed to them, so it never covers its
+            // neighbour; narrower ones keep their shape at the cell's left edge.
+            const double cells = columns / 2.0;
+            int step = static_cast<int>(kScaleSteps);
+            if (s.advance > cells * 1.001)
+                step = std::max(1, static_cast<int>(std::floor(cells / s.advance * kScaleSteps)));
+            p = Placed{scaledFont(*use.list, s.face, use.em, step), s.glyph};
+        }
+        use.placed.emplace(c, p);
+        return p;
+    }
+
+    static void appendUtf8(std::string& out, char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    // Draws the glyphs gathered for the current scaled font: a page takes a few calls, not one
+    // a line, which is what cairo's cost is counted in.
+    void flushRun() {
+        if (runFont && !glyphs.empty()) {
+            cairo_set_scaled_font(cr, runFont);
+            cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                                   static_cast<int>(glyphs.size()), clusters.data(),
+                                   static_cast<int>(clusters.size()),
+                                   cairo_text_cluster_flags_t(0));
+        }
+        glyphs.clear();
+        clusters.clear();
+        utf8.clear();
+    }
+
+    void drawLine(const ScriptLine& line, FontUse& use) {
+        const double column = use.em / 2;
         int col = 0;
         const QString& text = line.text;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar q = text.at(i);
             char32_t c = q.unicode();
-            int width = pageColumnsOf(q);
+            const int width = pageColumnsOf(q);
             if (q.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 c = QChar::surrogateToUcs4(q, text.at(i + 1));
                 ++i;
@@ -263,29 +375,23 @@ struct PdfRender::Stream {
                 continue;
             }
             if (c < 0x20 || c == 0x7F) continue;
-            const GlyphSource s = list.source(c);
-            if (s.face >= 0) {
-                // A glyph wider than its cells is narrowed to them, so it never covers its
-                // neighbour; narrower ones keep their shape at the cell's left edge.
-                const double cells = width / 2.0;
-                int step = static_cast<int>(kScaleSteps);
-                if (s.advance > cells * 1.001)
-                    step =
-                        std::max(1, static_cast<int>(std::floor(cells / s.advance * kScaleSteps)));
-                cairo_scaled_font_t* f = scaledFont(list, s.face, em, step);
-                if (f != current) {
-                    flush();
-                    current = f;
+            // A line wider than the printable area is cut at its edge, never wrapped: a
+            // character whose cells pass the edge is left out.
+            if (line.x + (col + width) * column > widthTwips + 0.5) break;
+            const Placed p = place(use, c, width);
+            if (p.font) {
+                if (p.font != runFont) {
+                    flushRun();
+                    runFont = p.font;
                 }
-                const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
-                glyphs.push_back(cairo_glyph_t{s.glyph, line.x + col * column,
+                const std::size_t before = utf8.size();
+                appendUtf8(utf8, c);
+                glyphs.push_back(cairo_glyph_t{p.glyph, line.x + col * column,
                                                static_cast<double>(line.baseline)});
-                clusters.push_back(cairo_text_cluster_t{static_cast<int>(bytes.size()), 1});
-                utf8 += bytes;
+                clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before), 1});
             }
             col += width;
         }
-        flush();
     }
 
     static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
@@ -319,15 +425,17 @@ struct PdfRender::Stream {
         const double left = m.left() / 25.4 * 72, top = m.top() / 25.4 * 72;
         const double width = page.width() - left - m.right() / 25.4 * 72;
         const double height = page.height() - top - m.bottom() / 25.4 * 72;
+        (void)height;
         cairo_save(cr);
-        // A line wider than the printable area is cut at its edge, never wrapped.
-        cairo_rectangle(cr, left, top, width, height);
-        cairo_clip(cr);
         cairo_translate(cr, left, top);
         cairo_scale(cr, 1 / kTwipsPerPoint, 1 / kTwipsPerPoint);
         cairo_set_source_rgb(cr, 0, 0, 0);
+        docUses.clear();
+        for (const ScriptFont& f : doc.fonts) docUses.push_back(&useOf(f));
+        widthTwips = width * kTwipsPerPoint;
         for (const ScriptLine& line : lines)
-            drawLine(line, doc.fonts.at(static_cast<size_t>(line.font)));
+            drawLine(line, *docUses.at(static_cast<size_t>(line.font)));
+        flushRun();
         cairo_restore(cr);
     }
 };
