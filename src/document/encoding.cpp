@@ -11,6 +11,8 @@
 namespace encoding {
 namespace {
 
+constexpr int kTabColumns = 8;
+
 constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Decodes one UTF-8 sequence at s[0..n); returns its length (0 when invalid) and the character.
@@ -167,6 +169,8 @@ std::size_t utf8CutLength(std::string_view line, int width) {
         int w = 1;
         if (len == 0)
             len = 1;
+        else if (c == U'\t')
+            w = kTabColumns - used % kTabColumns;
         else if (c >= 0x10000)
             w = 2;
         else

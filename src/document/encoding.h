@@ -37,7 +37,8 @@ int cp932Width(char32_t c);
 
 // Length in bytes of the longest prefix of a valid UTF-8 line whose characters together are at
 // most `width` code page 932 bytes wide (at least one character, so cutting always advances).
-// Bytes that are not valid UTF-8 count as one-byte characters.
+// Bytes that are not valid UTF-8 count as one-byte characters; a tab counts the columns it
+// advances to the next multiple of 8 from the start of the line, as it prints.
 std::size_t utf8CutLength(std::string_view line, int width);
 
 }  // namespace encoding

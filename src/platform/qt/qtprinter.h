@@ -62,6 +62,13 @@ public:
     static QString defaultPdfFolder();
 
 private:
+    // A line of the last page as it was set, one font height below the one before it.
+    struct PlacedLine {
+        int line = -1;  // index among the page's script lines; -1 for an empty line
+        int top = 0;    // twips
+        int ascent = 0;
+        int height = 0;
+    };
     struct Metrics {
         int height = 0;  // twips
         int ascent = 0;
@@ -71,7 +78,8 @@ private:
     void ensureOpen();
     const Metrics& metrics(int fontIndex);
     int fontIndex();
-    void emitLine(const QString& text, bool draw);
+    void emitLine(const QString& text, bool draw, bool mayBreakPage);
+    void fitLastPage();
     QPageSize pageSizeOf(int code) const;
     QSizeF printableTwips() const;
     bool supports(const QPageSize& size) const;
@@ -97,6 +105,7 @@ private:
     bool pageUsed_ = false;
     int pageHeight_ = 0;
     PrintScript script_;
+    std::vector<PlacedLine> placed_;
     std::map<std::pair<QString, double>, int> fontIndexes_;
     std::map<std::pair<QString, double>, Metrics> metrics_;
     QImage measure_;
