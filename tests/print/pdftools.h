@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 // Reads back what the printer backend wrote, with poppler's command-line tools.
@@ -54,7 +56,7 @@ struct Word {
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 
-// The words of every page, in reading order, one list per page.
+// The words of every page, line by line from the top, one list per page.
 inline std::vector<std::vector<Word>> words(const QString& pdf) {
     const QString html =
         run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
@@ -77,6 +79,13 @@ inline std::vector<std::vector<Word>> words(const QString& pdf) {
         pages.back().push_back(Word{text, m.captured(1).toDouble(), m.captured(2).toDouble(),
                                     m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
+    // pdftotext reads close lines as blocks; the order here is by line, then from the left.
+    for (auto& page : pages)
+        std::stable_sort(page.begin(), page.end(), [](const Word& a, const Word& b) {
+            const double ay = (a.yMin + a.yMax) / 2, by = (b.yMin + b.yMax) / 2;
+            if (std::abs(ay - by) > 1) return ay < by;
+            return a.xMin < b.xMin;
+        });
     return pages;
 }
 
