@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -138,6 +139,8 @@ std::optional<TextEncoding> detectFile(int fd, bool& bom, const ReadOptions& opt
     bool multiByte = false;
     bool first = true;
     bom = false;
+    // The file's start, to judge valid UTF-8 that may as well be code page 932 by.
+    std::string start;
     for (;;) {
         const ssize_t got =
             ::pread(fd, buf.data() + have, static_cast<std::size_t>(kChunk), offset);
@@ -156,9 +159,13 @@ std::optional<TextEncoding> detectFile(int fd, bool& bom, const ReadOptions& opt
                 return TextEncoding::Utf8;
             }
         }
+        if (start.size() < encoding::kJudgedBytes)
+            start.append(std::string_view(buf.data() + have - got, static_cast<std::size_t>(got))
+                             .substr(0, encoding::kJudgedBytes - start.size()));
         if (got == 0) {
             if (encoding::utf8ValidPrefix(bytes, multiByte) != have) return TextEncoding::Cp932;
-            return multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
+            return multiByte && encoding::readsAsUtf8(start) ? TextEncoding::Utf8
+                                                             : TextEncoding::Cp932;
         }
         const std::size_t valid = encoding::utf8ValidPrefix(bytes, multiByte);
         if (have - valid >= kCarry) return TextEncoding::Cp932;
