@@ -223,8 +223,8 @@ ResolvedFont resolveFont(const QString& family) {
     FcResult result = FcResultNoMatch;
     if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
         FcChar8* value = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
-            resolved.family = QString::fromUtf8(reinterpret_cast<const char*>(value));
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+            resolved.families << QString::fromUtf8(reinterpret_cast<const char*>(value));
         if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
             resolved.file = QString::fromUtf8(reinterpret_cast<const char*>(value));
         FcPatternDestroy(match);
