@@ -67,6 +67,22 @@ std::int64_t folderBytes(const QString& folder) {
     return bytes;
 }
 
+// The main window set as the job prints ("Ａ４縦", 10 mm, Gothic) and the document loaded.
+void loadAsJob(App& app, QtPrinter& printer, const QString& path) {
+    frmzelv& main = app.windows.zelv();
+    main.cmbtype->setEditText(QStringLiteral("Ａ４縦"));
+    main.txtleftmage->setText(QStringLiteral("10"));
+    main.cmbpage->setEditText(QStringLiteral("0"));
+    main.optgo->setChecked(true);
+    main.captionBeforeProgress = QStringLiteral("ZELV");
+    app.state.printerFontName = printer.fontName();
+    const PageSettings settings = pageSettings(main);
+    computeWidth(settings, app.state);
+    sizeStore(app, path, LoadCommand::Print);
+    Loadlines(app, path, false, false);
+    computeLinesPerPage(settings, app.state);
+}
+
 // One print job of the loaded document into a fresh PDF folder.
 Run printJob(const QString& path, int threads) {
     QTemporaryDir out(QStringLiteral("/tmp/zelv-bench/print-XXXXXX"));
@@ -79,19 +95,7 @@ Run printJob(const QString& path, int threads) {
     QtPrinter printer(options);
     bench::BenchApp run(&printer);
     App& app = run.app;
-    frmzelv& main = app.windows.zelv();
-    main.cmbtype->setEditText(QStringLiteral("Ａ４縦"));
-    main.txtleftmage->setText(QStringLiteral("10"));
-    main.cmbpage->setEditText(QStringLiteral("0"));
-    main.optgo->setChecked(true);
-    main.captionBeforeProgress = QStringLiteral("ZELV");
-    app.state.printerFontName = printer.fontName();
-
-    const PageSettings settings = pageSettings(main);
-    computeWidth(settings, app.state);
-    sizeStore(app, path, LoadCommand::Print);
-    Loadlines(app, path, false, false);
-    computeLinesPerPage(settings, app.state);
+    loadAsJob(app, printer, path);
 
     const auto start = std::chrono::steady_clock::now();
     printLoadedDocument(app, false);
@@ -116,15 +120,7 @@ std::vector<PrintScript> pagesOf(const QString& path) {
     QtPrinter printer(options);
     bench::BenchApp run(&printer);
     App& app = run.app;
-    frmzelv& main = app.windows.zelv();
-    main.cmbtype->setEditText(QStringLiteral("Ａ４縦"));
-    main.txtleftmage->setText(QStringLiteral("10"));
-    main.cmbpage->setEditText(QStringLiteral("0"));
-    const PageSettings settings = pageSettings(main);
-    computeWidth(settings, app.state);
-    sizeStore(app, path, LoadCommand::Print);
-    Loadlines(app, path, false, false);
-    computeLinesPerPage(settings, app.state);
+    loadAsJob(app, printer, path);
     constexpr int kLine = 240, kAscent = 211, kMargin = 570;
     std::vector<PrintScript> pages;
     for (std::int64_t next = 0; next < app.state.totalLines;) {
