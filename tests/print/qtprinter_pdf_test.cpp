@@ -57,20 +57,18 @@ TEST_F(PdfOutput, EveryPageIsItsOwnFileInOrderOnThePaperAsked) {
         const char* paper;
         double width, height;  // points
         const char* font;      // the option chosen
-        bool qtEngine;
     } cases[] = {
-        {"Ａ４縦", 595.3, 841.9, "optgo", false},
-        {"Ｂ５横", 728.5, 515.9, "optmin", false},
-        {"Ａ３横", 1190.6, 841.9, "optizon", false},
-        {"Ｂ４縦", 728.5, 1031.8, "optgo", true},
+        {"Ａ４縦", 595.3, 841.9, "optgo"},
+        {"Ｂ５横", 728.5, 515.9, "optmin"},
+        {"Ａ３横", 1190.6, 841.9, "optizon"},
+        {"Ｂ４縦", 728.5, 1031.8, "optgo"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.paper) + " " + c.font + (c.qtEngine ? " Qt engine" : ""));
+        SCOPED_TRACE(std::string(c.paper) + " " + c.font);
         QTemporaryDir folder;
         QtPrinter::Options o;
         o.forcePdf = true;
         o.pdfFolder = folder.path();
-        o.qtEngineOnly = c.qtEngine;
         QtPrinter own(o);
         App run(Services{t.dialogs, own, t.clipboard, t.userStore, t.programInfo, t.eventPump});
         frmzelv& m = run.windows.zelv();

@@ -3,6 +3,13 @@
 #include <QApplication>
 #include <QTemporaryFile>
 
+// The leak checker's options for every test program, however it is started: ctest passes on only
+// the first of the environment entries of the discovered tests, so the suppressions of
+// tests/lsan.supp are named here (the sanitizer runtime asks for this before main runs).
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
+    return "suppressions=" ZELV_SOURCE_DIR "/tests/lsan.supp:fast_unwind_on_malloc=0";
+}
+
 // Windows are tested on the offscreen platform, without a display, on one screen of a common
 // desktop size: the designed windows fit on it, as they do on the desktops they are made for.
 int main(int argc, char** argv) {

@@ -4,18 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryFile>
 
-#include "platform/qt/pdfwriter.h"
+#include "platform/qt/pdfrender.h"
 
 namespace {
 
 const QString kSource = QStringLiteral("zelv");
 
-constexpr int kTwipsPerInch = 1440;
 constexpr int kLpTimeoutMs = 120000;
 
 PrintFailure outputFailure(const QString& what) {
@@ -23,48 +20,10 @@ PrintFailure outputFailure(const QString& what) {
                         kSource};
 }
 
-std::vector<QFont> fontsOf(const PrintScript& script) {
-    std::vector<QFont> fonts;
-    fonts.reserve(script.fonts.size());
-    for (const ScriptFont& f : script.fonts) fonts.push_back(qfontOf(f));
-    return fonts;
-}
-
-// Renders the script through Qt's PDF engine, for fonts the own writer cannot embed. The device
-// works in twips, so the script's positions are used as they stand.
-bool renderPdf(const PrintScript& script, const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(kTwipsPerInch);
-    writer.setCreator(QStringLiteral("Zelv"));
-    writer.setTitle(QStringLiteral("Zelv"));
-    writer.setPageLayout(QPageLayout(script.pageSize, script.orientation, script.marginsMm,
-                                     QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    const QRect area = writer.pageLayout().paintRectPixels(kTwipsPerInch);
-    const QRect clip(0, 0, area.width(), area.height());
-    const std::vector<QFont> fonts = fontsOf(script);
-    for (size_t p = 0; p < script.pages.size(); ++p) {
-        if (p > 0) writer.newPage();
-        // A line wider than the printable area is cut at its edge, never wrapped.
-        painter.setClipRect(clip);
-        int current = -1;
-        for (const ScriptLine& line : script.pages[p]) {
-            if (line.font != current) {
-                current = line.font;
-                painter.setFont(fonts.at(static_cast<size_t>(current)));
-            }
-            painter.drawText(QPointF(line.x, line.baseline), line.text);
-        }
-    }
-    return painter.end();
-}
-
 }  // namespace
 
-PrintSpooler::PrintSpooler(Destination destination, int renderThreads, bool qtEngineOnly)
+PrintSpooler::PrintSpooler(Destination destination, int renderThreads)
     : destination_(std::move(destination)),
-      qtEngineOnly_(qtEngineOnly),
       sessionStamp_(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))) {
     renderFolder_ = destination_.cupsQueue.isEmpty() ? destination_.pdfFolder : QDir::tempPath();
     for (int i = 0; i < std::max(1, renderThreads); ++i)
@@ -159,12 +118,15 @@ void PrintSpooler::render(Job& job) {
         return;
     }
     job.renderedFile = file.fileName();
+    PdfRender pdf(
+        [&file](const char* data, std::size_t size) {
+            return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+        },
+        job.script.title);
+    pdf.addDocument(job.script);
+    const bool written = pdf.finish() && file.flush();
     file.close();
-    PdfResult result =
-        qtEngineOnly_ ? PdfResult::Unsupported : writePdf(job.script, job.renderedFile, fonts_);
-    if (result == PdfResult::Unsupported)
-        result = renderPdf(job.script, job.renderedFile) ? PdfResult::Written : PdfResult::Failed;
-    if (result != PdfResult::Written || QFileInfo(job.renderedFile).size() == 0) {
+    if (!written || QFileInfo(job.renderedFile).size() == 0) {
         QFile::remove(job.renderedFile);
         job.renderedFile.clear();
         job.failure = outputFailure(renderFolder_);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/printer.h"
-#include "platform/qt/pdffonts.h"
 #include "platform/qt/printscript.h"
 
 // Failure numbers of this backend (380 stays the printer's refused paper or orientation).
@@ -29,7 +28,7 @@ public:
         QString pdfFolder;
     };
 
-    PrintSpooler(Destination destination, int renderThreads, bool qtEngineOnly = false);
+    PrintSpooler(Destination destination, int renderThreads);
     ~PrintSpooler();
     PrintSpooler(const PrintSpooler&) = delete;
     PrintSpooler& operator=(const PrintSpooler&) = delete;
@@ -66,8 +65,6 @@ private:
     void fail(PrintFailure failure);
 
     Destination destination_;
-    bool qtEngineOnly_ = false;
-    PdfFontCache fonts_;
     QString renderFolder_;
     QString sessionStamp_;
     std::int64_t sequence_ = 0;

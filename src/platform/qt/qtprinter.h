@@ -28,9 +28,6 @@ public:
         QString pdfFolder;
         // Rendering threads; 0 = chosen from the machine.
         int renderThreads = 0;
-        // Render through Qt's PDF engine only (it is otherwise kept for fonts without
-        // TrueType outlines).
-        bool qtEngineOnly = false;
     };
 
     QtPrinter();
@@ -52,6 +49,7 @@ public:
     void printEmptyLine() override;
     void printTextBlock(const QString& text) override;
     int pageWidth() const override;
+    void setDocumentTitle(const QString& title) override { title_ = title; }
     void endDoc() override;
     void killDoc() override;
     void flush() override;
@@ -64,6 +62,13 @@ public:
     static QString defaultPdfFolder();
 
 private:
+    // A line of the last page as it was set, one font height below the one before it.
+    struct PlacedLine {
+        int line = -1;  // index among the page's script lines; -1 for an empty line
+        int top = 0;    // twips
+        int ascent = 0;
+        int height = 0;
+    };
     struct Metrics {
         int height = 0;  // twips
         int ascent = 0;
@@ -73,7 +78,8 @@ private:
     void ensureOpen();
     const Metrics& metrics(int fontIndex);
     int fontIndex();
-    void emitLine(const QString& text, bool draw);
+    void emitLine(const QString& text, bool draw, bool mayBreakPage);
+    void fitLastPage();
     QPageSize pageSizeOf(int code) const;
     QSizeF printableTwips() const;
     bool supports(const QPageSize& size) const;
@@ -90,6 +96,7 @@ private:
     int paperSize_ = kPaperA4;
     int orientation_ = kPortrait;
     QString fontName_;
+    QString title_;
     double fontSize_ = 12;
     int x_ = 0;
     int y_ = 0;
@@ -98,6 +105,7 @@ private:
     bool pageUsed_ = false;
     int pageHeight_ = 0;
     PrintScript script_;
+    std::vector<PlacedLine> placed_;
     std::map<std::pair<QString, double>, int> fontIndexes_;
     std::map<std::pair<QString, double>, Metrics> metrics_;
     QImage measure_;
