@@ -56,7 +56,7 @@ Run printJob(const QString& path, int threads) {
     // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
     const QString keep = qEnvironmentVariable("ZELV_BENCH_KEEP");
     options.pdfFolder = keep.isEmpty() ? out.path() : keep;
-    options.renderThreads = threads;
+    (void)threads;
     QtPrinter printer(options);
     bench::BenchApp run(&printer);
     App& app = run.app;
@@ -81,8 +81,16 @@ Run printJob(const QString& path, int threads) {
     if (std::getenv("ZELV_BENCH_VERBOSE")) std::fprintf(stderr, "page loop %.3f s\n", loop);
     Run r;
     r.seconds = seconds(start);
-    r.pages = static_cast<std::int64_t>(
-        QDir(options.pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
+    // One PDF file holds the run; its pages are counted by pdfinfo.
+    for (const QString& f : QDir(options.pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+        const std::string cmd = "pdfinfo '" + QDir(options.pdfFolder).filePath(f).toStdString() +
+                                "' | sed -n 's/^Pages: *//p'";
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            long long n = 0;
+            if (std::fscanf(p, "%lld", &n) == 1) r.pages += n;
+            pclose(p);
+        }
+    }
     return r;
 }
 

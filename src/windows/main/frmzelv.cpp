@@ -173,6 +173,8 @@ void frmzelv::buildMenus() {
     mnucolorblue = action(mnucolor, "mnucolorblue", "ブルー");
     mnucolorore = action(mnucolor, "mnucolorore", "オレンジ");
     for (QAction* a : {mnucolorgreen, mnucolornezu, mnucolorblue, mnucolorore}) a->setCheckable(true);
+    mnuprinter = mnuoption->addMenu(QStringLiteral("プリンタ"));
+    mnuprinter->setObjectName(QStringLiteral("mnuprinter"));
     mnuhlp = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     mnuhlp->setObjectName(QStringLiteral("mnuhlp"));
     mnuhelp = action(mnuhlp, "mnuhelp", "ヘルプ");
@@ -192,6 +194,7 @@ void frmzelv::connectHandlers() {
     connect(mnucolorore, &QAction::triggered, this, &frmzelv::mnucolorore_Click);
     connect(mnuhelp, &QAction::triggered, this, &frmzelv::mnuhelp_Click);
     connect(mnuver, &QAction::triggered, this, &frmzelv::mnuver_Click);
+    connect(mnuprinter, &QMenu::aboutToShow, this, &frmzelv::mnuprinter_Show);
 }
 
 void frmzelv::setDocumentCommandsEnabled(bool enabled) {
