@@ -1,6 +1,6 @@
 #include <QAction>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QThread>
 #include <thread>
 
@@ -9,9 +9,9 @@
 #include "print/frmstop.h"
 #include "print/printjob.h"
 #include "print/printsetup.h"
-#include "settings/storedstate.h"
 #include "printfixture.h"
 #include "privatecups.h"
+#include "settings/storedstate.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ TEST_F(CupsOutput, ManyPagesArriveInOrder) {
     constexpr int kPages = 24;
     QStringList lines;
     for (int page = 1; page <= kPages; ++page)
-        for (int line = 1; line <= 3; ++line) lines << QStringLiteral("第%1頁%2行").arg(page).arg(line);
+        for (int line = 1; line <= 3; ++line)
+            lines << QStringLiteral("第%1頁%2行").arg(page).arg(line);
     fillLines(*app, lines, 3);
     printLoadedDocument(*app, true);
     EXPECT_TRUE(t.dialogs.shown.empty());
@@ -200,9 +201,9 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
     {
         std::unique_ptr<QtPrinter> printer = printerOnFreshThread();
         std::unique_ptr<App> app = appOn(*printer);
-        EXPECT_EQ(menuOf(*app), (QStringList{QStringLiteral("* zelvall (既定)"),
-                                             QStringLiteral("zelvother"),
-                                             QStringLiteral("PDF ファイル")}));
+        EXPECT_EQ(menuOf(*app),
+                  (QStringList{QStringLiteral("* zelvall (既定)"), QStringLiteral("zelvother"),
+                               QStringLiteral("PDF ファイル")}));
         app->windows.zelv().mnuprinter->actions().at(1)->trigger();
         EXPECT_EQ(printer->destination(), QStringLiteral("zelvother"));
     }
@@ -216,9 +217,9 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
     Stateload(*app);
     app->windows.zelv().cmbtype->setEditText(QStringLiteral("Ａ４縦"));
     EXPECT_EQ(printer->destination(), QStringLiteral("zelvother"));
-    EXPECT_EQ(menuOf(*app), (QStringList{QStringLiteral("zelvall (既定)"),
-                                         QStringLiteral("* zelvother"),
-                                         QStringLiteral("PDF ファイル")}));
+    EXPECT_EQ(menuOf(*app),
+              (QStringList{QStringLiteral("zelvall (既定)"), QStringLiteral("* zelvother"),
+                           QStringLiteral("PDF ファイル")}));
     fillLines(*app, {QStringLiteral("選んだ先")}, 1);
     printLoadedDocument(*app, false);
     QStringList jobs = cups.waitForJobs(1);
