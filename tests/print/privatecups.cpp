@@ -172,9 +172,16 @@ bool PrivateCups::start() {
     QFile::link(QStringLiteral("/usr/lib/cups/daemon/cups-exec"),
                 d.filePath(QStringLiteral("bin/daemon/cups-exec")));
     QFile::link(QStringLiteral("/usr/lib/cups/filter"), d.filePath(QStringLiteral("bin/filter")));
-    // The IPP backend, for queues that print to another scheduler.
-    QFile::link(QStringLiteral("/usr/lib/cups/backend/ipp"),
-                d.filePath(QStringLiteral("bin/backend/ipp")));
+    // The IPP backend, for queues that print to another scheduler: owner-only, so it runs as
+    // root as the collector does. Filters run as the scheduler's user, who may pass through
+    // (not read) this folder to reach them.
+    const QString ipp = d.filePath(QStringLiteral("bin/backend/ipp"));
+    QFile::copy(QStringLiteral("/usr/lib/cups/backend/ipp"), ipp);
+    QFile(ipp).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    QFile(root).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                               QFileDevice::ExeOther);
 
     const QString backend = QStringLiteral(
                                 "#!/bin/sh\n"
@@ -211,12 +218,14 @@ bool PrivateCups::start() {
             .arg(root);
     const QString conf =
         QStringLiteral(
-            "LogLevel warn\nListen %1\n%2Browsing No\nWebInterface No\nDefaultAuthType None\n"
+            "LogLevel %3\nListen %1\n%2Browsing No\nWebInterface No\nDefaultAuthType None\n"
             "PreserveJobFiles No\nPreserveJobHistory No\n"
             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
             "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n"
             "</Policy>\n")
-            .arg(socket(), port_ ? QStringLiteral("Listen 127.0.0.1:%1\n").arg(port_) : QString());
+            .arg(socket(), port_ ? QStringLiteral("Listen 127.0.0.1:%1\n").arg(port_) : QString(),
+                 // ZELV_CUPS_LOGLEVEL=debug: the schedulers' whole story in diagnostics().
+                 qEnvironmentVariable("ZELV_CUPS_LOGLEVEL", QStringLiteral("warn")));
     writeText(d.filePath(QStringLiteral("conf/cups-files.conf")), files);
     writeText(d.filePath(QStringLiteral("conf/cupsd.conf")), conf);
     writeText(d.filePath(QStringLiteral("conf/client.conf")), QString());
