@@ -1,15 +1,16 @@
 #include "document/encoding.h"
 
+#include <QString>
 #include <array>
 #include <bit>
 #include <cstring>
-
-#include <QString>
 
 #include "platform/cp932.h"
 
 namespace encoding {
 namespace {
+
+constexpr int kTabColumns = 8;
 
 constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -105,11 +106,95 @@ std::size_t utf8ValidPrefix(std::string_view bytes, bool& multiByte) {
     return n;
 }
 
+namespace {
+
+// How typical a character is of the text files this program meets, read as UTF-8: Latin-1
+// letters and signs, Japanese, general punctuation and symbols are; Latin Extended-A less so;
+// the rest of the two-byte range (Greek, Cyrillic, IPA, Hebrew, ...) is what half-width
+// katakana in code page 932 turn into when read as UTF-8.
+double utf8Typicality(char32_t c) {
+    if (c >= 0xA0 && c <= 0xFF) return 1;
+    if (c >= 0x100 && c <= 0x17F) return 0.5;
+    if (c >= 0x2000 && c <= 0x27BF) return 1;  // punctuation, letterlike, arrows, shapes
+    if (c >= 0x3000 && c <= 0x30FF) return 1;  // CJK punctuation, hiragana, katakana
+    if (c >= 0x3400 && c <= 0x4DBF) return 0.3;
+    if (c >= 0x4E00 && c <= 0x9FFF) return 1;
+    if (c >= 0xAC00 && c <= 0xD7AF) return 1;    // Hangul
+    if (c >= 0xFF00 && c <= 0xFFEF) return 1;    // full-width and half-width forms
+    if (c >= 0x1F300 && c <= 0x1FAFF) return 1;  // emoji
+    if (c >= 0x20000 && c <= 0x2FFFF) return 0.3;
+    return 0;
+}
+
+// The same for a code page 932 character, by its bytes: kana, symbols, full-width letters and
+// the first level of kanji are typical, half-width katakana a little less, the second level
+// and the vendor rows seldom; -1 for bytes that are no code page 932 character at all.
+double cp932Typicality(unsigned char lead, unsigned char trail, bool pair) {
+    if (!pair) return lead >= 0xA1 && lead <= 0xDF ? 0.6 : -1;
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return -1;
+    if (lead <= 0x84) return 1;
+    if (lead == 0x87) return 0.3;  // NEC special characters
+    if (lead <= 0x86) return -1;
+    if (lead <= 0x98) return lead == 0x98 && trail > 0x72 ? 0.3 : 1;
+    if (lead <= 0xEA) return 0.3;
+    if (lead == 0xED || lead == 0xEE || lead >= 0xFA) return 0.1;  // vendor kanji
+    return -1;                                                     // unassigned, user-defined
+}
+
+// Mean typicality of the non-ASCII characters of bytes read as code page 932; -1 when they
+// are no valid code page 932 text.
+double cp932Score(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    double sum = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const bool pair = cp932::isLeadByte(s[i]);
+        if (pair && i + 1 >= n) break;  // a sample may end inside a character
+        const double t = cp932Typicality(s[i], pair ? s[i + 1] : 0, pair);
+        if (t < 0) return -1;
+        sum += t;
+        ++count;
+        i += pair ? 2 : 1;
+    }
+    return count ? sum / count : 0;
+}
+
+double utf8Score(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    double sum = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < n;) {
+        char32_t c;
+        const std::size_t len = decodeOne(s + i, n - i, c);
+        if (len == 0) break;  // the sample's end
+        if (c >= 0x80) {
+            sum += utf8Typicality(c);
+            ++count;
+        }
+        i += len;
+    }
+    return count ? sum / count : 0;
+}
+
+}  // namespace
+
+bool readsAsUtf8(std::string_view validUtf8) {
+    const std::string_view sample = validUtf8.substr(0, kJudgedBytes);
+    const double asCp932 = cp932Score(sample);
+    return asCp932 < 0 || utf8Score(sample) >= asCp932;
+}
+
 TextEncoding detect(std::string_view bytes) {
     if (hasUtf8Bom(bytes)) return TextEncoding::Utf8;
     bool multiByte = false;
     if (utf8ValidPrefix(bytes, multiByte) != bytes.size()) return TextEncoding::Cp932;
-    return multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    return multiByte && readsAsUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Cp932;
 }
 
 QString decodeUtf8(std::string_view bytes) {
@@ -167,6 +252,8 @@ std::size_t utf8CutLength(std::string_view line, int width) {
         int w = 1;
         if (len == 0)
             len = 1;
+        else if (c == U'\t')
+            w = kTabColumns - used % kTabColumns;
         else if (c >= 0x10000)
             w = 2;
         else

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <string_view>
-
-#include <QString>
 
 #include "document/linestore.h"
 
@@ -11,10 +10,18 @@
 // helpers let a UTF-8 document be wrapped exactly like its Shift-JIS twin.
 namespace encoding {
 
-// A UTF-8 byte-order mark, or bytes that are valid UTF-8 and hold at least one multi-byte
-// sequence, mean UTF-8; anything else is code page 932. ASCII-only text reads as code page 932
-// (the two agree on it).
+// A UTF-8 byte-order mark means UTF-8. Bytes that are valid UTF-8 and hold at least one
+// multi-byte sequence mean UTF-8 unless readsAsUtf8 finds them more plausible as code page 932
+// (short half-width katakana text is often valid UTF-8 too). Anything else is code page 932;
+// ASCII-only text reads as code page 932 (the two agree on it).
 TextEncoding detect(std::string_view bytes);
+
+// For bytes that are valid UTF-8 holding multi-byte sequences: whether they read as UTF-8.
+// Judged on their first kJudgedBytes: false only when they are also valid code page 932 and
+// their characters read that way are the more typical of text files (half-width katakana
+// rather than Greek and Cyrillic letters mixed with Latin ones).
+bool readsAsUtf8(std::string_view validUtf8);
+inline constexpr std::size_t kJudgedBytes = 64 << 10;
 
 // Whether the bytes start with the UTF-8 byte-order mark.
 bool hasUtf8Bom(std::string_view bytes);
@@ -37,7 +44,8 @@ int cp932Width(char32_t c);
 
 // Length in bytes of the longest prefix of a valid UTF-8 line whose characters together are at
 // most `width` code page 932 bytes wide (at least one character, so cutting always advances).
-// Bytes that are not valid UTF-8 count as one-byte characters.
+// Bytes that are not valid UTF-8 count as one-byte characters; a tab counts the columns it
+// advances to the next multiple of 8 from the start of the line, as it prints.
 std::size_t utf8CutLength(std::string_view line, int width);
 
 }  // namespace encoding

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -43,12 +44,45 @@ bool startsTwoByte(const unsigned char* line, std::int64_t from, std::int64_t x)
     return ((x - q) & 1) == 0;
 }
 
+constexpr int kTabColumns = 8;
+
+bool hasTab(const char* line, std::int64_t n) {
+    return n > 0 && std::memchr(line, '\t', static_cast<std::size_t>(n)) != nullptr;
+}
+
+// Cuts a Shift-JIS line that holds a tab by columns: a tab advances to the next multiple of 8
+// from the start of its piece, as print and the views expand it, so a piece never prints wider
+// than the width. A piece takes at least one character, so the cut always advances.
+std::int64_t cutTabbedLine(LineStore& store, std::int64_t at, std::int64_t n, int width) {
+    const auto* line = reinterpret_cast<const unsigned char*>(store.rawData() + at);
+    std::int64_t pieces = 0;
+    std::int64_t start = 0;
+    int column = 0;
+    for (std::int64_t i = 0; i < n;) {
+        const bool pair = i + 1 < n && cp932::isLeadByte(line[i]) && isTrailByte(line[i + 1]);
+        const int len = pair ? 2 : 1;
+        const int w = line[i] == '\t' ? kTabColumns - column % kTabColumns : len;
+        if (column + w > width && i > start) {
+            store.endLineAt(at + i);
+            ++pieces;
+            start = i;
+            column = 0;
+            continue;
+        }
+        column += w;
+        i += len;
+    }
+    store.endLineAt(at + n);
+    return pieces + 1;
+}
+
 // Closes the pieces of a line whose n bytes stand at [at, at + n) of the store's buffer.
 std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int width) {
     if (n == 0) {
         store.endLineAt(at);
         return 1;
     }
+    if (hasTab(store.rawData() + at, n)) return cutTabbedLine(store, at, n, width);
     const auto* line = reinterpret_cast<const unsigned char*>(store.rawData() + at);
     std::int64_t pieces = 0;
     std::int64_t p = 0;
@@ -70,7 +104,9 @@ std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int widt
 std::int64_t cutUtf8Line(LineStore& store, std::int64_t at, std::int64_t n, int width) {
     std::int64_t pieces = 0;
     std::int64_t p = 0;
-    while (n - p > width) {
+    // A tab takes up to 8 columns for its one byte: such a line is cut by columns throughout.
+    const bool tabs = hasTab(store.rawData() + at, n);
+    while (tabs ? p < n : n - p > width) {
         const std::string_view rest(store.rawData() + at + p, static_cast<std::size_t>(n - p));
         const auto len = static_cast<std::int64_t>(encoding::utf8CutLength(rest, width));
         if (len >= n - p) break;
@@ -82,8 +118,7 @@ std::int64_t cutUtf8Line(LineStore& store, std::int64_t at, std::int64_t n, int 
     return pieces + 1;
 }
 
-std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int width,
-                     TextEncoding e) {
+std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int width, TextEncoding e) {
     return e == TextEncoding::Utf8 ? cutUtf8Line(store, at, n, width)
                                    : cutLine(store, at, n, width);
 }
@@ -104,8 +139,11 @@ std::optional<TextEncoding> detectFile(int fd, bool& bom, const ReadOptions& opt
     bool multiByte = false;
     bool first = true;
     bom = false;
+    // The file's start, to judge valid UTF-8 that may as well be code page 932 by.
+    std::string start;
     for (;;) {
-        const ssize_t got = ::pread(fd, buf.data() + have, static_cast<std::size_t>(kChunk), offset);
+        const ssize_t got =
+            ::pread(fd, buf.data() + have, static_cast<std::size_t>(kChunk), offset);
         if (got < 0) {
             if (errno == EINTR) continue;
             return TextEncoding::Cp932;  // the read proper reports the error
@@ -121,9 +159,13 @@ std::optional<TextEncoding> detectFile(int fd, bool& bom, const ReadOptions& opt
                 return TextEncoding::Utf8;
             }
         }
+        if (start.size() < encoding::kJudgedBytes)
+            start.append(std::string_view(buf.data() + have - got, static_cast<std::size_t>(got))
+                             .substr(0, encoding::kJudgedBytes - start.size()));
         if (got == 0) {
             if (encoding::utf8ValidPrefix(bytes, multiByte) != have) return TextEncoding::Cp932;
-            return multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
+            return multiByte && encoding::readsAsUtf8(start) ? TextEncoding::Utf8
+                                                             : TextEncoding::Cp932;
         }
         const std::size_t valid = encoding::utf8ValidPrefix(bytes, multiByte);
         if (have - valid >= kCarry) return TextEncoding::Cp932;

@@ -12,7 +12,9 @@ class LineStore;
 // shorter where the cut would split a two-byte character. A byte that cannot start a valid
 // two-byte character (a lead byte at the end of a line or before a bad trail byte, NUL, ...)
 // counts as a one-byte character, so every byte of the file is stored and the cut always
-// advances.
+// advances. A tab is stored as it is but counts the half-width columns it advances to the next
+// multiple of 8 from the start of its piece, so that every piece prints (and shows) within the
+// width.
 //
 // A file that is UTF-8 (it starts with the byte-order mark, or it is valid UTF-8 holding a
 // multi-byte sequence) is stored as it is, without the mark, and its lines are cut at character

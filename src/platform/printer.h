@@ -63,6 +63,9 @@ public:
 
     virtual int pageWidth() const = 0;
 
+    // The title the documents started from now on carry: the printed text file's name.
+    virtual void setDocumentTitle(const QString& title) { (void)title; }
+
     // Closes the current document and hands it to the spooler.
     virtual void endDoc() = 0;
     // Drops the current document unprinted.

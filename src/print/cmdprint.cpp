@@ -161,7 +161,10 @@ bool handleFailure(App& app, const PrintFailure& failure) {
 }  // namespace
 
 void printLoadedDocument(App& app, bool pageNumbers) {
-    const QString title = runTitleOf(app.windows.zelv().cmbrecentfiles->currentText());
+    // Named after the file the pages come from.
+    const QString title =
+        runTitleOf(app.state.loadedFile.isEmpty() ? app.windows.zelv().cmbrecentfiles->currentText()
+                                                  : app.state.loadedFile);
     for (;;) {
         PagesEnd end;
         try {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <algorithm>
@@ -54,6 +55,7 @@ void Fontsetup(App& app) {
         return;
 
     Printer& printer = app.printer();
+    printer.setDocumentTitle(QFileInfo(app.state.loadedFile).fileName());
     printer.setFontName(app.state.printerFontName);
     printer.setFontSize(kStartLineSize);
     printer.setCurrentX(0);

@@ -1,8 +1,13 @@
+#include "document/encoding.h"
+
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QString>
+#include <QTemporaryFile>
 
-#include "document/encoding.h"
+#include "document/linereader.h"
+#include "document/linestore.h"
 #include "platform/cp932.h"
 
 namespace {
@@ -18,7 +23,10 @@ TEST(Encoding, DetectsUtf8OnlyWhenValidAndMultiByte) {
     } cases[] = {
         {"ascii only", "plain text\r\n", TextEncoding::Cp932},
         {"utf-8 japanese", utf8(QStringLiteral("日本語のテキスト\n")), TextEncoding::Utf8},
-        {"utf-8 with BOM, ascii body", "\xEF\xBB\xBF" "abc", TextEncoding::Utf8},
+        {"utf-8 with BOM, ascii body",
+         "\xEF\xBB\xBF"
+         "abc",
+         TextEncoding::Utf8},
         {"shift-jis japanese", sjis(QStringLiteral("日本語のテキスト\r\n")), TextEncoding::Cp932},
         {"half-width katakana in shift-jis", sjis(QStringLiteral("ｱｲｳｴｵ")), TextEncoding::Cp932},
         {"utf-8 cut inside the last character", utf8(QStringLiteral("日本")).substr(0, 5),
@@ -34,11 +42,11 @@ TEST(Encoding, DetectsUtf8OnlyWhenValidAndMultiByte) {
 
 TEST(Encoding, WidthsAreCodePage932Bytes) {
     EXPECT_EQ(encoding::cp932Width(U'a'), 1);
-    EXPECT_EQ(encoding::cp932Width(U'ｱ'), 1);   // half-width katakana: one byte
+    EXPECT_EQ(encoding::cp932Width(U'ｱ'), 1);  // half-width katakana: one byte
     EXPECT_EQ(encoding::cp932Width(U'あ'), 2);
-    EXPECT_EQ(encoding::cp932Width(U'①'), 2);   // NEC special character
+    EXPECT_EQ(encoding::cp932Width(U'①'), 2);  // NEC special character
     EXPECT_EQ(encoding::cp932Width(U'😀'), 2);  // outside code page 932
-    EXPECT_EQ(encoding::cp932Width(U'é'), 2);   // not in code page 932
+    EXPECT_EQ(encoding::cp932Width(U'é'), 2);  // not in code page 932
 }
 
 // A UTF-8 line cuts where its Shift-JIS twin cuts: the longest run of whole characters that fits.
@@ -61,6 +69,68 @@ TEST(Encoding, CutAlwaysAdvances) {
     EXPECT_EQ(encoding::utf8CutLength("\xE6\xBC\xA2", 1), 3u);  // a 2-wide character at width 1
     EXPECT_EQ(encoding::utf8CutLength("\xFF\xFE", 1), 1u);      // bad bytes are one byte each
     EXPECT_EQ(encoding::utf8CutLength("", 5), 0u);
+}
+
+// The encoding guess on short and long real texts of both kinds. Short half-width katakana in
+// Shift-JIS is often valid UTF-8 as well ("ﾏｽ ﾄｳ" is CF BD 20 C4 B3, "Ͻ ĳ" as UTF-8); short
+// UTF-8 of accents or kana only is often valid Shift-JIS. Each must come out as written, both
+// through detect (the editor) and through the loader's pass over the file.
+std::string debianFaq() {
+    QProcess zcat;
+    zcat.start(QStringLiteral("zcat"),
+               {QStringLiteral("/usr/share/doc/debian/FAQ/debian-faq.ja.txt.gz")});
+    zcat.waitForFinished(30000);
+    return zcat.readAllStandardOutput().toStdString();
+}
+
+TEST(Encoding, ShortAndLongTextsOfBothKindsAreReadAsWritten) {
+    const std::string faq = debianFaq();
+    ASSERT_GT(faq.size(), 100000u) << "install debian-faq-ja (scripts/install-deps --test)";
+    const QString faqText = QString::fromUtf8(faq);
+    const QString french = QStringLiteral(
+        "Le système d'exploitation Debian est né en 1993. Ses développeurs, bénévoles, "
+        "écrivent des paquets à l'intérieur d'une communauté où chacun a son rôle : "
+        "déboguer, traduire, créer des thèmes, répondre aux questions des utilisateurs.\n");
+    const QString halfWidth = QStringLiteral(
+        "ﾃﾞｰﾀ ｾﾝﾀｰ ﾆ ﾄｳﾛｸ ｽﾙ ﾋﾂﾖｳ ｶﾞ ｱﾘﾏｽ｡ ｼｮﾒｲ ｦ ﾓｯﾃ ｷﾃ ｸﾀﾞｻｲ｡\r\n"
+        "ｶﾅ ﾃﾞ ｶｲﾀ ﾒﾓ ﾊ ﾑｶｼ ﾉ ｷｶｲ ﾃﾞﾓ ﾖﾒﾙ｡\r\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding expected;
+    } cases[] = {
+        {"half-width katakana, valid UTF-8 too", "\xCF\xBD\x20\xC4\xB3", TextEncoding::Cp932},
+        {"ﾄｳ", sjis(QStringLiteral("ﾄｳ")), TextEncoding::Cp932},
+        {"ﾐｶﾝ", sjis(QStringLiteral("ﾐｶ")) + sjis(QStringLiteral("ﾝ")), TextEncoding::Cp932},
+        {"ﾆｼ ﾊｼ ﾌｸ", sjis(QStringLiteral("ﾆｼ ﾊｼ ﾌｸ")), TextEncoding::Cp932},
+        {"ﾏｽ\\r\\n", sjis(QStringLiteral("ﾏｽ\r\n")), TextEncoding::Cp932},
+        {"café", utf8(QStringLiteral("café")), TextEncoding::Utf8},
+        {"naïve résumé", utf8(QStringLiteral("naïve résumé\n")), TextEncoding::Utf8},
+        {"kana only", utf8(QStringLiteral("かな")), TextEncoding::Utf8},
+        {"katakana only", utf8(QStringLiteral("カタカナ")), TextEncoding::Utf8},
+        {"kanji only", utf8(QStringLiteral("日本語")), TextEncoding::Utf8},
+        {"euro sign", utf8(QStringLiteral("€100")), TextEncoding::Utf8},
+        {"long Japanese UTF-8 (Debian FAQ)", faq, TextEncoding::Utf8},
+        {"long Japanese Shift-JIS (Debian FAQ)", sjis(faqText), TextEncoding::Cp932},
+        {"long French UTF-8", utf8(french.repeated(400)), TextEncoding::Utf8},
+        {"long half-width katakana Shift-JIS", sjis(halfWidth.repeated(400)), TextEncoding::Cp932},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encoding::detect(c.bytes), c.expected);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+        file.flush();
+        LineStore store;
+        ReadOptions options;
+        options.width = 92;
+        ASSERT_EQ(
+            readLines(file.handle(), static_cast<std::int64_t>(c.bytes.size()), store, options)
+                .status,
+            ReadResult::Status::Done);
+        EXPECT_EQ(store.encoding(), c.expected);
+    }
 }
 
 }  // namespace

@@ -37,20 +37,24 @@ std::vector<int> lengths(const Lines& lines) {
 }
 
 // The cut as the rule reads: walk the characters from the start of the piece; a lead byte
-// followed by a valid trail byte is a two-byte character, anything else one byte.
+// followed by a valid trail byte is a two-byte character (two columns), a tab advances to the
+// next multiple of 8 columns, anything else is one byte and one column. A piece holds at least
+// one character.
 Lines referenceCut(const QByteArray& line, int w) {
     Lines pieces;
     auto isTrail = [](unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; };
     qsizetype p = 0;
     do {
         qsizetype q = p;
+        int columns = 0;
         while (q < line.size()) {
             const auto b = static_cast<unsigned char>(line[q]);
             const bool two = cp932::isLeadByte(b) && q + 1 < line.size() &&
                              isTrail(static_cast<unsigned char>(line[q + 1]));
-            const qsizetype next = q + (two ? 2 : 1);
-            if (next - p > w) break;
-            q = next;
+            const int width = b == '\t' ? 8 - columns % 8 : two ? 2 : 1;
+            if (columns + width > w && q > p) break;
+            columns += width;
+            q += two ? 2 : 1;
         }
         pieces.push_back(line.mid(p, q - p));
         p = q;
@@ -140,7 +144,7 @@ TEST_F(Loading, RandomBytesAreAllKeptAndCutByTheRule) {
 TEST_F(Loading, JapaneseTextAtEveryPaperWidth) {
     const QString text = QStringLiteral(
         "Ｄｅｂｉａｎ は、自由なオペレーティングシステム (OS) です。Debian システムは現在 Linux "
-        "カーネルを使っています。ﾊﾝｶｸｶﾀｶﾅ も混ざります。\t タブも一文字。\r\n"
+        "カーネルを使っています。ﾊﾝｶｸｶﾀｶﾅ も混ざります。\t タブは次の８桁目まで。\r\n"
         "\r\n"
         "ソフトウェアの大部分は GNU プロジェクトに由来し、そのため「GNU/Linux」と呼ばれます。"
         "ぁぃぅぇぉっゃゅょゎ、ヴヵヶ、①②③、＼￥～∥…‥―。長い行は用紙の幅で切られ、全角文字の"

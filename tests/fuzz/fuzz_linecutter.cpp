@@ -1,6 +1,7 @@
 // The line reader and cutter on arbitrary bytes and widths 2 to 400: the pieces of every input
-// line concatenate back to exactly its bytes, no piece is wider than the width (in code page 932
-// bytes), a piece never ends inside a character, and the read always terminates. Input that is
+// line concatenate back to exactly its bytes, no piece of two or more characters is wider than
+// the width (in columns: code page 932 bytes, a tab up to the next multiple of 8), a piece never
+// ends inside a character, and the read always terminates. Input that is
 // UTF-8 (a byte-order mark, or valid UTF-8 with a multi-byte sequence) is cut by characters, its
 // mark dropped; anything else by Shift-JIS bytes.
 #include <sys/mman.h>
@@ -57,8 +58,11 @@ std::vector<bool> pairStarts(std::string_view line) {
 // A UTF-8 sequence at s[i]: its length (1 for a byte that starts no valid sequence) and width.
 size_t utf8Char(std::string_view s, size_t i, int& width) {
     const auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-               : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    size_t len = b < 0x80                   ? 1
+                 : (b >= 0xC2 && b <= 0xDF) ? 2
+                 : (b >= 0xE0 && b <= 0xEF) ? 3
+                 : (b >= 0xF0 && b <= 0xF4) ? 4
+                                            : 0;
     width = 1;
     if (len <= 1 || i + len > s.size()) return 1;
     char32_t c = b & (0xFF >> (len + 1));
@@ -125,9 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (piece >= store.size()) std::abort();  // pieces ran out before the line did
             const std::string_view p = store.bytes(piece++);
             if (line.substr(used, p.size()) != p) std::abort();
-            int width932 = 0;
-            for (size_t k = used; k < used + p.size(); ++k) width932 += layout.width[k];
-            if (width932 > width) std::abort();  // wider than the line allows
+            // Columns from the piece's start: a tab advances to the next multiple of 8.
+            int columns = 0;
+            int characters = 0;
+            for (size_t k = used; k < used + p.size(); ++k) {
+                if (layout.width[k] == 0) continue;
+                ++characters;
+                columns += line[k] == '\t' ? 8 - columns % 8 : layout.width[k];
+            }
+            if (columns > width && characters > 1) std::abort();  // wider than the line allows
             used += p.size();
             if (used < line.size() && used > 0 && layout.inside[used - 1]) std::abort();  // split
             if (p.empty() && !line.empty()) std::abort();  // no progress

@@ -6,6 +6,9 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 // Reads back what the printer backend wrote, with poppler's command-line tools.
 namespace pdftools {
@@ -45,6 +48,63 @@ inline QStringList text(const QString& pdf, int page = 0, bool layout = false) {
         if (!t.trimmed().isEmpty()) lines << (layout ? t.trimmed() : t.trimmed());
     }
     return lines;
+}
+
+// A word as pdftotext -bbox places it, in points from the top left of its page.
+struct Word {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// The words of every page, line by line from the top, one list per page.
+inline std::vector<std::vector<Word>> words(const QString& pdf) {
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    std::vector<std::vector<Word>> pages;
+    const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+            continue;
+        }
+        if (pages.empty()) pages.emplace_back();
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        pages.back().push_back(Word{text, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                    m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    // pdftotext reads close lines as blocks; the order here is by line, then from the left.
+    for (auto& page : pages)
+        std::stable_sort(page.begin(), page.end(), [](const Word& a, const Word& b) {
+            const double ay = (a.yMin + a.yMax) / 2, by = (b.yMin + b.yMax) / 2;
+            if (std::abs(ay - by) > 1) return ay < by;
+            return a.xMin < b.xMin;
+        });
+    return pages;
+}
+
+// The PDF's title as pdfinfo reads it.
+inline QString title(const QString& pdf) {
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const auto m =
+        QRegularExpression(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption)
+            .match(info);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// The names of the fonts the PDF uses (pdffonts' first column).
+inline QStringList fontNames(const QString& pdf) {
+    QStringList names;
+    const QStringList lines = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'));
+    for (int i = 2; i < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty()) names << lines[i].section(QLatin1Char(' '), 0, 0);
+    return names;
 }
 
 // Whether the PDF uses fonts and embeds every one of them.

@@ -35,6 +35,7 @@ inline QFont qfontOf(const ScriptFont& f) {
 }
 
 struct PrintScript {
+    QString title;  // the document's title in the PDF: the printed text file's name
     QPageSize pageSize;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF marginsMm;

@@ -3,19 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <functional>
 
-#include "platform/qt/pdfwriter.h"
+#include "platform/qt/pdfrender.h"
 
 namespace {
 
 const QString kSource = QStringLiteral("zelv");
-constexpr int kTwipsPerInch = 1440;
-constexpr qint64 kChunk = 1 << 16;
 
 PrintFailure outputFailure(const QString& what) {
     return PrintFailure{kOutputNotWritable, QStringLiteral("出力先に書き込めません: ") + what,
@@ -28,89 +24,6 @@ PrintFailure jobFailure(const QString& queue, const QString& reason) {
                             QStringLiteral("): ") + reason,
                         kSource};
 }
-
-// Renders the script through Qt's PDF engine, for fonts the own writer cannot embed. The device
-// works in twips, so the script's positions are used as they stand.
-bool renderQtPdf(const PrintScript& script, const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(kTwipsPerInch);
-    writer.setCreator(QStringLiteral("Zelv"));
-    writer.setPageLayout(QPageLayout(script.pageSize, script.orientation, script.marginsMm,
-                                     QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    const QRect area = writer.pageLayout().paintRectPixels(kTwipsPerInch);
-    const QRect clip(0, 0, area.width(), area.height());
-    for (size_t p = 0; p < script.pages.size(); ++p) {
-        if (p > 0) writer.newPage();
-        // A line wider than the printable area is cut at its edge, never wrapped.
-        painter.setClipRect(clip);
-        int current = -1;
-        for (const ScriptLine& line : script.pages[p]) {
-            if (line.font != current) {
-                current = line.font;
-                painter.setFont(qfontOf(script.fonts.at(static_cast<size_t>(current))));
-            }
-            painter.drawText(QPointF(line.x, line.baseline), line.text);
-        }
-    }
-    return painter.end();
-}
-
-// One PDF stream of a run's documents, handed to a sink. The documents are gathered into one
-// script (their fonts merged) and written when the run ends.
-class RunPdf {
-public:
-    using Sink = std::function<bool(const char* data, std::size_t size)>;
-    RunPdf(Sink sink, PdfFontCache& fonts) : sink_(std::move(sink)), fonts_(fonts) {}
-
-    void addDocument(const PrintScript& document) {
-        if (script_.pages.empty()) {
-            script_.pageSize = document.pageSize;
-            script_.orientation = document.orientation;
-            script_.marginsMm = document.marginsMm;
-        }
-        std::vector<int> fontOf;
-        for (const ScriptFont& f : document.fonts) {
-            int index = -1;
-            for (size_t i = 0; i < script_.fonts.size(); ++i) {
-                const ScriptFont& have = script_.fonts[i];
-                if (have.family == f.family && have.points == f.points) index = static_cast<int>(i);
-            }
-            if (index < 0) {
-                index = static_cast<int>(script_.fonts.size());
-                script_.fonts.push_back(f);
-            }
-            fontOf.push_back(index);
-        }
-        for (const auto& page : document.pages) {
-            script_.pages.push_back(page);
-            for (ScriptLine& line : script_.pages.back())
-                line.font = fontOf.at(static_cast<size_t>(line.font));
-        }
-    }
-
-    bool finish() {
-        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/.zelv-XXXXXX.pdf"));
-        if (!file.open()) return false;
-        const QString path = file.fileName();
-        file.close();
-        PdfResult result = writePdf(script_, path, fonts_);
-        if (result == PdfResult::Unsupported)
-            result = renderQtPdf(script_, path) ? PdfResult::Written : PdfResult::Failed;
-        script_ = PrintScript();
-        if (result != PdfResult::Written || !file.open()) return false;
-        QByteArray chunk;
-        while (!(chunk = file.read(kChunk)).isEmpty())
-            if (!sink_(chunk.constData(), static_cast<std::size_t>(chunk.size()))) return false;
-        return file.error() == QFile::NoError;
-    }
-
-private:
-    Sink sink_;
-    PdfFontCache& fonts_;
-    PrintScript script_;
-};
 
 // The file name a run's PDF gets: the title's base name; "Zelv" for a title without one.
 QString baseNameOf(const QString& title) {
@@ -136,13 +49,13 @@ namespace {
 
 class CupsOutput : public PrintSpooler::Output {
 public:
-    CupsOutput(std::unique_ptr<CupsDestination> dest, PdfFontCache& fonts)
+    CupsOutput(std::unique_ptr<CupsDestination> dest, const QString& title)
         : dest_(std::move(dest)),
-          pdf_([this](const char* d, std::size_t n) { return dest_->write(d, n); }, fonts) {}
+          pdf_([this](const char* d, std::size_t n) { return dest_->write(d, n); }, title) {}
 
     static std::unique_ptr<CupsOutput> start(const CupsServer& server, const QString& queue,
                                              const QString& title, const QString& media,
-                                             PdfFontCache& fonts, PrintFailure* failure) {
+                                             PrintFailure* failure) {
         std::unique_ptr<CupsDestination> dest = CupsDestination::open(server, queue);
         if (!dest) {
             *failure = jobFailure(queue, QStringLiteral("not found"));
@@ -153,7 +66,7 @@ public:
             dest->cancelJob();
             return nullptr;
         }
-        auto out = std::make_unique<CupsOutput>(std::move(dest), fonts);
+        auto out = std::make_unique<CupsOutput>(std::move(dest), title);
         out->queue_ = queue;
         return out;
     }
@@ -171,18 +84,18 @@ public:
 
 private:
     std::unique_ptr<CupsDestination> dest_;
-    RunPdf pdf_;
+    PdfRender pdf_;
     QString queue_;
 };
 
 class FileOutput : public PrintSpooler::Output {
 public:
-    FileOutput(PdfFontCache& fonts)
+    explicit FileOutput(const QString& title)
         : pdf_(
               [this](const char* d, std::size_t n) {
                   return part_.write(d, static_cast<qint64>(n)) == static_cast<qint64>(n);
               },
-              fonts) {}
+              title) {}
     ~FileOutput() override {
         if (!done_) abandon();
     }
@@ -244,7 +157,7 @@ public:
 
 private:
     QTemporaryFile part_;
-    RunPdf pdf_;
+    PdfRender pdf_;
     QString path_;
     bool done_ = false;
 };
@@ -371,7 +284,7 @@ void PrintSpooler::handle(Event& event) {
             if (!output_) {
                 PrintFailure failure;
                 if (current_.cupsQueue.isEmpty()) {
-                    auto file = std::make_unique<FileOutput>(fonts_);
+                    auto file = std::make_unique<FileOutput>(current_.title);
                     if (file->open(current_.pdfFolder, current_.title)) {
                         std::lock_guard lock(mutex_);
                         startedFile_ = file->path();
@@ -381,7 +294,7 @@ void PrintSpooler::handle(Event& event) {
                     }
                 } else {
                     output_ = CupsOutput::start(server_, current_.cupsQueue, current_.title,
-                                                event.media, fonts_, &failure);
+                                                event.media, &failure);
                 }
                 if (!output_) {
                     fail(failure);

@@ -11,7 +11,6 @@
 
 #include "platform/printer.h"
 #include "platform/qt/cupsdestination.h"
-#include "platform/qt/pdffonts.h"
 #include "platform/qt/printscript.h"
 
 // Failure numbers of this backend (380 stays the printer's refused paper or orientation).
@@ -76,7 +75,6 @@ private:
     void fail(PrintFailure failure);
 
     CupsServer server_;
-    PdfFontCache fonts_;
 
     mutable std::mutex mutex_;
     std::condition_variable work_;

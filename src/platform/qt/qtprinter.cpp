@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QStandardPaths>
 #include <algorithm>
@@ -16,9 +14,9 @@ namespace {
 constexpr int kTwipsPerInch = 1440;
 constexpr double kTwipsPerPoint = 20;
 constexpr double kMarginMm = 5;
-constexpr int kTabColumns = 8;
 
 const QString kSource = QStringLiteral("zelv");
+constexpr const char* kPrinterFont = "IPAGothic";
 
 // The papers by their PWG media names, as a destination is asked for them: B4 and B5 are the
 // JIS sizes.
@@ -59,32 +57,6 @@ PrintFailure refused(const QString& what) {
                         kSource};
 }
 
-// Columns of a character as the text views count them: half-width characters one, others two.
-int columnsOf(QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) return 1;
-    if (c.isLowSurrogate()) return 0;
-    return 2;
-}
-
-QString expandTabs(const QString& text) {
-    if (!text.contains(QLatin1Char('\t'))) return text;
-    QString out;
-    out.reserve(text.size() + kTabColumns);
-    int column = 0;
-    for (QChar c : text) {
-        if (c == QLatin1Char('\t')) {
-            const int blanks = kTabColumns - column % kTabColumns;
-            out.append(QString(blanks, QLatin1Char(' ')));
-            column += blanks;
-        } else {
-            out.append(c);
-            column += columnsOf(c);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 QString QtPrinter::defaultPdfFolder() {
@@ -105,10 +77,11 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     for (const PaperCode& p : kPapers)
         if (QPageSize(p.id).isEquivalentTo(defaultSize_)) paperSize_ = p.code;
 
-    // The printer's own font: the system's fixed-pitch font at its size.
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fontName_ = QFontInfo(fixed).family();
-    fontSize_ = fixed.pointSizeF() > 0 ? fixed.pointSizeF() : 10;
+    // The printer's own font: one whose half-width characters are half as wide as its
+    // full-width ones, so that a line of the width the paper allows fits its printable width
+    // whatever it holds (a Latin fixed-pitch font, at 0.6 em a column, would not).
+    fontName_ = QString::fromLatin1(kPrinterFont);
+    fontSize_ = 12;
 
     // Fonts are measured at the device resolution of the output: 1440 dots per inch, so one
     // dot is one twip.
@@ -215,11 +188,13 @@ void QtPrinter::ensureOpen() {
     if (open_) return;
     throwPendingFailure();
     script_ = PrintScript();
+    script_.title = title_.isEmpty() ? QStringLiteral("Zelv") : title_;
     script_.pageSize = pageSizeOf(paperSize_);
     script_.orientation =
         orientation_ == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     script_.marginsMm = QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
     script_.pages.emplace_back();
+    placed_.clear();
     fontIndexes_.clear();
     pageHeight_ = static_cast<int>(printableTwips().height());
     pageUsed_ = false;
@@ -251,32 +226,55 @@ const QtPrinter::Metrics& QtPrinter::metrics(int index) {
     return metrics_.emplace(key, m).first->second;
 }
 
-void QtPrinter::emitLine(const QString& text, bool draw) {
+void QtPrinter::emitLine(const QString& text, bool draw, bool mayBreakPage) {
     ensureOpen();
     const int font = fontIndex();
     const Metrics& m = metrics(font);
-    // A line that would pass the bottom of the printable area begins a new page of the same
-    // document.
-    if (pageUsed_ && y_ + m.height > pageHeight_) {
+    // A text block that would pass the bottom of the printable area goes on on a new page of
+    // the same document.
+    if (mayBreakPage && pageUsed_ && y_ + m.height > pageHeight_) {
         script_.pages.emplace_back();
+        placed_.clear();
         y_ = 0;
     }
-    if (draw && !text.isEmpty())
-        script_.pages.back().push_back(ScriptLine{x_, y_ + m.ascent, font, expandTabs(text)});
+    int index = -1;
+    if (draw && !text.isEmpty()) {
+        index = static_cast<int>(script_.pages.back().size());
+        script_.pages.back().push_back(ScriptLine{x_, y_ + m.ascent, font, text});
+    }
+    placed_.push_back(PlacedLine{index, y_, m.ascent, m.height});
     pageUsed_ = true;
     x_ = 0;
     y_ += m.height;
 }
 
-void QtPrinter::printLine(const QString& text) { emitLine(text, true); }
+void QtPrinter::fitLastPage() {
+    // A page of single lines is one sheet: when its lines (the start line, the document's lines
+    // and the page number) are more than the printable height holds one font size apart, they
+    // move closer together, the type keeping its size.
+    int bottom = 0;
+    for (const PlacedLine& l : placed_) bottom = std::max(bottom, l.top + l.height);
+    if (bottom <= pageHeight_) return;
+    double scale = 1;
+    for (const PlacedLine& l : placed_)
+        if (l.top > 0) scale = std::min(scale, double(pageHeight_ - l.height) / l.top);
+    scale = std::max(scale, 0.0);
+    std::vector<ScriptLine>& lines = script_.pages.back();
+    for (const PlacedLine& l : placed_)
+        if (l.line >= 0)
+            lines[static_cast<size_t>(l.line)].baseline =
+                static_cast<int>(std::floor(l.top * scale)) + l.ascent;
+}
 
-void QtPrinter::printEmptyLine() { emitLine(QString(), false); }
+void QtPrinter::printLine(const QString& text) { emitLine(text, true, false); }
+
+void QtPrinter::printEmptyLine() { emitLine(QString(), false, false); }
 
 void QtPrinter::printTextBlock(const QString& text) {
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     for (const QString& line : lines) {
         x_ = 0;
-        emitLine(line, true);
+        emitLine(line, true, true);
     }
 }
 
@@ -336,6 +334,8 @@ void QtPrinter::endDoc() {
     open_ = false;
     x_ = 0;
     y_ = 0;
+    fitLastPage();
+    placed_.clear();
     ensureRun();
     spooler_->submit(std::move(script_), mediaOf(paperSize_));
     script_ = PrintScript();
@@ -344,6 +344,7 @@ void QtPrinter::endDoc() {
 
 void QtPrinter::killDoc() {
     open_ = false;
+    placed_.clear();
     x_ = 0;
     y_ = 0;
     script_ = PrintScript();

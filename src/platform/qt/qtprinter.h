@@ -49,6 +49,7 @@ public:
     void printEmptyLine() override;
     void printTextBlock(const QString& text) override;
     int pageWidth() const override;
+    void setDocumentTitle(const QString& title) override { title_ = title; }
     void endDoc() override;
     void killDoc() override;
     void beginJob(const QString& title) override;
@@ -68,6 +69,13 @@ public:
     static QString defaultPdfFolder();
 
 private:
+    // A line of the last page as it was set, one font height below the one before it.
+    struct PlacedLine {
+        int line = -1;  // index among the page's script lines; -1 for an empty line
+        int top = 0;    // twips
+        int ascent = 0;
+        int height = 0;
+    };
     struct Metrics {
         int height = 0;  // twips
         int ascent = 0;
@@ -82,7 +90,8 @@ private:
     void ensureOpen();
     const Metrics& metrics(int fontIndex);
     int fontIndex();
-    void emitLine(const QString& text, bool draw);
+    void emitLine(const QString& text, bool draw, bool mayBreakPage);
+    void fitLastPage();
     QPageSize pageSizeOf(int code) const;
     QString mediaOf(int code) const;
     QSizeF printableTwips() const;
@@ -105,6 +114,7 @@ private:
     int paperSize_ = kPaperA4;
     int orientation_ = kPortrait;
     QString fontName_;
+    QString title_;
     double fontSize_ = 12;
     int x_ = 0;
     int y_ = 0;
@@ -113,6 +123,7 @@ private:
     bool pageUsed_ = false;
     int pageHeight_ = 0;
     PrintScript script_;
+    std::vector<PlacedLine> placed_;
     std::map<std::pair<QString, double>, int> fontIndexes_;
     std::map<std::pair<QString, double>, Metrics> metrics_;
     QImage measure_;

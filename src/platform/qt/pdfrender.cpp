@@ -1,0 +1,470 @@
+#include "platform/qt/pdfrender.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fcfreetype.h>
+#include <fontconfig/fontconfig.h>
+
+#include <QByteArray>
+#include <QSizeF>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr double kTwipsPerPoint = 20;
+constexpr int kTabColumns = 8;
+// Horizontal scales of narrowed glyphs are rounded to this many steps, so that a few scaled
+// fonts serve every wide glyph.
+constexpr double kScaleSteps = 32;
+
+// Where one character is drawn from: a face of the font list and a glyph of it.
+struct GlyphSource {
+    int face = -1;  // index into FontList::faces_, -1: nothing installed has the character
+    unsigned long glyph = 0;
+    double advance = 0;  // in ems
+};
+
+// FreeType faces are opened and closed through one library under one lock; each face is then
+// used by one thread only.
+std::mutex freetypeMutex;
+FT_Library freetype() {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return library;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+void closeFace(void* face) {
+    std::lock_guard lock(freetypeMutex);
+    FT_Done_Face(static_cast<FT_Face>(face));
+}
+
+// A cairo face on a FreeType face of its own. Faces cairo makes from a pattern are shared by
+// every thread that draws the same font file, and their lock is taken for every glyph: with
+// one face for each thread the render threads no longer wait for one another.
+cairo_font_face_t* openFace(FcPattern* pattern) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    FT_Face face = nullptr;
+    {
+        std::lock_guard lock(freetypeMutex);
+        if (!freetype() ||
+            FT_New_Face(freetype(), reinterpret_cast<const char*>(file), index, &face) != 0)
+            return nullptr;
+    }
+    cairo_font_face_t* cairo = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+    if (cairo_font_face_set_user_data(cairo, &kFaceKey, face, closeFace) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(cairo);
+        closeFace(face);
+        return nullptr;
+    }
+    return cairo;
+}
+
+// The fonts fontconfig offers for one family, best first, each opened by cairo only when a
+// character first needs it. Shared by every render thread: lookups are remembered under a lock.
+class FontList {
+public:
+    explicit FontList(const QString& family) {
+        FcPattern* pattern = FcPatternCreate();
+        const QByteArray name = family.toUtf8();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+        if (sorted) {
+            for (int i = 0; i < sorted->nfont; ++i) {
+                FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
+                if (prepared) faces_.push_back(Face{prepared, nullptr});
+            }
+            FcFontSetDestroy(sorted);
+        }
+        FcPatternDestroy(pattern);
+    }
+    ~FontList() {
+        for (Face& f : faces_) {
+            if (f.cairo) cairo_font_face_destroy(f.cairo);
+            FcPatternDestroy(f.pattern);
+        }
+    }
+    FontList(const FontList&) = delete;
+    FontList& operator=(const FontList&) = delete;
+
+    GlyphSource source(char32_t c) {
+        std::lock_guard lock(mutex_);
+        auto it = sources_.find(c);
+        if (it != sources_.end()) return it->second;
+        GlyphSource s;
+        for (size_t i = 0; i < faces_.size(); ++i) {
+            FcCharSet* chars = nullptr;
+            if (FcPatternGetCharSet(faces_[i].pattern, FC_CHARSET, 0, &chars) != FcResultMatch ||
+                !FcCharSetHasChar(chars, c))
+                continue;
+            if (lookUp(i, c, s)) break;
+        }
+        sources_.emplace(c, s);
+        return s;
+    }
+
+    // The cairo face of an entry, at 1 unit per em.
+    cairo_font_face_t* face(int index) {
+        std::lock_guard lock(mutex_);
+        return faceLocked(static_cast<size_t>(index));
+    }
+
+    const FcPattern* pattern(int index) const {
+        return faces_.at(static_cast<size_t>(index)).pattern;
+    }
+
+private:
+    struct Face {
+        FcPattern* pattern;
+        cairo_font_face_t* cairo;
+    };
+
+    cairo_font_face_t* faceLocked(size_t index) {
+        Face& f = faces_.at(index);
+        if (!f.cairo) f.cairo = openFace(f.pattern);
+        return f.cairo;
+    }
+
+    bool lookUp(size_t index, char32_t c, GlyphSource& s) {
+        cairo_matrix_t unit, identity;
+        cairo_matrix_init_identity(&unit);
+        cairo_matrix_init_identity(&identity);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        // Measured at 1000 units, so that the advances keep their precision.
+        cairo_matrix_init_scale(&unit, 1000, 1000);
+        cairo_font_face_t* face = faceLocked(index);
+        if (!face) {
+            cairo_font_options_destroy(options);
+            return false;
+        }
+        cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &unit, &identity, options);
+        cairo_font_options_destroy(options);
+        bool found = false;
+        if (FT_Face ft = cairo_ft_scaled_font_lock_face(scaled)) {
+            const FT_UInt glyph = FcFreeTypeCharIndex(ft, c);
+            cairo_ft_scaled_font_unlock_face(scaled);
+            if (glyph != 0) {
+                cairo_glyph_t g{glyph, 0, 0};
+                cairo_text_extents_t extents;
+                cairo_scaled_font_glyph_extents(scaled, &g, 1, &extents);
+                s = GlyphSource{static_cast<int>(index), glyph, extents.x_advance / 1000};
+                found = true;
+            }
+        }
+        cairo_scaled_font_destroy(scaled);
+        return found;
+    }
+
+    std::mutex mutex_;
+    std::vector<Face> faces_;
+    std::unordered_map<char32_t, GlyphSource> sources_;
+};
+
+// Font lists by family, one catalog for each thread that renders.
+class FontCatalog {
+public:
+    static FontCatalog& instance() {
+        thread_local FontCatalog catalog;
+        return catalog;
+    }
+    FontList& list(const QString& family) {
+        std::lock_guard lock(mutex_);
+        auto it = lists_.find(family);
+        if (it == lists_.end())
+            it = lists_.emplace(family, std::make_unique<FontList>(family)).first;
+        return *it->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<QString, std::unique_ptr<FontList>> lists_;
+};
+
+QString primaryFamily(const ScriptFont& f) {
+    return f.substitute.isEmpty() ? f.family : f.substitute;
+}
+
+}  // namespace
+
+int pageColumnsOf(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) return 1;
+    if (c.isLowSurrogate()) return 0;
+    return 2;
+}
+
+ResolvedFont resolveFont(const QString& family) {
+    ResolvedFont resolved;
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
+            resolved.family = QString::fromUtf8(reinterpret_cast<const char*>(value));
+        if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+            resolved.file = QString::fromUtf8(reinterpret_cast<const char*>(value));
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return resolved;
+}
+
+struct PdfRender::Stream {
+    Sink sink;
+    QByteArray title;
+    bool sinkFailed = false;
+    bool ok = false;
+    bool firstPage = true;
+    bool finished = false;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    // Scaled fonts of this stream by face, size in twips and horizontal scale step.
+    struct Key {
+        FontList* list;
+        int face;
+        int twips;
+        int scale;
+        bool operator<(const Key& o) const {
+            return std::tie(list, face, twips, scale) < std::tie(o.list, o.face, o.twips, o.scale);
+        }
+    };
+    std::map<Key, cairo_scaled_font_t*> scaled;
+    cairo_font_options_t* options = nullptr;
+
+    ~Stream() {
+        for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
+        if (cr) cairo_destroy(cr);
+        if (surface) cairo_surface_destroy(surface);
+        if (options) cairo_font_options_destroy(options);
+    }
+
+    cairo_scaled_font_t* scaledFont(FontList& list, int face, double twips, int scaleStep) {
+        const Key key{&list, face, static_cast<int>(std::lround(twips * 100)), scaleStep};
+        auto it = scaled.find(key);
+        if (it != scaled.end()) return it->second;
+        cairo_matrix_t matrix, ctm;
+        cairo_matrix_init_scale(&matrix, twips * scaleStep / kScaleSteps, twips);
+        cairo_get_matrix(cr, &ctm);
+        cairo_scaled_font_t* font =
+            cairo_scaled_font_create(list.face(face), &matrix, &ctm, options);
+        scaled.emplace(key, font);
+        return font;
+    }
+
+    // Where a character of one script font goes: its glyph in the scaled font that draws it.
+    struct Placed {
+        cairo_scaled_font_t* font = nullptr;  // null: no installed font has the character
+        unsigned long glyph = 0;
+    };
+    // A script font as this stream draws it, with the characters placed so far.
+    struct FontUse {
+        FontList* list = nullptr;
+        double em = 0;  // twips
+        std::unordered_map<char32_t, Placed> placed;
+    };
+
+    // Characters placed for this stream, so that the shared lists' lock is taken once per
+    // character and font rather than once per glyph drawn.
+    std::map<std::pair<FontList*, int>, FontUse> uses;
+    std::vector<FontUse*> docUses;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+    // The scaled font of the glyphs gathered, each with its character.
+    cairo_scaled_font_t* runFont = nullptr;
+    double widthTwips = 0;  // of the printable area of the page being drawn
+
+    FontUse& useOf(const ScriptFont& font) {
+        FontList* list = &FontCatalog::instance().list(primaryFamily(font));
+        const double em = font.points * kTwipsPerPoint;
+        auto key = std::make_pair(list, static_cast<int>(std::lround(em * 100)));
+        auto it = uses.find(key);
+        if (it == uses.end()) it = uses.emplace(key, FontUse{list, em, {}}).first;
+        return it->second;
+    }
+
+    Placed place(FontUse& use, char32_t c, int columns) {
+        auto it = use.placed.find(c);
+        if (it != use.placed.end()) return it->second;
+        Placed p;
+        const GlyphSource s = use.list->source(c);
+        if (s.face >= 0) {
+            // A glyph wider than its cells is narrowed to them, so it never covers its
+            // neighbour; narrower ones keep their shape at the cell's left edge.
+            const double cells = columns / 2.0;
+            int step = static_cast<int>(kScaleSteps);
+            if (s.advance > cells * 1.001)
+                step = std::max(1, static_cast<int>(std::floor(cells / s.advance * kScaleSteps)));
+            p = Placed{scaledFont(*use.list, s.face, use.em, step), s.glyph};
+        }
+        use.placed.emplace(c, p);
+        return p;
+    }
+
+    static void appendUtf8(std::string& out, char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    // Draws the glyphs gathered for the current scaled font: a page takes a few calls, not one
+    // a line, which is what cairo's cost is counted in.
+    void flushRun() {
+        if (runFont && !glyphs.empty()) {
+            cairo_set_scaled_font(cr, runFont);
+            cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                                   static_cast<int>(glyphs.size()), clusters.data(),
+                                   static_cast<int>(clusters.size()),
+                                   cairo_text_cluster_flags_t(0));
+        }
+        glyphs.clear();
+        clusters.clear();
+        utf8.clear();
+    }
+
+    void drawLine(const ScriptLine& line, FontUse& use) {
+        const double column = use.em / 2;
+        int col = 0;
+        const QString& text = line.text;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar q = text.at(i);
+            char32_t c = q.unicode();
+            const int width = pageColumnsOf(q);
+            if (q.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(q, text.at(i + 1));
+                ++i;
+            }
+            if (c == U'\t') {
+                col += kTabColumns - col % kTabColumns;
+                continue;
+            }
+            if (c < 0x20 || c == 0x7F) continue;
+            // A line wider than the printable area is cut at its edge, never wrapped: a
+            // character whose cells pass the edge is left out.
+            if (line.x + (col + width) * column > widthTwips + 0.5) break;
+            const Placed p = place(use, c, width);
+            if (p.font) {
+                if (p.font != runFont) {
+                    flushRun();
+                    runFont = p.font;
+                }
+                const std::size_t before = utf8.size();
+                appendUtf8(utf8, c);
+                glyphs.push_back(cairo_glyph_t{p.glyph, line.x + col * column,
+                                               static_cast<double>(line.baseline)});
+                clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before), 1});
+            }
+            col += width;
+        }
+    }
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* stream = static_cast<Stream*>(closure);
+        if (stream->sinkFailed) return CAIRO_STATUS_WRITE_ERROR;
+        if (!stream->sink(reinterpret_cast<const char*>(data), length)) {
+            stream->sinkFailed = true;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    void open(QSizeF page) {
+        surface = cairo_pdf_surface_create_for_stream(write, this, page.width(), page.height());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.constData());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Zelv");
+        cr = cairo_create(surface);
+        options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    }
+
+    void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines) {
+        QSizeF page = doc.pageSize.size(QPageSize::Point);
+        if (doc.orientation == QPageLayout::Landscape) page.transpose();
+        if (!surface) open(page);
+        if (!firstPage) cairo_show_page(cr);
+        firstPage = false;
+        cairo_pdf_surface_set_size(surface, page.width(), page.height());
+        const QMarginsF& m = doc.marginsMm;
+        const double left = m.left() / 25.4 * 72, top = m.top() / 25.4 * 72;
+        const double width = page.width() - left - m.right() / 25.4 * 72;
+        const double height = page.height() - top - m.bottom() / 25.4 * 72;
+        (void)height;
+        cairo_save(cr);
+        cairo_translate(cr, left, top);
+        cairo_scale(cr, 1 / kTwipsPerPoint, 1 / kTwipsPerPoint);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        docUses.clear();
+        for (const ScriptFont& f : doc.fonts) docUses.push_back(&useOf(f));
+        widthTwips = width * kTwipsPerPoint;
+        for (const ScriptLine& line : lines)
+            drawLine(line, *docUses.at(static_cast<size_t>(line.font)));
+        flushRun();
+        cairo_restore(cr);
+    }
+};
+
+PdfRender::PdfRender(Sink sink, const QString& title) : stream_(std::make_unique<Stream>()) {
+    stream_->sink = std::move(sink);
+    stream_->title = title.toUtf8();
+}
+
+PdfRender::~PdfRender() { finish(); }
+
+void PdfRender::addDocument(const PrintScript& document) {
+    if (stream_->finished) return;
+    for (const auto& lines : document.pages) stream_->drawPage(document, lines);
+}
+
+bool PdfRender::finish() {
+    Stream& s = *stream_;
+    if (s.finished) return s.ok;
+    s.finished = true;
+    // A stream without documents still ends as a valid PDF file (of one empty A4 page).
+    if (!s.surface) s.open(QPageSize(QPageSize::A4).size(QPageSize::Point));
+    cairo_destroy(s.cr);
+    s.cr = nullptr;
+    cairo_surface_finish(s.surface);
+    s.ok = !s.sinkFailed && cairo_surface_status(s.surface) == CAIRO_STATUS_SUCCESS;
+    for (auto& [key, font] : s.scaled) cairo_scaled_font_destroy(font);
+    s.scaled.clear();
+    cairo_surface_destroy(s.surface);
+    s.surface = nullptr;
+    return s.ok;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "platform/qt/printscript.h"
+
+// One PDF stream holding one or more print documents, rendered through cairo's PDF surface
+// with fonts found by fontconfig. Every character stands at its column of the line (a
+// half-width character is half an em wide, a full-width one a whole em) in the script font,
+// or, when that font lacks it, in the installed font fontconfig offers for it, narrowed to its
+// cells when it is wider. The text stays extractable: every glyph carries its character.
+class PdfRender {
+public:
+    using Sink = std::function<bool(const char* data, std::size_t size)>;
+    PdfRender(Sink sink, const QString& title);
+    ~PdfRender();
+    PdfRender(const PdfRender&) = delete;
+    PdfRender& operator=(const PdfRender&) = delete;
+
+    // Appends the document's pages, each at the document's own paper size and orientation.
+    void addDocument(const PrintScript& document);
+    // Ends the stream; false when the sink or cairo failed.
+    bool finish();
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+};
+
+// Half-width columns a character takes on the page: one for ASCII and half-width katakana,
+// two for everything else (as code page 932 counts bytes), none for a low surrogate (its high
+// surrogate counted the character).
+int pageColumnsOf(QChar c);
+
+// The file name (family and style) fontconfig resolves a family name to, for checks of what the
+// system will really draw with.
+struct ResolvedFont {
+    QString family;  // the resolved font's own first family name
+    QString file;
+};
+ResolvedFont resolveFont(const QString& family);

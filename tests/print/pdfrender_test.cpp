@@ -1,0 +1,158 @@
+#include "platform/qt/pdfrender.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "pdftools.h"
+
+namespace {
+
+constexpr double kMarginMm = 5;
+constexpr double kMarginPt = kMarginMm / 25.4 * 72;
+
+struct Rendered {
+    QTemporaryDir dir;
+    QString path;
+    bool ok = false;
+};
+
+// Renders documents into one PDF file through the sink, as the spooler does.
+void render(Rendered& out, const std::vector<PrintScript>& documents,
+            const QString& title = QStringLiteral("test.txt")) {
+    out.path = out.dir.filePath(QStringLiteral("out.pdf"));
+    QFile file(out.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    PdfRender pdf(
+        [&file](const char* data, std::size_t size) {
+            return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+        },
+        title);
+    for (const PrintScript& d : documents) pdf.addDocument(d);
+    out.ok = pdf.finish();
+}
+
+PrintScript document(const QString& family, double points, const QStringList& lines,
+                     QPageSize size = QPageSize(QPageSize::A4),
+                     QPageLayout::Orientation orientation = QPageLayout::Portrait) {
+    PrintScript s;
+    s.pageSize = size;
+    s.orientation = orientation;
+    s.marginsMm = QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+    s.fonts.push_back(ScriptFont{family, QString(), points});
+    s.pages.emplace_back();
+    int baseline = 0;
+    for (const QString& line : lines) {
+        baseline += static_cast<int>(points * 20);
+        s.pages.back().push_back(ScriptLine{0, baseline, 0, line});
+    }
+    return s;
+}
+
+// The half-width column each blank-separated word of a line starts at.
+std::vector<int> wordColumns(const QString& line) {
+    std::vector<int> columns;
+    int column = 0;
+    bool inWord = false;
+    for (QChar c : line) {
+        if (c == QLatin1Char(' ')) {
+            inWord = false;
+        } else if (!inWord) {
+            columns.push_back(column);
+            inWord = true;
+        }
+        column += pageColumnsOf(c);
+    }
+    return columns;
+}
+
+TEST(PdfRender, EveryCharacterIsExtractedAtItsColumnInEveryFont) {
+    // Characters the IPA fonts lack come from other installed fonts: NEC row, Greek with
+    // tonos, emoji, CJK extension B, Hangul; with ASCII and kana around them.
+    const QString fallback = QStringLiteral("∑ ∮ ΐ Ά 😀 𠮷 한국어 ｱｲｳ abc 漢字");
+    const QString latin = QString(46, QLatin1Char('x')) + QString(23, QChar(0x5168));
+    struct Case {
+        const char* family;
+    } cases[] = {{"IPAGothic"}, {"IPAMincho"}, {"Noto Sans CJK JP"}, {"DejaVu Sans Mono"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        Rendered out;
+        render(out, {document(QString::fromUtf8(c.family), 12, {fallback, latin})});
+        ASSERT_TRUE(out.ok);
+        EXPECT_TRUE(pdftools::fontsEmbedded(out.path));
+        const auto pages = pdftools::words(out.path);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<pdftools::Word>& words = pages[0];
+        const QStringList expected = (fallback + QLatin1Char(' ') + latin).split(QLatin1Char(' '));
+        ASSERT_EQ(static_cast<int>(words.size()), expected.size());
+        const std::vector<int> columns = wordColumns(fallback);
+        for (size_t i = 0; i < words.size(); ++i) {
+            SCOPED_TRACE(expected[static_cast<int>(i)].toStdString());
+            EXPECT_EQ(words[i].text, expected[static_cast<int>(i)]);
+            const bool second = i >= columns.size();
+            const int column = second ? 0 : columns[i];
+            int width = 0;
+            for (QChar ch : words[i].text) width += pageColumnsOf(ch);
+            // 12 points: 6 points a half-width column.
+            EXPECT_NEAR(words[i].xMin, kMarginPt + column * 6, 0.6);
+            EXPECT_LE(words[i].xMax, kMarginPt + (column + width) * 6 + 0.6);
+        }
+    }
+}
+
+TEST(PdfRender, DocumentsKeepTheirOwnPaperInOneStreamWithTheTitle) {
+    Rendered out;
+    PrintScript first = document(QStringLiteral("IPAGothic"), 12, {QStringLiteral("一枚目")});
+    first.pages.push_back({ScriptLine{0, 240, 0, QStringLiteral("二枚目")}});
+    const PrintScript second = document(QStringLiteral("IPAMincho"), 7, {QStringLiteral("三枚目")},
+                                        QPageSize(QPageSize::JisB5), QPageLayout::Landscape);
+    render(out, {first, second}, QStringLiteral("議事録 2026.txt"));
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(pdftools::pages(out.path), 3);
+    EXPECT_EQ(pdftools::title(out.path), QStringLiteral("議事録 2026.txt"));
+    const QString info = pdftools::run(
+        QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QStringLiteral("3"), out.path});
+    // pdfinfo rounds the sizes of a page range to whole points.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595 x 842"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +3 size: +729 x 516"))))
+        << info.toStdString();
+    for (int page = 1; page <= 3; ++page) EXPECT_EQ(pdftools::text(out.path, page).size(), 1);
+    // The embedded fonts are named after the fonts themselves.
+    const QStringList fonts = pdftools::fontNames(out.path);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString& name : fonts) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(name.section(QLatin1Char('+'), 1) == QLatin1String("IPAGothic") ||
+                    name.section(QLatin1Char('+'), 1) == QLatin1String("IPAMincho"));
+    }
+}
+
+TEST(PdfRender, ASinkThatRefusesEndsInFailure) {
+    for (std::size_t limit : {std::size_t{0}, std::size_t{100}, std::size_t{2000}}) {
+        SCOPED_TRACE(limit);
+        std::size_t taken = 0;
+        PdfRender pdf(
+            [&](const char*, std::size_t size) {
+                if (taken + size > limit) return false;
+                taken += size;
+                return true;
+            },
+            QStringLiteral("t"));
+        pdf.addDocument(document(QStringLiteral("IPAGothic"), 12, {QStringLiteral("日本語")}));
+        EXPECT_FALSE(pdf.finish());
+    }
+    std::size_t taken = 0;
+    PdfRender empty(
+        [&](const char*, std::size_t size) {
+            taken += size;
+            return true;
+        },
+        QStringLiteral("t"));
+    EXPECT_TRUE(empty.finish());
+    EXPECT_GT(taken, 0u);
+}
+
+}  // namespace

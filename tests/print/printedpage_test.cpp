@@ -1,0 +1,236 @@
+// Files printed through the real backend to PDF and read back with pdftotext -bbox: every
+// character of the file on the sheet, at the column the cutting rule gives, inside the
+// printable area, each page one sheet.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "document/geometry.h"
+#include "document/loading.h"
+#include "pdftools.h"
+#include "platform/qt/pdfrender.h"
+#include "platform/qt/qtprinter.h"
+#include "print/printjob.h"
+#include "printfixture.h"
+
+namespace {
+
+constexpr double kEdgePt = 5 / 25.4 * 72;  // the printable area's distance from the sheet edge
+constexpr double kTolerancePt = 0.6;
+
+struct Settings {
+    const char* paper = "Ａ４縦";
+    int margin = 0;
+    const char* adjust = "0";
+    const char* font = "optgo";
+    bool reduced = false;
+    bool pageNumbers = false;
+};
+
+// One print job of a file with the given settings into a PDF folder of its own.
+class PrintedPage : public PrintFixture {
+protected:
+    QStringList print(const QByteArray& file, const Settings& s) {
+        for (const QString& f : pdftools::pdfsIn(folder.path())) QFile::remove(f);
+        QtPrinter::Options o;
+        o.forcePdf = true;
+        o.pdfFolder = folder.path();
+        printer = std::make_unique<QtPrinter>(o);
+        app = std::make_unique<App>(
+            Services{t.dialogs, *printer, t.clipboard, t.userStore, t.programInfo, t.eventPump});
+        frmzelv& m = app->windows.zelv();
+        m.cmbtype->setEditText(QString::fromUtf8(s.paper));
+        m.txtleftmage->setText(QString::number(s.margin));
+        m.cmbpage->setEditText(QString::fromUtf8(s.adjust));
+        m.findChild<QRadioButton*>(QString::fromLatin1(s.font))->setChecked(true);
+        m.chksmall->setChecked(s.reduced);
+        m.chkpage->setChecked(s.pageNumbers);
+        m.captionBeforeProgress = QStringLiteral("ZELV");
+        app->state.printerFontName = printer->fontName();
+        const QString path = t.writeFile(QStringLiteral("printed.txt"), file);
+        const PageSettings settings = pageSettings(m);
+        EXPECT_TRUE(computeWidth(settings, app->state));
+        EXPECT_TRUE(Loadlines(*app, path, false, false));
+        EXPECT_TRUE(computeLinesPerPage(settings, app->state));
+        printLoadedDocument(*app, s.pageNumbers);
+        printer->flush();
+        return pdftools::pdfsIn(folder.path());
+    }
+
+    // The stored pieces, as the print job sends them.
+    QStringList pieces() const {
+        QStringList l;
+        for (std::int64_t i = 0; i < app->state.totalLines; ++i) l << app->state.line(i);
+        return l;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<QtPrinter> printer;
+    std::unique_ptr<App> app;
+};
+
+struct ExpectedWord {
+    QString text;
+    int column;
+    int columns;
+};
+
+// The words of a piece as it prints: a tab advances to the next multiple of 8 from the piece's
+// start; blanks and tabs separate words.
+std::vector<ExpectedWord> wordsOf(const QString& piece, int* width = nullptr) {
+    std::vector<ExpectedWord> words;
+    int column = 0;
+    bool inWord = false;
+    for (QChar c : piece) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char(' ')) {
+            column += c == QLatin1Char('\t') ? 8 - column % 8 : 1;
+            inWord = false;
+            continue;
+        }
+        if (!inWord) words.push_back(ExpectedWord{QString(), column, 0});
+        inWord = true;
+        words.back().text += c;
+        words.back().columns += pageColumnsOf(c);
+        column += pageColumnsOf(c);
+    }
+    if (width) *width = column;
+    return words;
+}
+
+double pageWidthPt(const QString& pdf) { return pdftools::pageSizePoints(pdf).width(); }
+double pageHeightPt(const QString& pdf) { return pdftools::pageSizePoints(pdf).height(); }
+
+TEST_F(PrintedPage, TabsStopEveryEightColumnsOfTheirPieceAndStayInsideTheWidth) {
+    const QStringList lines = {
+        QStringLiteral("\tcolumn0"),
+        QStringLiteral("1234567\tseven"),
+        QStringLiteral("12345678\teight"),
+        QStringLiteral("mid\tword\tx"),
+        QString(12, QLatin1Char('\t')) + QStringLiteral("TAB12"),
+        QStringLiteral("全角\t後"),
+        QString(5, QLatin1Char('\t')) + QStringLiteral("ABCDEFGHIJ").repeated(8) +
+            QStringLiteral("abcdefg"),
+        QStringLiteral("日本語の文章の後に\tタブ\tと\t半角\tmixed"),
+    };
+    const Settings settings[] = {
+        {"Ａ４縦", 10, "0", "optgo", false, false},  // 87 columns at 12 points
+        {"Ｂ５縦", 0, "0", "optmin", false, false},  // 80 columns
+        {"Ｂ５縦", 0, "0", "optgo", true, false},    // 7 points
+    };
+    for (const Settings& s : settings) {
+        SCOPED_TRACE(std::string(s.paper) + " margin " + std::to_string(s.margin) +
+                     (s.reduced ? " 7P" : ""));
+        QByteArray file;
+        for (const QString& l : lines) file += TestApp::sjis(l) + "\r\n";
+        const QStringList files = print(file, s);
+        ASSERT_EQ(files.size(), 1);
+        const int width = app->state.lineWidthBytes;
+        const double column = s.reduced ? 3.5 : 6;
+        const double left = kEdgePt + s.margin * 57 / 20.0;
+        const double right = pageWidthPt(files[0]) - kEdgePt;
+
+        std::vector<ExpectedWord> expected;
+        for (const QString& piece : pieces()) {
+            int used = 0;
+            for (const ExpectedWord& w : wordsOf(piece, &used)) expected.push_back(w);
+            EXPECT_LE(used, width) << piece.toStdString();
+        }
+        const auto pages = pdftools::words(files[0]);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<pdftools::Word>& got = pages[0];
+        std::string seen;
+        for (const pdftools::Word& w : got)
+            seen += w.text.toStdString() + "@" + std::to_string(w.xMin) + " ";
+        ASSERT_EQ(got.size(), expected.size()) << seen;
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(expected[i].text.toStdString());
+            EXPECT_EQ(got[i].text, expected[i].text);
+            EXPECT_NEAR(got[i].xMin, left + expected[i].column * column, kTolerancePt);
+            EXPECT_NEAR(got[i].xMax, left + (expected[i].column + expected[i].columns) * column,
+                        kTolerancePt);
+            EXPECT_LE(got[i].xMax, right + kTolerancePt);
+        }
+        // The stored bytes keep their tabs.
+        QString joined = pieces().join(QString());
+        EXPECT_EQ(joined.count(QLatin1Char('\t')),
+                  QString(lines.join(QString())).count(QLatin1Char('\t')));
+    }
+}
+
+TEST_F(PrintedPage, AWidthFillingLineFitsInEveryFontAndPaper) {
+    const char* papers[] = {"Ａ３横", "Ａ３縦", "Ｂ４横", "Ｂ４縦",
+                            "Ａ４横", "Ａ４縦", "Ｂ５横", "Ｂ５縦"};
+    const char* fonts[] = {"optgo", "optmin", "optizon"};
+    for (const char* paper : papers)
+        for (const char* font : fonts)
+            for (bool reduced : {false, true}) {
+                SCOPED_TRACE(std::string(paper) + " " + font + (reduced ? " 7P" : ""));
+                const PaperType* type = findPaper(QString::fromUtf8(paper));
+                ASSERT_NE(type, nullptr);
+                Settings s{paper, 0, "0", font, reduced, false};
+                // Full-width and half-width characters in turn, filled up to the width.
+                const int width = reduced ? type->baseWidth * 17 / 10 : type->baseWidth;
+                QString line = QStringLiteral("漢a").repeated(width / 3);
+                line += QString(width - line.size() / 2 * 3, QLatin1Char('b'));
+                const QStringList files = print(TestApp::sjis(line) + "\r\n", s);
+                ASSERT_EQ(files.size(), 1);
+                ASSERT_EQ(app->state.lineWidthBytes, width);
+                ASSERT_EQ(pieces(), QStringList{line});
+                const auto pages = pdftools::words(files[0]);
+                ASSERT_EQ(pages.size(), 1u);
+                ASSERT_EQ(pages[0].size(), 1u);
+                EXPECT_EQ(pages[0][0].text, line);
+                const double column = reduced ? 3.5 : 6;
+                EXPECT_NEAR(pages[0][0].xMax, kEdgePt + width * column, kTolerancePt);
+                EXPECT_LE(pages[0][0].xMax, pageWidthPt(files[0]) - kEdgePt + kTolerancePt);
+            }
+}
+
+TEST_F(PrintedPage, AddedLinesStayOnOneSheetWithTheirPageNumber) {
+    const Settings settings[] = {
+        {"Ａ４縦", 10, "+1", "optgo", false, true},
+        {"Ａ４縦", 10, "+10", "optmin", false, true},
+        {"Ａ３縦", 10, "+10", "optgo", true, true},
+        {"Ａ４縦", 10, "+10", "optizon", false, false},
+    };
+    for (const Settings& s : settings) {
+        SCOPED_TRACE(std::string(s.paper) + " " + s.adjust + (s.reduced ? " 7P" : ""));
+        QStringList lines;
+        // Two full pages (the exact count is only known after the geometry): enough lines for
+        // the largest page of the table.
+        for (int i = 1; i <= 400; ++i) lines << QStringLiteral("行%1の文章").arg(i);
+        QByteArray file;
+        for (const QString& l : lines) file += TestApp::sjis(l) + "\r\n";
+        const QStringList files = print(file, s);
+        const int perPage = static_cast<int>(app->state.linesPerPage);
+        ASSERT_GT(perPage, 0);
+        // The run is one file, each page of the job one sheet of it.
+        ASSERT_EQ(files.size(), 1);
+        const auto pages = pdftools::words(files[0]);
+        ASSERT_EQ(static_cast<int>(pages.size()), (400 + perPage - 1) / perPage);
+        const double bottom = pageHeightPt(files[0]) - kEdgePt;
+        for (int p = 0; p < 2; ++p) {
+            SCOPED_TRACE(p + 1);
+            QStringList expected = lines.mid(p * perPage, perPage);
+            if (s.pageNumbers) expected << QStringLiteral("- %1 -").arg(p + 1);
+            EXPECT_EQ(pdftools::text(files[0], p + 1), expected);
+            double previous = 0;
+            for (const pdftools::Word& w : pages[static_cast<size_t>(p)]) {
+                EXPECT_GE(w.yMin, kEdgePt - kTolerancePt);
+                EXPECT_LE(w.yMax, bottom + kTolerancePt);
+                EXPECT_GE(w.yMin, previous - kTolerancePt);
+                previous = w.yMin;
+            }
+        }
+    }
+}
+
+TEST_F(PrintedPage, ThePdfIsTitledWithTheFileName) {
+    const QStringList files = print(TestApp::sjis(QStringLiteral("本文")) + "\r\n", Settings{});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(pdftools::title(files[0]), QStringLiteral("printed.txt"));
+}
+
+}  // namespace
