@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QFontDatabase>
 
+#include "platform/qt/pdfrender.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
@@ -31,7 +31,10 @@ int main(int argc, char* argv[]) {
     {
         App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
         // Without the Japanese fonts every caption would show as boxes: say so once, then go on.
-        const QStringList missing = missingJapaneseFonts(QFontDatabase::families());
+        // Checked on what the font matching resolves the names to: the names the system lists
+        // are localized ("IPAゴシック" in a Japanese locale).
+        const QStringList missing = missingJapaneseFonts(
+            [](const QString& family) { return resolveFont(family).families; });
         if (!missing.isEmpty()) {
             qWarning("zelv: Japanese fonts missing: %s", qPrintable(missing.join(u',')));
             dialogs.inform(missingFontsMessage(missing));

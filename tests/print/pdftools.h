@@ -79,13 +79,23 @@ inline std::vector<std::vector<Word>> words(const QString& pdf) {
         pages.back().push_back(Word{text, m.captured(1).toDouble(), m.captured(2).toDouble(),
                                     m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
-    // pdftotext reads close lines as blocks; the order here is by line, then from the left.
-    for (auto& page : pages)
+    // pdftotext reads close lines as blocks; the order here is by line, then from the left. A
+    // word is on a line when its middle lies within the line's first word (fonts of one line
+    // may differ in height).
+    for (auto& page : pages) {
         std::stable_sort(page.begin(), page.end(), [](const Word& a, const Word& b) {
-            const double ay = (a.yMin + a.yMax) / 2, by = (b.yMin + b.yMax) / 2;
-            if (std::abs(ay - by) > 1) return ay < by;
-            return a.xMin < b.xMin;
+            return a.yMin + a.yMax < b.yMin + b.yMax;
         });
+        for (size_t start = 0; start < page.size();) {
+            size_t end = start + 1;
+            while (end < page.size() && (page[end].yMin + page[end].yMax) / 2 < page[start].yMax)
+                ++end;
+            std::stable_sort(page.begin() + static_cast<std::ptrdiff_t>(start),
+                             page.begin() + static_cast<std::ptrdiff_t>(end),
+                             [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
+            start = end;
+        }
+    }
     return pages;
 }
 

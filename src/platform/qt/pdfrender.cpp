@@ -75,16 +75,24 @@ cairo_font_face_t* openFace(FcPattern* pattern) {
     return cairo;
 }
 
+// A fontconfig pattern asking for a family, with the system's substitutions applied, as a
+// match or sort wants it. The caller destroys it.
+FcPattern* patternFor(const QString& family) {
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
 // The fonts fontconfig offers for one family, best first, each opened by cairo only when a
-// character first needs it. Shared by every render thread: lookups are remembered under a lock.
+// character first needs it. Each render thread has lists of its own (see FontCatalog); lookups
+// are remembered.
 class FontList {
 public:
     explicit FontList(const QString& family) {
-        FcPattern* pattern = FcPatternCreate();
-        const QByteArray name = family.toUtf8();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+        FcPattern* pattern = patternFor(family);
         FcResult result = FcResultNoMatch;
         FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
         if (sorted) {
@@ -215,16 +223,12 @@ int pageColumnsOf(QChar c) {
 
 ResolvedFont resolveFont(const QString& family) {
     ResolvedFont resolved;
-    FcPattern* pattern = FcPatternCreate();
-    const QByteArray name = family.toUtf8();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = patternFor(family);
     FcResult result = FcResultNoMatch;
     if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
         FcChar8* value = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
-            resolved.family = QString::fromUtf8(reinterpret_cast<const char*>(value));
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+            resolved.families << QString::fromUtf8(reinterpret_cast<const char*>(value));
         if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
             resolved.file = QString::fromUtf8(reinterpret_cast<const char*>(value));
         FcPatternDestroy(match);

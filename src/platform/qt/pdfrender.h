@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -35,10 +36,12 @@ private:
 // surrogate counted the character).
 int pageColumnsOf(QChar c);
 
-// The file name (family and style) fontconfig resolves a family name to, for checks of what the
-// system will really draw with.
+// The font fontconfig resolves a family name to, which is what pages are drawn with: every
+// family name the font has (in any language, so that "IPAGothic" and "IPAゴシック" are both
+// there whatever the locale) and its file. When nothing of that name is installed, this is
+// the font fontconfig offers instead.
 struct ResolvedFont {
-    QString family;  // the resolved font's own first family name
+    QStringList families;
     QString file;
 };
 ResolvedFont resolveFont(const QString& family);

@@ -39,11 +39,11 @@ bool setUpJapanese(QCoreApplication& app) {
     return true;
 }
 
-QStringList missingJapaneseFonts(const QStringList& installedFamilies) {
+QStringList missingJapaneseFonts(const std::function<QStringList(const QString&)>& familiesOf) {
     QStringList missing;
     for (const Substitution& s : kSubstitutions) {
         const QString family = QString::fromLatin1(s.installed);
-        if (!installedFamilies.contains(family, Qt::CaseInsensitive)) missing << family;
+        if (!familiesOf(family).contains(family, Qt::CaseInsensitive)) missing << family;
     }
     return missing;
 }
@@ -52,12 +52,13 @@ QString missingFontsMessage(const QStringList& missing) {
     QStringList packages;
     for (const QString& family : missing)
         packages << (family == QLatin1String("IPAMincho") ? QStringLiteral("fonts-ipafont-mincho")
-                                                           : QStringLiteral("fonts-ipafont-gothic"));
+                                                          : QStringLiteral("fonts-ipafont-gothic"));
     packages.removeDuplicates();
     // Without the fonts Japanese text shows as boxes, so the message says it in English first.
     return QStringLiteral("Japanese fonts are missing (") + missing.join(QStringLiteral(", ")) +
            QStringLiteral("). Japanese text cannot be shown or printed properly until ") +
-           (packages.size() > 1 ? QStringLiteral("the packages ") : QStringLiteral("the package ")) +
+           (packages.size() > 1 ? QStringLiteral("the packages ")
+                                : QStringLiteral("the package ")) +
            packages.join(QStringLiteral(" and ")) +
            (packages.size() > 1 ? QStringLiteral(" are") : QStringLiteral(" is")) +
            QStringLiteral(" installed:\r\n\r\n    sudo apt-get install ") +

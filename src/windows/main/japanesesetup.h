@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QCoreApplication;
 
@@ -11,8 +12,10 @@ class QCoreApplication;
 // キャンセル. Returns whether the translation was found.
 bool setUpJapanese(QCoreApplication& app);
 
-// The IPA font families the program maps its Japanese fonts to that are not installed.
-QStringList missingJapaneseFonts(const QStringList& installedFamilies);
+// The IPA font families the program maps its Japanese fonts to that are not installed: those
+// whose name the font matching resolves to a font of another family. familiesOf gives every
+// family name (in every language) of the font a name resolves to.
+QStringList missingJapaneseFonts(const std::function<QStringList(const QString&)>& familiesOf);
 // What to tell the user once at start when some are missing: which packages to install.
 QString missingFontsMessage(const QStringList& missing);
 
