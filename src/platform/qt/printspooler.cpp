@@ -78,6 +78,8 @@ public:
     bool finish() override {
         if (pdf_.finish() && dest_->finishDocument() && dest_->closeJob()) return true;
         failure = jobFailure(queue_, dest_->lastError());
+        // A job whose document did not arrive whole prints nothing of it.
+        dest_->cancelJob();
         return false;
     }
     void abandon() override { dest_->cancelJob(); }
