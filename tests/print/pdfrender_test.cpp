@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "pdftools.h"
 
@@ -153,6 +156,31 @@ TEST(PdfRender, ASinkThatRefusesEndsInFailure) {
         QStringLiteral("t"));
     EXPECT_TRUE(empty.finish());
     EXPECT_GT(taken, 0u);
+}
+
+TEST(PdfRender, StreamsRenderedAtOnceOnPassingThreadsEachHoldTheirOwnText) {
+    // Streams on threads that end while later streams go on: fonts are no thread's own.
+    constexpr int kThreads = 6;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<Rendered>> outs;
+        for (int i = 0; i < kThreads; ++i) outs.push_back(std::make_unique<Rendered>());
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                const QString text = QStringLiteral("第%1版 ∑ 한 😀 %2").arg(i).arg(round);
+                render(*outs[static_cast<size_t>(i)],
+                       {document(i % 2 ? QStringLiteral("IPAMincho") : QStringLiteral("IPAGothic"),
+                                 12, {text, text})});
+            });
+        for (std::thread& t : threads) t.join();
+        for (int i = 0; i < kThreads; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(outs[static_cast<size_t>(i)]->ok);
+            const QString text = QStringLiteral("第%1版 ∑ 한 😀 %2").arg(i).arg(round);
+            EXPECT_EQ(pdftools::text(outs[static_cast<size_t>(i)]->path),
+                      QStringList({text, text}));
+        }
+    }
 }
 
 }  // namespace

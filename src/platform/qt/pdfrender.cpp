@@ -53,7 +53,8 @@ void closeFace(void* face) {
 
 // A cairo face on a FreeType face of its own. Faces cairo makes from a pattern are shared by
 // every thread that draws the same font file, and their lock is taken for every glyph: with
-// one face for each thread the render threads no longer wait for one another.
+// faces of its own for each stream rendered at the same time, the render threads no longer
+// wait for one another.
 cairo_font_face_t* openFace(FcPattern* pattern) {
     FcChar8* file = nullptr;
     int index = 0;
@@ -87,8 +88,8 @@ FcPattern* patternFor(const QString& family) {
 }
 
 // The fonts fontconfig offers for one family, best first, each opened by cairo only when a
-// character first needs it. Each render thread has lists of its own (see FontCatalog); lookups
-// are remembered.
+// character first needs it. Used by one stream at a time (see FontCatalog); lookups are
+// remembered.
 class FontList {
 public:
     explicit FontList(const QString& family) {
@@ -114,7 +115,6 @@ public:
     FontList& operator=(const FontList&) = delete;
 
     GlyphSource source(char32_t c) {
-        std::lock_guard lock(mutex_);
         auto it = sources_.find(c);
         if (it != sources_.end()) return it->second;
         GlyphSource s;
@@ -130,14 +130,7 @@ public:
     }
 
     // The cairo face of an entry, at 1 unit per em.
-    cairo_font_face_t* face(int index) {
-        std::lock_guard lock(mutex_);
-        return faceLocked(static_cast<size_t>(index));
-    }
-
-    const FcPattern* pattern(int index) const {
-        return faces_.at(static_cast<size_t>(index)).pattern;
-    }
+    cairo_font_face_t* face(int index) { return faceOf(static_cast<size_t>(index)); }
 
 private:
     struct Face {
@@ -145,7 +138,7 @@ private:
         cairo_font_face_t* cairo;
     };
 
-    cairo_font_face_t* faceLocked(size_t index) {
+    cairo_font_face_t* faceOf(size_t index) {
         Face& f = faces_.at(index);
         if (!f.cairo) f.cairo = openFace(f.pattern);
         return f.cairo;
@@ -160,7 +153,7 @@ private:
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         // Measured at 1000 units, so that the advances keep their precision.
         cairo_matrix_init_scale(&unit, 1000, 1000);
-        cairo_font_face_t* face = faceLocked(index);
+        cairo_font_face_t* face = faceOf(index);
         if (!face) {
             cairo_font_options_destroy(options);
             return false;
@@ -183,20 +176,16 @@ private:
         return found;
     }
 
-    std::mutex mutex_;
     std::vector<Face> faces_;
     std::unordered_map<char32_t, GlyphSource> sources_;
 };
 
-// Font lists by family, one catalog for each thread that renders.
+// Font lists by family. A stream borrows a catalog of its own for its lifetime (see
+// CatalogPool), so streams rendered at the same time share no font and wait for no lock,
+// whichever threads they run on.
 class FontCatalog {
 public:
-    static FontCatalog& instance() {
-        thread_local FontCatalog catalog;
-        return catalog;
-    }
     FontList& list(const QString& family) {
-        std::lock_guard lock(mutex_);
         auto it = lists_.find(family);
         if (it == lists_.end())
             it = lists_.emplace(family, std::make_unique<FontList>(family)).first;
@@ -204,8 +193,32 @@ public:
     }
 
 private:
-    std::mutex mutex_;
     std::map<QString, std::unique_ptr<FontList>> lists_;
+};
+
+// The catalogs not borrowed at the moment, kept with what they have looked up for the next
+// stream: as many as streams were ever rendered at once.
+class CatalogPool {
+public:
+    static CatalogPool& instance() {
+        static CatalogPool pool;
+        return pool;
+    }
+    std::unique_ptr<FontCatalog> borrow() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) return std::make_unique<FontCatalog>();
+        std::unique_ptr<FontCatalog> c = std::move(free_.back());
+        free_.pop_back();
+        return c;
+    }
+    void giveBack(std::unique_ptr<FontCatalog> catalog) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(catalog));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<FontCatalog>> free_;
 };
 
 QString primaryFamily(const ScriptFont& f) {
@@ -258,12 +271,14 @@ struct PdfRender::Stream {
     };
     std::map<Key, cairo_scaled_font_t*> scaled;
     cairo_font_options_t* options = nullptr;
+    std::unique_ptr<FontCatalog> catalog = CatalogPool::instance().borrow();
 
     ~Stream() {
         for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
         if (cr) cairo_destroy(cr);
         if (surface) cairo_surface_destroy(surface);
         if (options) cairo_font_options_destroy(options);
+        CatalogPool::instance().giveBack(std::move(catalog));
     }
 
     cairo_scaled_font_t* scaledFont(FontList& list, int face, double twips, int scaleStep) {
@@ -303,7 +318,7 @@ struct PdfRender::Stream {
     double widthTwips = 0;  // of the printable area of the page being drawn
 
     FontUse& useOf(const ScriptFont& font) {
-        FontList* list = &FontCatalog::instance().list(primaryFamily(font));
+        FontList* list = &catalog->list(primaryFamily(font));
         const double em = font.points * kTwipsPerPoint;
         auto key = std::make_pair(list, static_cast<int>(std::lround(em * 100)));
         auto it = uses.find(key);
