@@ -1,14 +1,14 @@
 // The main print job to PDF against paps, for real Japanese documents of about 300 and 3,000
 // pages: each is loaded as "Ａ４縦" (margin 10 mm, 12-point Gothic, 66 lines a page), then
 //   - the job's page loop prints every page as its own document through the Qt backend into a
-//     PDF folder (render threads, cairo), and flush waits until the last file is written;
+//     PDF folder (one file for the run, cairo), and flush waits until the file is written;
 //   - the same pages rendered by PdfRender alone as one PDF stream (the render step of a job
 //     that makes one PDF of all its pages);
 //   - paps turns the same text (UTF-8) into PostScript in the same run, and once more piped
 //     through ps2pdf for its PDF size.
 // Prints pages per second, the ratios to paps and PDF bytes per page of each.
 //
-//   bench_print [pages, default: 300 and 3000] [rendering threads, default: auto]
+//   bench_print [pages, default: 300 and 3000]
 //
 // ZELV_BENCH_KEEP=<folder> keeps the PDFs of the print job there; ZELV_BENCH_SKIP_PEER=1 leaves
 // paps out (for profiling).
@@ -91,7 +91,7 @@ Run printJob(const QString& path, int threads) {
     // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
     const QString keep = qEnvironmentVariable("ZELV_BENCH_KEEP");
     options.pdfFolder = keep.isEmpty() ? out.path() : keep;
-    options.renderThreads = threads;
+    (void)threads;
     QtPrinter printer(options);
     bench::BenchApp run(&printer);
     App& app = run.app;
@@ -104,8 +104,17 @@ Run printJob(const QString& path, int threads) {
     if (std::getenv("ZELV_BENCH_VERBOSE")) std::fprintf(stderr, "page loop %.3f s\n", loop);
     Run r;
     r.seconds = seconds(start);
-    r.pages = static_cast<std::int64_t>(
-        QDir(options.pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
+    // One PDF file holds the run; its pages are counted by pdfinfo.
+    for (const QString& f :
+         QDir(options.pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+        const std::string cmd = "pdfinfo '" + QDir(options.pdfFolder).filePath(f).toStdString() +
+                                "' | sed -n 's/^Pages: *//p'";
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            long long n = 0;
+            if (std::fscanf(p, "%lld", &n) == 1) r.pages += n;
+            pclose(p);
+        }
+    }
     r.bytes = folderBytes(options.pdfFolder);
     return r;
 }
@@ -243,7 +252,7 @@ void measure(std::int64_t pages, int threads) {
     };
     std::printf("document: %s (%lld bytes), median of %d runs\n", path.c_str(),
                 static_cast<long long>(pages * kBytesPerPage), kRuns);
-    line("zelv print job, one PDF a page:", job);
+    line("zelv print job, one PDF a run:", job);
     line("zelv pages rendered as one PDF stream:", stream);
     std::printf(
         "%-40s %6lld pages in %7.3f s = %7.1f pages/s, %6lld PDF bytes/page (| ps2pdf, first 100 "

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 // A failure of the printer. Number 380 is the invalid-value failure of a refused paper size or
 // orientation; other numbers are the backend's own.
@@ -21,6 +23,15 @@ inline constexpr int kPaperB4 = 12;
 inline constexpr int kPaperB5 = 13;
 inline constexpr int kPortrait = 1;
 inline constexpr int kLandscape = 2;
+
+// A place print runs can go to: a CUPS destination, or the PDF folder.
+struct PrintDestination {
+    QString name;  // the CUPS name, or kPdfDestination
+    bool isDefault = false;
+};
+
+// The name that stands for PDF files in the output folder; a CUPS name never holds a blank.
+inline const QString kPdfDestination = QStringLiteral("PDF ファイル");
 
 // The system printer as the print paths use it. Positions are twips from the top left of the
 // printable area; font sizes are points. The first output after a document ended starts a new
@@ -59,6 +70,28 @@ public:
     virtual void endDoc() = 0;
     // Drops the current document unprinted.
     virtual void killDoc() = 0;
+
+    // A print run: every document ended between beginJob and endJob goes into one job named
+    // `title` at the destination (a CUPS job of one document per page, or one PDF file named
+    // after the title). Documents ended outside a run form a run of their own, closed by
+    // flush().
+    virtual void beginJob(const QString& title) { (void)title; }
+    // Waits until every document of the run has been handed on, then closes the job; a failure
+    // in handing one on or in closing is thrown here.
+    virtual void endJob() { flush(); }
+    // Ends the run without printing what has not been handed on yet: the open document and the
+    // ones waiting are dropped and the job, if it was created, is cancelled. Never throws.
+    virtual void cancelJob() { killDoc(); }
+    // What the user is to be told about the runs: the destination chosen earlier has gone, or
+    // where a PDF file is being written. Empty when there is nothing new.
+    virtual QStringList takeNotices() { return {}; }
+
+    // The destinations runs can go to, the system's default marked; kPdfDestination last.
+    virtual std::vector<PrintDestination> destinations() const { return {}; }
+    // Chooses the destination of the following runs (empty: the system's default). A name that
+    // is not there now is kept; the run then goes to the default and says so.
+    virtual void chooseDestination(const QString& name) { (void)name; }
+    virtual QString chosenDestination() const { return QString(); }
 
     // Waits until every ended document has been handed on (at the end of a job and before the
     // process ends); a failure in handing one on that no earlier operation reported is thrown

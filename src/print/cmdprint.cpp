@@ -11,6 +11,7 @@
 #include "platform/eventpump.h"
 #include "platform/printer.h"
 #include "print/frmstop.h"
+#include "print/printerjob.h"
 #include "print/printerror.h"
 #include "print/printjob.h"
 #include "print/printsetup.h"
@@ -53,14 +54,16 @@ enum class PagesEnd { Printed, Stopped, Ended };
 
 // The pages go on to the printer after their documents end: a page it refused shows only once
 // it has been handed on, and would otherwise pass for printed. Handing a long job to a CUPS
-// queue takes a while, so events run meanwhile. False when the program is ending.
-bool waitForHandOn(App& app) {
+// queue takes a while, so events run meanwhile; then the run's job is closed. False when the
+// program is ending.
+bool waitForHandOn(App& app, PrinterJob& run) {
     constexpr int kPollMs = 10;
     while (!app.printer().handedOn() && !app.state.ending) {
         app.eventPump().processEvents();
+        run.tellNotices();
         QThread::msleep(kPollMs);
     }
-    app.printer().flush();
+    run.end();
     // The stop button may have met the failure first while events ran.
     if (app.windows.hasStop())
         if (std::optional<PrintFailure> failure = app.windows.stop().takeFailure()) throw *failure;
@@ -89,7 +92,7 @@ std::int64_t printPage(App& app, std::int64_t next, std::int64_t page, bool page
 
 // The page loop. Windows are looked up afresh after every yield: another handler may have
 // discarded one meanwhile.
-PagesEnd printPages(App& app, bool pageNumbers) {
+PagesEnd printPages(App& app, PrinterJob& run, bool pageNumbers) {
     SharedState& state = app.state;
     std::int64_t next = 0;
     app.windows.stop().show();
@@ -100,18 +103,24 @@ PagesEnd printPages(App& app, bool pageNumbers) {
         app.eventPump().processEvents();
         if (state.ending) {
             printerror::discardDocument(app);
+            // The pages ended so far go on as they would have.
+            try {
+                run.end();
+            } catch (const PrintFailure&) {
+            }
             return PagesEnd::Ended;
         }
         if (std::optional<PrintFailure> failure = app.windows.stop().takeFailure()) throw *failure;
         if (state.stopRequested == 1) {
-            if (!waitForHandOn(app)) return PagesEnd::Ended;
+            if (!waitForHandOn(app, run)) return PagesEnd::Ended;
             return PagesEnd::Stopped;
         }
         app.windows.stop().lblstop->setText(blankNumber(page) + kPrinting);
         next = printPage(app, next, page, pageNumbers);
+        run.tellNotices();
         ++page;
     }
-    if (!waitForHandOn(app)) return PagesEnd::Ended;
+    if (!waitForHandOn(app, run)) return PagesEnd::Ended;
     return PagesEnd::Printed;
 }
 
@@ -152,10 +161,17 @@ bool handleFailure(App& app, const PrintFailure& failure) {
 }  // namespace
 
 void printLoadedDocument(App& app, bool pageNumbers) {
+    // Named after the file the pages come from.
+    const QString title =
+        runTitleOf(app.state.loadedFile.isEmpty() ? app.windows.zelv().cmbrecentfiles->currentText()
+                                                  : app.state.loadedFile);
     for (;;) {
         PagesEnd end;
         try {
-            end = printPages(app, pageNumbers);
+            // One run per try: a failure drops what of the run was not printed, and the pages
+            // printed again after a refusal are a job of their own.
+            PrinterJob run(app, title);
+            end = printPages(app, run, pageNumbers);
         } catch (const PrintFailure& failure) {
             if (handleFailure(app, failure)) continue;
             return;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/printer.h"
 #include "platform/userstore.h"
 #include "print/frmstop.h"
 #include "state/app.h"
@@ -43,6 +44,8 @@ const StoredPosition kPositions[] = {
 const QString kFirstRecent = QStringLiteral("RecentFile1");
 const QString kMainTop = QStringLiteral("zelvTop");
 const QString kFormColor = QStringLiteral("FormColor");
+const QString kPrintSection = QStringLiteral("Print");
+const QString kDestinationKey = QStringLiteral("Destination");
 
 QString recentKey(int place) { return QStringLiteral("RecentFile%1").arg(place); }
 
@@ -130,7 +133,18 @@ QPoint ontoNearestScreen(QPoint topLeft, QSize size) {
     return QPoint(x, y);
 }
 
+void loadPrinterChoice(App& app) {
+    const QString name = app.userStore().get(kStoreApp, kPrintSection, kDestinationKey);
+    if (!name.isEmpty()) app.printer().chooseDestination(name);
+}
+
+void savePrinterChoice(App& app, const QString& name) {
+    app.printer().chooseDestination(name);
+    app.userStore().set(kStoreApp, kPrintSection, kDestinationKey, name);
+}
+
 void Stateload(App& app) {
+    loadPrinterChoice(app);
     if (get(app, kFirstRecent).isEmpty()) return;
     loadRecentFiles(app);
     if (get(app, kMainTop).isEmpty()) return;

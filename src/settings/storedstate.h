@@ -16,6 +16,11 @@ void Stateload(App& app);
 // Records the path in the recent-files list and saves the positions and the colour key.
 void Statesave(App& app, const QString& path);
 
+// The printer's destination chosen in the menu (application "Zelv", section "Print", key
+// "Destination"): read at start-up and given to the printer, written when it is chosen.
+void loadPrinterChoice(App& app);
+void savePrinterChoice(App& app, const QString& name);
+
 // A window position in twips as the store holds it: decimal text of a single-precision number.
 QString positionText(int twips);
 

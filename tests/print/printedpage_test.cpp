@@ -206,18 +206,18 @@ TEST_F(PrintedPage, AddedLinesStayOnOneSheetWithTheirPageNumber) {
         const QStringList files = print(file, s);
         const int perPage = static_cast<int>(app->state.linesPerPage);
         ASSERT_GT(perPage, 0);
-        ASSERT_EQ(files.size(), (400 + perPage - 1) / perPage);
+        // The run is one file, each page of the job one sheet of it.
+        ASSERT_EQ(files.size(), 1);
+        const auto pages = pdftools::words(files[0]);
+        ASSERT_EQ(static_cast<int>(pages.size()), (400 + perPage - 1) / perPage);
+        const double bottom = pageHeightPt(files[0]) - kEdgePt;
         for (int p = 0; p < 2; ++p) {
             SCOPED_TRACE(p + 1);
-            EXPECT_EQ(pdftools::pages(files[p]), 1);
             QStringList expected = lines.mid(p * perPage, perPage);
             if (s.pageNumbers) expected << QStringLiteral("- %1 -").arg(p + 1);
-            EXPECT_EQ(pdftools::text(files[p]), expected);
-            const double bottom = pageHeightPt(files[p]) - kEdgePt;
+            EXPECT_EQ(pdftools::text(files[0], p + 1), expected);
             double previous = 0;
-            const auto pages = pdftools::words(files[p]);
-            ASSERT_EQ(pages.size(), 1u);
-            for (const pdftools::Word& w : pages[0]) {
+            for (const pdftools::Word& w : pages[static_cast<size_t>(p)]) {
                 EXPECT_GE(w.yMin, kEdgePt - kTolerancePt);
                 EXPECT_LE(w.yMax, bottom + kTolerancePt);
                 EXPECT_GE(w.yMin, previous - kTolerancePt);

@@ -73,8 +73,13 @@ TEST_F(TextBlock, PrintsTheTextAsOneDocumentWithoutMargin) {
     main().cmbtype->setEditText(QStringLiteral("Ｂ５縦"));
     main().optmin->setChecked(true);
     main().chksmall->setChecked(true);
-    printTextDocument(*t.app, QStringLiteral("一行目\r\n二行目"));
+    printTextDocument(*t.app, QStringLiteral("一行目\r\n二行目"), QStringLiteral("memo.txt"));
     ASSERT_EQ(t.printer.documents.size(), 1u);
+    // The document is the whole of one run named as asked, closed when it ends.
+    ASSERT_EQ(t.printer.runs.size(), 1u);
+    EXPECT_EQ(t.printer.runs[0].title, QStringLiteral("memo.txt"));
+    EXPECT_TRUE(t.printer.runs[0].ended);
+    EXPECT_EQ(t.printer.runs[0].endDocument, 1u);
     const auto& d = t.printer.documents[0];
     EXPECT_EQ(d.paperSize, 13);
     EXPECT_EQ(d.orientation, 1);
@@ -95,7 +100,7 @@ TEST_F(TextBlock, PrintsTheTextAsOneDocumentWithoutMargin) {
 TEST_F(TextBlock, ALongTextContinuesOnPagesOfTheSameDocument) {
     t.printer.pageHeight = 240 * 10;
     QStringList lines = numbered(25);
-    printTextDocument(*t.app, lines.join(QStringLiteral("\r\n")));
+    printTextDocument(*t.app, lines.join(QStringLiteral("\r\n")), QStringLiteral("t"));
     ASSERT_EQ(t.printer.documents.size(), 1u);
     EXPECT_EQ(t.printer.documents[0].pages.size(), 3u);
     EXPECT_EQ(textsOf(t.printer.documents[0]), lines);
@@ -103,9 +108,12 @@ TEST_F(TextBlock, ALongTextContinuesOnPagesOfTheSameDocument) {
 
 TEST_F(TextBlock, RefusedPaperLeavesNothingOpen) {
     t.printer.refusedPaper = {9};
-    EXPECT_THROW(printTextDocument(*t.app, QStringLiteral("x")), PrintFailure);
+    EXPECT_THROW(printTextDocument(*t.app, QStringLiteral("x"), QStringLiteral("t")), PrintFailure);
     EXPECT_FALSE(t.printer.open());
     EXPECT_TRUE(t.printer.documents.empty());
+    // The run is cancelled, not left open for the next print.
+    ASSERT_EQ(t.printer.runs.size(), 1u);
+    EXPECT_TRUE(t.printer.runs[0].cancelled);
 }
 
 TEST(Frmstop, HasItsCaptionButtonAndLabel) {

@@ -348,4 +348,70 @@ TEST_F(PageLoop, AFailureOfTheStopActionGoesThroughTheRule) {
     EXPECT_TRUE(t.app->ended());
 }
 
+// The main print job is one run named after the loaded file; a 中止 ends it with the pages
+// before, a failure cancels it.
+TEST_F(PageLoop, TheJobIsOneRunNamedAfterTheLoadedFile) {
+    struct Case {
+        const char* name;
+        int stopAtPump;  // 0: none
+        bool fail;
+        std::size_t documents;
+        bool ended;
+    } cases[] = {
+        {"printed", 0, false, 5, true},
+        {"stopped on page 2", 2, false, 2, true},
+        {"failed", 0, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.printer.runs.clear();
+        t.printer.documents.clear();
+        t.dialogs.shown.clear();
+        t.state().stopRequested = 0;
+        t.state().loadedFile = QStringLiteral("/data/月報.txt");
+        fillStore(numbered(10), 2);
+        t.printer.failOnEndDoc = c.fail;
+        t.eventPump.pumps = 0;
+        t.eventPump.onPump = [&](int pump) {
+            if (pump == c.stopAtPump) t.app->windows.stop().cmdstop->click();
+        };
+        main().show();
+        printLoadedDocument(*t.app, false);
+        ASSERT_EQ(t.printer.runs.size(), 1u);
+        EXPECT_EQ(t.printer.runs[0].title, QStringLiteral("月報.txt"));
+        EXPECT_EQ(t.printer.runs[0].ended, c.ended);
+        EXPECT_EQ(t.printer.runs[0].cancelled, !c.ended);
+        if (c.ended) EXPECT_EQ(t.printer.runs[0].endDocument, c.documents);
+    }
+}
+
+// What the printer has to say about a run (where its PDF goes, a printer that has gone) is a
+// message box; started with a file, it goes to the standard output instead.
+TEST_F(PageLoop, PrinterNoticesAreShownOrWrittenToTheStandardOutput) {
+    const QString notice = QStringLiteral("印刷結果を PDF ファイルに保存します: /tmp/x/月報.pdf");
+    for (const bool startedWithFile : {false, true}) {
+        SCOPED_TRACE(startedWithFile);
+        t.dialogs.shown.clear();
+        fillStore(numbered(4), 2);
+        main().startedWithFile = startedWithFile ? 1 : 0;
+        bool told = false;
+        t.printer.onLine = [&](int) {
+            if (!told) t.printer.notices << notice;
+            told = true;
+        };
+        testing::internal::CaptureStdout();
+        printLoadedDocument(*t.app, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        t.printer.onLine = nullptr;
+        if (startedWithFile) {
+            EXPECT_TRUE(t.dialogs.shown.empty());
+            EXPECT_EQ(out, notice.toLocal8Bit().toStdString() + "\n");
+        } else {
+            ASSERT_EQ(t.dialogs.shown.size(), 1u);
+            EXPECT_EQ(t.dialogs.shown[0].text, notice);
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "privatecups.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -71,9 +74,26 @@ QString ppdFor(const QStringList& sizes) {
     return ppd;
 }
 
+// A TCP port of 127.0.0.1 that nothing listens on now.
+int freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
 }  // namespace
 
-PrivateCups::PrivateCups() {
+PrivateCups::PrivateCups(bool listenOnLoopback) {
+    if (listenOnLoopback) port_ = freeLoopbackPort();
     oldServer_ = qgetenv("CUPS_SERVER");
     oldServerRoot_ = qgetenv("CUPS_SERVERROOT");
     oldHome_ = qgetenv("HOME");
@@ -97,8 +117,45 @@ PrivateCups::~PrivateCups() { stop(); }
 QString PrivateCups::socket() const { return dir_.filePath(QStringLiteral("cups.sock")); }
 QString PrivateCups::jobsFolder() const { return dir_.filePath(QStringLiteral("jobs")); }
 
+QString PrivateCups::admin(const QString& program, const QStringList& args, int* exitCode) const {
+    return run(program, args, exitCode);
+}
+
+QString PrivateCups::ippUri(const QString& queue) const {
+    return QStringLiteral("ipp://127.0.0.1:%1/printers/%2").arg(port_).arg(queue);
+}
+
+void PrivateCups::setMillisecondsPerPage(int ms) {
+    writeText(dir_.filePath(QStringLiteral("delay")), QString::number(ms / 1000.0, 'f', 3));
+}
+
+QString PrivateCups::jobTitle(const QString& jobFile) const {
+    return jobFacts(jobFile, QStringLiteral(".title"));
+}
+
+QString PrivateCups::jobQueue(const QString& jobFile) const {
+    return jobFacts(jobFile, QStringLiteral(".queue"));
+}
+
+QString PrivateCups::jobOptions(const QString& jobFile) const {
+    return jobFacts(jobFile, QStringLiteral(".options"));
+}
+
+QString PrivateCups::jobFacts(const QString& jobFile, const QString& suffix) const {
+    QFile f(QFileInfo(jobFile).path() + QLatin1Char('/') + QFileInfo(jobFile).completeBaseName() +
+            suffix);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
 QString PrivateCups::run(const QString& program, const QStringList& args, int* exitCode) const {
     QProcess p;
+    // Always this scheduler, whichever one the process environment points at now.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), socket());
+    env.insert(QStringLiteral("CUPS_SERVERROOT"), dir_.filePath(QStringLiteral("conf")));
+    env.insert(QStringLiteral("HOME"), dir_.filePath(QStringLiteral("home")));
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     p.waitForFinished(20000);
@@ -115,6 +172,16 @@ bool PrivateCups::start() {
     QFile::link(QStringLiteral("/usr/lib/cups/daemon/cups-exec"),
                 d.filePath(QStringLiteral("bin/daemon/cups-exec")));
     QFile::link(QStringLiteral("/usr/lib/cups/filter"), d.filePath(QStringLiteral("bin/filter")));
+    // The IPP backend, for queues that print to another scheduler: owner-only, so it runs as
+    // root as the collector does. Filters run as the scheduler's user, who may pass through
+    // (not read) this folder to reach them.
+    const QString ipp = d.filePath(QStringLiteral("bin/backend/ipp"));
+    QFile::copy(QStringLiteral("/usr/lib/cups/backend/ipp"), ipp);
+    QFile(ipp).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    QFile(root).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                               QFileDevice::ExeOther);
 
     const QString backend = QStringLiteral(
                                 "#!/bin/sh\n"
@@ -127,6 +194,15 @@ bool PrivateCups::start() {
                                 "n=$(printf '%08d' \"$1\")\n"
                                 "if [ -n \"$6\" ]; then cat \"$6\" > \"$out/.$n.tmp\"; else cat > "
                                 "\"$out/.$n.tmp\"; fi\n"
+                                "printf '%s\\n' \"$3\" > \"$out/$n.title\"\n"
+                                "printf '%s\\n' \"$5\" > \"$out/$n.options\"\n"
+                                "printf '%s\\n' \"$PRINTER\" > \"$out/$n.queue\"\n"
+                                "d=$(cat '") +
+                            dir_.filePath(QStringLiteral("delay")) +
+                            QStringLiteral(
+                                "' 2>/dev/null)\n"
+                                "if [ -n \"$d\" ]; then p=$(pdfinfo \"$out/.$n.tmp\" | sed -n "
+                                "'s/^Pages: *//p'); sleep $(awk \"BEGIN{print ${p:-1}*$d}\"); fi\n"
                                 "mv \"$out/.$n.tmp\" \"$out/$n.pdf\"\n");
     // Owner-only, so cupsd runs it as root and it can write into this private folder.
     writeText(d.filePath(QStringLiteral("bin/backend/zelvcollect")), backend,
@@ -142,12 +218,14 @@ bool PrivateCups::start() {
             .arg(root);
     const QString conf =
         QStringLiteral(
-            "LogLevel warn\nListen %1\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+            "LogLevel %3\nListen %1\n%2Browsing No\nWebInterface No\nDefaultAuthType None\n"
             "PreserveJobFiles No\nPreserveJobHistory No\n"
             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
             "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n"
             "</Policy>\n")
-            .arg(socket());
+            .arg(socket(), port_ ? QStringLiteral("Listen 127.0.0.1:%1\n").arg(port_) : QString(),
+                 // ZELV_CUPS_LOGLEVEL=debug: the schedulers' whole story in diagnostics().
+                 qEnvironmentVariable("ZELV_CUPS_LOGLEVEL", QStringLiteral("warn")));
     writeText(d.filePath(QStringLiteral("conf/cups-files.conf")), files);
     writeText(d.filePath(QStringLiteral("conf/cupsd.conf")), conf);
     writeText(d.filePath(QStringLiteral("conf/client.conf")), QString());
@@ -208,7 +286,8 @@ bool PrivateCups::addQueue(const QString& name, const QStringList& pageSizes, bo
     int rc = -1;
     const QString out = run(QStringLiteral("lpadmin"),
                             {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                             QStringLiteral("zelvcollect:/"), QStringLiteral("-P"), ppd},
+                             QStringLiteral("zelvcollect:/"), QStringLiteral("-P"), ppd,
+                             QStringLiteral("-o"), QStringLiteral("printer-is-shared=true")},
                             &rc);
     if (rc != 0) {
         unavailable_ = QStringLiteral("lpadmin failed: ") + out;
@@ -219,6 +298,16 @@ bool PrivateCups::addQueue(const QString& name, const QStringList& pageSizes, bo
         if (rc != 0) return false;
     }
     return true;
+}
+
+bool PrivateCups::addEverywhereQueue(const QString& name, const QString& uri) {
+    int rc = -1;
+    const QString out = run(QStringLiteral("lpadmin"),
+                            {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                             uri, QStringLiteral("-m"), QStringLiteral("everywhere")},
+                            &rc);
+    if (rc != 0) unavailable_ = QStringLiteral("lpadmin -m everywhere failed: ") + out;
+    return rc == 0;
 }
 
 QStringList PrivateCups::waitForJobs(int count, int timeoutMs) const {

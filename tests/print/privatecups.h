@@ -15,7 +15,9 @@
 // script of its own that keeps every job's file in jobsFolder(), named by job id.
 class PrivateCups {
 public:
-    PrivateCups();
+    // `listenOnLoopback`: also on a free TCP port of 127.0.0.1, for another scheduler to print
+    // to.
+    explicit PrivateCups(bool listenOnLoopback = false);
     ~PrivateCups();
 
     // Empty when the scheduler runs, else why it cannot run here.
@@ -24,8 +26,23 @@ public:
     // A queue taking PDF as it is, with these PPD page sizes ("A4", "A3", "B4", "B5").
     bool addQueue(const QString& name, const QStringList& pageSizes, bool makeDefault);
 
+    // A queue of this scheduler printing through IPP Everywhere to `uri` (lpadmin -m everywhere).
+    bool addEverywhereQueue(const QString& name, const QString& uri);
+    // The IPP address of a queue of this scheduler on the loopback port.
+    QString ippUri(const QString& queue) const;
+    // The collector takes this long per page of a job (a slow printer).
+    void setMillisecondsPerPage(int ms);
+    // Runs a CUPS administration command against this scheduler (cupsdisable, lpadmin -x ...).
+    QString admin(const QString& program, const QStringList& args, int* exitCode = nullptr) const;
+
     QString socket() const;
     QString jobsFolder() const;
+    // The title the job of a file in jobsFolder() had.
+    QString jobTitle(const QString& jobFile) const;
+    // The options it was printed with ("media=... job-uuid=...").
+    QString jobOptions(const QString& jobFile) const;
+    // The queue it was printed on.
+    QString jobQueue(const QString& jobFile) const;
     // Waits until the folder holds `count` job files; returns them in job order.
     QStringList waitForJobs(int count, int timeoutMs = 20000) const;
 
@@ -34,10 +51,12 @@ public:
 
 private:
     bool start();
+    QString jobFacts(const QString& jobFile, const QString& suffix) const;
     void stop();
     QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) const;
 
     QTemporaryDir dir_;
+    int port_ = 0;
     std::unique_ptr<QProcess> cupsd_;
     QString unavailable_;
     QByteArray oldServer_, oldServerRoot_, oldHome_;

@@ -52,7 +52,8 @@ const QStringList kJapanese = {
     QStringLiteral("しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。"),
 };
 
-TEST_F(PdfOutput, EveryPageIsItsOwnFileInOrderOnThePaperAsked) {
+// A print run is one PDF file named after the text file, its pages in order on the paper asked.
+TEST_F(PdfOutput, ARunIsOneFileNamedAfterTheTextWithEveryPageInOrder) {
     struct Case {
         const char* paper;
         double width, height;  // points
@@ -72,6 +73,7 @@ TEST_F(PdfOutput, EveryPageIsItsOwnFileInOrderOnThePaperAsked) {
         QtPrinter own(o);
         App run(Services{t.dialogs, own, t.clipboard, t.userStore, t.programInfo, t.eventPump});
         frmzelv& m = run.windows.zelv();
+        m.cmbrecentfiles->setEditText(QStringLiteral("/home/u/文書/猫.txt"));
         m.cmbtype->setEditText(QString::fromUtf8(c.paper));
         m.txtleftmage->setText(QStringLiteral("10"));
         m.findChild<QRadioButton*>(QString::fromLatin1(c.font))->setChecked(true);
@@ -83,37 +85,84 @@ TEST_F(PdfOutput, EveryPageIsItsOwnFileInOrderOnThePaperAsked) {
         }
         s.totalLines = kJapanese.size();
         s.linesPerPage = 2;
+        const std::size_t shownBefore = t.dialogs.shown.size();
         printLoadedDocument(run, true);
         own.flush();
 
         const QStringList files = pdftools::pdfsIn(folder.path());
-        ASSERT_EQ(files.size(), 3);
+        ASSERT_EQ(files, QStringList{folder.filePath(QStringLiteral("猫.pdf"))});
+        ASSERT_EQ(pdftools::pages(files[0]), 3);
+        EXPECT_TRUE(pdftools::fontsEmbedded(files[0]));
+        const QSizeF size = pdftools::pageSizePoints(files[0]);
+        EXPECT_NEAR(size.width(), c.width, 1);
+        EXPECT_NEAR(size.height(), c.height, 1);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(pdftools::pages(files[i]), 1);
-            EXPECT_TRUE(pdftools::fontsEmbedded(files[i]));
-            const QSizeF size = pdftools::pageSizePoints(files[i]);
-            EXPECT_NEAR(size.width(), c.width, 1);
-            EXPECT_NEAR(size.height(), c.height, 1);
             QStringList expected = kJapanese.mid(i * 2, 2);
             expected << QStringLiteral("- %1 -").arg(i + 1);
-            EXPECT_EQ(pdftools::text(files[i]), expected);
+            EXPECT_EQ(pdftools::text(files[0], i + 1), expected);
         }
         EXPECT_TRUE(QDir(folder.path())
                         .entryList({QStringLiteral(".*.part")}, QDir::Hidden | QDir::Files)
                         .isEmpty());
+        // The user is told once where the run is written.
+        ASSERT_EQ(t.dialogs.shown.size(), shownBefore + 1);
+        EXPECT_TRUE(t.dialogs.shown.back().text.endsWith(files[0]));
     }
 }
 
 TEST_F(PdfOutput, ATextBlockContinuesOnPagesOfOneDocument) {
     QStringList lines;
     for (int i = 1; i <= 150; ++i) lines << QStringLiteral("第%1行・日本語の文章").arg(i);
-    printTextDocument(*app, lines.join(QStringLiteral("\r\n")));
-    printer->flush();
+    printTextDocument(*app, lines.join(QStringLiteral("\r\n")), QStringLiteral("クリップボード"));
     const QStringList files = pdftools::pdfsIn(out.path());
-    ASSERT_EQ(files.size(), 1);
+    ASSERT_EQ(files, QStringList{out.filePath(QStringLiteral("クリップボード.pdf"))});
     EXPECT_EQ(pdftools::pages(files[0]), 3);
     EXPECT_EQ(pdftools::text(files[0]), lines);
+}
+
+// Runs of the same name never replace a file: they take the next free "name (n).pdf", and the
+// first write of each run names its own file, once.
+TEST_F(PdfOutput, RunsOfOneNameTakeTheNextFreeNameAndReplaceNothing) {
+    QFile mine(out.filePath(QStringLiteral("memo.pdf")));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("the user's own file");
+    mine.close();
+    QFile third(out.filePath(QStringLiteral("memo (3).pdf")));
+    ASSERT_TRUE(third.open(QIODevice::WriteOnly));
+    third.close();
+
+    const QStringList expected = {QStringLiteral("memo (2).pdf"), QStringLiteral("memo (4).pdf"),
+                                  QStringLiteral("memo (5).pdf")};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        printer->beginJob(QStringLiteral("memo.txt"));
+        for (int page = 1; page <= 2; ++page) {
+            printer->printLine(QStringLiteral("run %1 page %2").arg(run).arg(page));
+            printer->endDoc();
+        }
+        printer->endJob();
+        const QString file = out.filePath(expected[run]);
+        EXPECT_EQ(printer->takeNotices(),
+                  QStringList{QStringLiteral("印刷結果を PDF ファイルに保存します: ") + file});
+        EXPECT_EQ(pdftools::text(file), (QStringList{QStringLiteral("run %1 page 1").arg(run),
+                                                     QStringLiteral("run %1 page 2").arg(run)}));
+    }
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("the user's own file"));
+    EXPECT_EQ(QFileInfo(third).size(), 0);
+    EXPECT_EQ(pdftools::pdfsIn(out.path()).size(), 5);
+}
+
+// A cancelled run leaves nothing in the folder, a run without documents no file at all.
+TEST_F(PdfOutput, ACancelledOrEmptyRunLeavesNoFile) {
+    printer->beginJob(QStringLiteral("memo.txt"));
+    printer->printLine(QStringLiteral("x"));
+    printer->endDoc();
+    printer->cancelJob();
+    printer->beginJob(QStringLiteral("memo.txt"));
+    printer->endJob();
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(PdfOutput, TheBasePageFitsItsPaperWithPageNumbers) {
@@ -122,9 +171,9 @@ TEST_F(PdfOutput, TheBasePageFitsItsPaperWithPageNumbers) {
     printLoadedDocument(*app, true);
     printer->flush();
     const QStringList files = pdftools::pdfsIn(out.path());
-    ASSERT_EQ(files.size(), 2);
-    for (const QString& f : files) EXPECT_EQ(pdftools::pages(f), 1);
-    const QStringList second = pdftools::text(files[1]);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(pdftools::pages(files[0]), 2);
+    const QStringList second = pdftools::text(files[0], 2);
     ASSERT_EQ(second.size(), 65);
     EXPECT_EQ(second.front(), QStringLiteral("行65"));
     EXPECT_EQ(second.back(), QStringLiteral("- 2 -"));
@@ -182,6 +231,7 @@ TEST(QtPrinterSetup, AnUnwritableFolderIsAFailureOfItsOwn) {
     printer.printLine(QStringLiteral("x"));
     try {
         printer.endDoc();
+        printer.flush();  // the run's file is made as its first document is handed on
         FAIL() << "no failure";
     } catch (const PrintFailure& f) {
         EXPECT_NE(f.number, 380);

@@ -1,7 +1,7 @@
-// The printer goes away under a running print job: the CUPS queue is stopped, set to reject
+// The printer goes away under a running print run: the CUPS queue is stopped, set to reject
 // jobs or deleted between two pages (through a scheduler of the test's own), or the PDF output
 // folder cannot be written. The user sees the print-error rule's message or the job completes
-// as designed; no page is lost or doubled.
+// as designed; no page is lost or doubled, and no cut-off output passes for a printed run.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "faultkit.h"
 #include "platform/cp932.h"
@@ -103,10 +104,11 @@ private:
     QtPrinter& printer_;
 };
 
-// The first line of every job file, in job order.
-QStringList markersOf(const QStringList& jobs) {
+// The first line of every page of a job file.
+QStringList markersOf(const QString& job) {
     QStringList out;
-    for (const QString& job : jobs) out << pdftools::text(job).value(0);
+    const int pages = pdftools::pages(job);
+    for (int p = 1; p <= pages; ++p) out << pdftools::text(job, p).value(0);
     return out;
 }
 
@@ -128,7 +130,7 @@ protected:
 constexpr int kPages = 12;
 constexpr int kFaultPage = 5;
 
-TEST_F(QueueFaults, StoppedQueueHoldsTheJobsUntilItIsStartedAgain) {
+TEST_F(QueueFaults, StoppedQueueHoldsTheJobUntilItIsStartedAgain) {
     std::unique_ptr<QtPrinter> printer = printerOnFreshThread();
     ASSERT_EQ(printer->destination(), kQueue);
     RealPrinterRun run(*printer);
@@ -140,27 +142,31 @@ TEST_F(QueueFaults, StoppedQueueHoldsTheJobsUntilItIsStartedAgain) {
     EXPECT_TRUE(run.t.dialogs.shown.empty());
     EXPECT_FALSE(run.app->ended());
     EXPECT_EQ(run.app->windows.zelv().windowTitle(), QStringLiteral("ZELV"));
-    // Held, not lost: the pages come out when the queue runs again.
+    // Held, not lost: the run comes out when the queue runs again.
+    QThread::msleep(300);
+    EXPECT_TRUE(cups.waitForJobs(1, 0).isEmpty());
     ASSERT_EQ(runTool(QStringLiteral("cupsenable"), {kQueue}), 0);
-    const QStringList jobs = cups.waitForJobs(kPages, 60000);
-    ASSERT_EQ(jobs.size(), kPages) << cups.diagnostics().toStdString();
-    EXPECT_EQ(markersOf(jobs), expectedMarkers(1, kPages));
+    const QStringList jobs = cups.waitForJobs(1, 60000);
+    ASSERT_EQ(jobs.size(), 1) << cups.diagnostics().toStdString();
+    EXPECT_EQ(markersOf(jobs[0]), expectedMarkers(1, kPages));
 }
 
-// A queue that stops taking jobs: the job fails at the first page it cannot hand on, the
-// print-error rule shows its message and ends the program; the pages before stay printed.
-TEST_F(QueueFaults, RejectingOrDeletedQueueEndsWithTheErrorMessage) {
+// The queue changes under a running run. One that stops taking new jobs still takes the run's
+// job, created before: it comes out whole. One that is deleted takes the job with it: the
+// print-error rule shows its message and ends the program.
+TEST_F(QueueFaults, RejectingOrDeletedQueueMidRun) {
     struct Case {
         const char* name;
         QString program;
         QStringList args;
         int atPage;
+        bool fails;
     };
     const Case cases[] = {
-        {"rejecting", QStringLiteral("cupsreject"), {kQueue}, kFaultPage},
-        {"deleted", QStringLiteral("lpadmin"), {QStringLiteral("-x"), kQueue}, kFaultPage},
-        // When the fault comes as the last page goes out, no later page can carry the failure.
-        {"rejecting at the last page", QStringLiteral("cupsreject"), {kQueue}, kPages},
+        {"rejecting", QStringLiteral("cupsreject"), {kQueue}, kFaultPage, false},
+        {"deleted", QStringLiteral("lpadmin"), {QStringLiteral("-x"), kQueue}, kFaultPage, true},
+        {"deleted at the last page", QStringLiteral("lpadmin"), {QStringLiteral("-x"), kQueue},
+         kPages, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,20 +181,25 @@ TEST_F(QueueFaults, RejectingOrDeletedQueueEndsWithTheErrorMessage) {
         run.t.eventPump.onPump = [&](int page) {
             if (page != c.atPage) return;
             printer->flush();  // the pages before have been handed on
-            // and have come out: deleting a queue cancels the jobs still waiting in it.
-            cups.waitForJobs(c.atPage - 1, 20000);
             ASSERT_EQ(runTool(c.program, c.args), 0);
         };
         run.print();
 
         const std::vector<QString> errors = run.errorMessages();
+        if (!c.fails) {
+            EXPECT_TRUE(errors.empty());
+            const QStringList printed = cups.waitForJobs(1, 20000);
+            ASSERT_EQ(printed.size(), 1) << cups.diagnostics().toStdString();
+            EXPECT_EQ(markersOf(printed[0]), expectedMarkers(1, kPages));
+            continue;
+        }
         ASSERT_EQ(errors.size(), 1u) << cups.diagnostics().toStdString();
         EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1001zelv") + kErrorEnd + QLatin1Char('\r')))
             << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(kQueue));
         EXPECT_TRUE(run.app->ended());
-        const QStringList printed = cups.waitForJobs(c.atPage - 1, 20000);
-        EXPECT_EQ(markersOf(printed), expectedMarkers(1, c.atPage - 1));
+        QThread::msleep(300);
+        EXPECT_TRUE(cups.waitForJobs(1, 0).isEmpty());
     }
 }
 
@@ -215,7 +226,12 @@ TEST(PdfFolderFaults, FolderThatCannotBeWrittenEndsWithTheErrorMessage) {
          }},
     };
     if (ro.unavailable().isEmpty())
-        cases.push_back({"a file system made read-only during the job", ro.path(), [&] { ro.makeReadOnly(); }});
+    {
+        // Made read-only before the run: during it the run's open file keeps the file system
+        // from being remounted, and the run completes.
+        EXPECT_TRUE(ro.makeReadOnly());
+        cases.push_back({"a read-only file system", ro.path(), nullptr});
+    }
     else
         ADD_FAILURE() << ro.unavailable().toStdString();
 
@@ -238,16 +254,19 @@ TEST(PdfFolderFaults, FolderThatCannotBeWrittenEndsWithTheErrorMessage) {
         EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1002zelv") + kErrorEnd + QLatin1Char('\r')))
             << errors[0].toStdString();
         EXPECT_TRUE(run.app->ended());
-        if (c.before) EXPECT_EQ(pdftools::pdfsIn(c.folder).size(), 0u + (QFileInfo(c.folder).isDir() ? 2 : 0));
+        // No PDF passes for the run: at most the empty file that held its name on a file
+        // system that could no longer remove it.
+        for (const QString& pdf : pdftools::pdfsIn(c.folder)) EXPECT_EQ(QFileInfo(pdf).size(), 0) << pdf.toStdString();
     }
     EXPECT_EQ(TestApp::readFile(plain), QByteArray("a file, not a folder"));
 }
 
-// The PDF folder's disk fills during the job: the page that does not fit is reported, and no
-// cut-off PDF passes for a printed page.
-TEST(PdfFolderFaults, FullDiskIsReportedAndLeavesOnlyWholePages) {
+// The PDF folder's disk fills during the run: the failure is reported, and no cut-off PDF
+// passes for the printed run.
+TEST(PdfFolderFaults, FullDiskIsReportedAndLeavesNoCutOffFile) {
     QTemporaryDir dir;
-    faultkit::ScopedTmpfs small(dir.filePath(QStringLiteral("small")), "256k");
+    // Smaller than the run's one file, which holds its font once.
+    faultkit::ScopedTmpfs small(dir.filePath(QStringLiteral("small")), "16k");
     if (!small.unavailable().isEmpty()) GTEST_SKIP() << small.unavailable().toStdString();
     QtPrinter::Options o;
     o.forcePdf = true;
@@ -261,18 +280,8 @@ TEST(PdfFolderFaults, FullDiskIsReportedAndLeavesOnlyWholePages) {
     EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1002zelv") + kErrorEnd + QLatin1Char('\r')))
         << errors[0].toStdString();
     EXPECT_TRUE(run.app->ended());
-    const QStringList pdfs = pdftools::pdfsIn(small.path());
-    ASSERT_LT(pdfs.size(), 400);
-    std::printf("full PDF disk: %d whole pages written before the failure\n", static_cast<int>(pdfs.size()));
-    int page = 0;
-    for (const QString& pdf : pdfs) {
-        SCOPED_TRACE(pdf.toStdString());
-        ++page;
-        EXPECT_EQ(pdftools::pages(pdf), 1);
-        EXPECT_EQ(pdftools::text(pdf).value(0), RealPrinterRun::marker(page));
-    }
-    // No hidden half-rendered file stays behind either.
-    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden).size(), pdfs.size());
+    // Neither the run's file nor its hidden part stays behind.
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

@@ -79,3 +79,29 @@ bool RecordingPrinter::handedOn() const {
     --handOnPolls;
     return false;
 }
+
+void RecordingPrinter::beginJob(const QString& title) {
+    runs.push_back(Run{title, documents.size(), 0, false, false});
+}
+
+void RecordingPrinter::endJob() {
+    if (inRun()) {
+        runs.back().ended = true;
+        runs.back().endDocument = documents.size();
+    }
+    flush();
+}
+
+void RecordingPrinter::cancelJob() {
+    if (inRun()) {
+        runs.back().cancelled = true;
+        runs.back().endDocument = documents.size();
+    }
+    killDoc();
+}
+
+QStringList RecordingPrinter::takeNotices() {
+    QStringList out;
+    out.swap(notices);
+    return out;
+}

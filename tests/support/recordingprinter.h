@@ -47,6 +47,28 @@ public:
     void killDoc() override;
     void flush() override;
     bool handedOn() const override;
+    void beginJob(const QString& title) override;
+    void endJob() override;
+    void cancelJob() override;
+    QStringList takeNotices() override;
+    std::vector<PrintDestination> destinations() const override { return destinationList; }
+    void chooseDestination(const QString& name) override { chosen = name; }
+    QString chosenDestination() const override { return chosen; }
+
+    // Every print run, in order: its title and the documents ended in it.
+    struct Run {
+        QString title;
+        std::size_t firstDocument = 0;  // index into documents
+        std::size_t endDocument = 0;    // one past its last document, once it ended
+        bool ended = false;
+        bool cancelled = false;
+    };
+    std::vector<Run> runs;
+    bool inRun() const { return !runs.empty() && !runs.back().ended && !runs.back().cancelled; }
+    // Handed out by the next takeNotices.
+    QStringList notices;
+    std::vector<PrintDestination> destinationList;
+    QString chosen;
 
     // Every ended document, in order; killed documents are kept with killed = true.
     std::vector<Document> documents;

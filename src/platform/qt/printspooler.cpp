@@ -1,11 +1,11 @@
 #include "platform/qt/printspooler.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryFile>
+#include <cstdio>
+#include <functional>
 
 #include "platform/qt/pdfrender.h"
 
@@ -13,21 +13,160 @@ namespace {
 
 const QString kSource = QStringLiteral("zelv");
 
-constexpr int kLpTimeoutMs = 120000;
-
 PrintFailure outputFailure(const QString& what) {
     return PrintFailure{kOutputNotWritable, QStringLiteral("出力先に書き込めません: ") + what,
                         kSource};
 }
 
+PrintFailure jobFailure(const QString& queue, const QString& reason) {
+    return PrintFailure{kJobNotAccepted,
+                        QStringLiteral("印刷ジョブが受け付けられませんでした (") + queue +
+                            QStringLiteral("): ") + reason,
+                        kSource};
+}
+
+// The file name a run's PDF gets: the title's base name; "Zelv" for a title without one.
+QString baseNameOf(const QString& title) {
+    const QString base = QFileInfo(QFileInfo(title).fileName()).completeBaseName().trimmed();
+    return base.isEmpty() ? QStringLiteral("Zelv") : base;
+}
+
 }  // namespace
 
-PrintSpooler::PrintSpooler(Destination destination, int renderThreads)
-    : destination_(std::move(destination)),
-      sessionStamp_(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))) {
-    renderFolder_ = destination_.cupsQueue.isEmpty() ? destination_.pdfFolder : QDir::tempPath();
-    for (int i = 0; i < std::max(1, renderThreads); ++i)
-        renderers_.emplace_back([this] { renderLoop(); });
+// Where one run goes: a CUPS job or a PDF file. Lives on the committer thread.
+class PrintSpooler::Output {
+public:
+    virtual ~Output() = default;
+    virtual bool add(const PrintScript& script) = 0;
+    // Closes the job or puts the file in place; false (and failure()) when that failed.
+    virtual bool finish() = 0;
+    // Cancels the job or removes the file.
+    virtual void abandon() = 0;
+    PrintFailure failure;
+};
+
+namespace {
+
+class CupsOutput : public PrintSpooler::Output {
+public:
+    CupsOutput(std::unique_ptr<CupsDestination> dest, const QString& title)
+        : dest_(std::move(dest)),
+          pdf_([this](const char* d, std::size_t n) { return dest_->write(d, n); }, title) {}
+
+    static std::unique_ptr<CupsOutput> start(const CupsServer& server, const QString& queue,
+                                             const QString& title, const QString& media,
+                                             PrintFailure* failure) {
+        std::unique_ptr<CupsDestination> dest = CupsDestination::open(server, queue);
+        if (!dest) {
+            *failure = jobFailure(queue, QStringLiteral("not found"));
+            return nullptr;
+        }
+        if (!dest->createJob(title, media) || !dest->startDocument(title)) {
+            *failure = jobFailure(queue, dest->lastError());
+            dest->cancelJob();
+            return nullptr;
+        }
+        auto out = std::make_unique<CupsOutput>(std::move(dest), title);
+        out->queue_ = queue;
+        return out;
+    }
+
+    bool add(const PrintScript& script) override {
+        pdf_.addDocument(script);
+        return true;
+    }
+    bool finish() override {
+        if (pdf_.finish() && dest_->finishDocument() && dest_->closeJob()) return true;
+        failure = jobFailure(queue_, dest_->lastError());
+        // A job whose document did not arrive whole prints nothing of it.
+        dest_->cancelJob();
+        return false;
+    }
+    void abandon() override { dest_->cancelJob(); }
+
+private:
+    std::unique_ptr<CupsDestination> dest_;
+    PdfRender pdf_;
+    QString queue_;
+};
+
+class FileOutput : public PrintSpooler::Output {
+public:
+    explicit FileOutput(const QString& title)
+        : pdf_(
+              [this](const char* d, std::size_t n) {
+                  return part_.write(d, static_cast<qint64>(n)) == static_cast<qint64>(n);
+              },
+              title) {}
+    ~FileOutput() override {
+        if (!done_) abandon();
+    }
+
+    // Reserves the run's name in the folder (never one that exists) and opens a hidden file
+    // beside it that takes the place of the reserved one when the run ends, so the folder never
+    // shows half a document.
+    bool open(const QString& folder, const QString& title) {
+        if (!QDir().mkpath(folder)) {
+            failure = outputFailure(folder);
+            return false;
+        }
+        const QString base = QDir(folder).filePath(baseNameOf(title));
+        for (int n = 1; n < 100000; ++n) {
+            const QString name =
+                n == 1 ? base + QStringLiteral(".pdf") : base + QStringLiteral(" (%1).pdf").arg(n);
+            QFile reserve(name);
+            if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                path_ = name;
+                break;
+            }
+            if (!QFileInfo::exists(name)) break;  // not writable at all
+        }
+        part_.setFileTemplate(folder + QStringLiteral("/.zelv-XXXXXX.part"));
+        if (path_.isEmpty() || !part_.open()) {
+            failure = outputFailure(path_.isEmpty() ? folder : path_);
+            return false;
+        }
+        return true;
+    }
+    QString path() const { return path_; }
+
+    bool add(const PrintScript& script) override {
+        pdf_.addDocument(script);
+        return true;
+    }
+    bool finish() override {
+        const bool written = pdf_.finish() && part_.flush() && part_.error() == QFile::NoError;
+        if (written) {
+            part_.close();
+            // Replaces the empty file that held the name, which is ours.
+            if (std::rename(QFile::encodeName(part_.fileName()).constData(),
+                            QFile::encodeName(path_).constData()) == 0) {
+                part_.setAutoRemove(false);
+                done_ = true;
+                return true;
+            }
+        }
+        failure = outputFailure(path_);
+        abandon();
+        return false;
+    }
+    void abandon() override {
+        part_.close();
+        part_.remove();
+        if (!path_.isEmpty() && QFileInfo(path_).size() == 0) QFile::remove(path_);
+        done_ = true;
+    }
+
+private:
+    QTemporaryFile part_;
+    PdfRender pdf_;
+    QString path_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+PrintSpooler::PrintSpooler(CupsServer server) : server_(std::move(server)) {
     committer_ = std::thread([this] { commitLoop(); });
 }
 
@@ -37,45 +176,65 @@ PrintSpooler::~PrintSpooler() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    workAvailable_.notify_all();
-    jobRendered_.notify_all();
-    for (std::thread& t : renderers_) t.join();
+    work_.notify_all();
     committer_.join();
 }
 
-void PrintSpooler::submit(PrintScript script, const QString& media) {
-    auto job = std::make_shared<Job>();
-    job->script = std::move(script);
-    job->media = media;
+void PrintSpooler::beginRun(Run run) {
     {
         std::lock_guard lock(mutex_);
-        job->number = ++submitted_;
-        toRender_.push_back(job);
-        inOrder_.push_back(job);
+        Event e{Event::Kind::Begin, ++runs_, std::move(run), {}, {}};
+        events_.push_back(std::move(e));
     }
-    workAvailable_.notify_one();
+    work_.notify_one();
+}
+
+void PrintSpooler::submit(PrintScript script, const QString& media) {
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(Event{Event::Kind::Document, runs_, {}, std::move(script), media});
+    }
+    work_.notify_one();
+}
+
+void PrintSpooler::endRun() {
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(Event{Event::Kind::End, runs_, {}, {}, {}});
+    }
+    work_.notify_one();
+}
+
+void PrintSpooler::cancelRun() {
+    {
+        std::lock_guard lock(mutex_);
+        cancelledRun_ = runs_;
+        events_.push_back(Event{Event::Kind::End, runs_, {}, {}, {}});
+    }
+    work_.notify_one();
 }
 
 void PrintSpooler::waitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return inOrder_.empty(); });
+    idle_.wait(lock, [this] { return events_.empty() && !busy_; });
 }
 
 bool PrintSpooler::idle() const {
     std::lock_guard lock(mutex_);
-    return inOrder_.empty();
-}
-
-void PrintSpooler::waitBacklogBelow(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this, count] { return inOrder_.size() < count; });
+    return events_.empty() && !busy_;
 }
 
 std::optional<PrintFailure> PrintSpooler::takeFailure() {
     std::lock_guard lock(mutex_);
     std::optional<PrintFailure> f = std::move(failure_);
     failure_.reset();
-    if (f) dropThrough_ = submitted_;
+    return f;
+}
+
+std::optional<QString> PrintSpooler::takeStartedFile() {
+    std::lock_guard lock(mutex_);
+    std::optional<QString> f = std::move(startedFile_);
+    startedFile_.reset();
     return f;
 }
 
@@ -87,123 +246,82 @@ std::int64_t PrintSpooler::committed() const {
 void PrintSpooler::fail(PrintFailure failure) {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::move(failure);
-}
-
-void PrintSpooler::renderLoop() {
-    for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(mutex_);
-            workAvailable_.wait(lock, [this] { return stopping_ || !toRender_.empty(); });
-            if (toRender_.empty()) return;
-            job = toRender_.front();
-            toRender_.pop_front();
-        }
-        render(*job);
-        {
-            std::lock_guard lock(mutex_);
-            job->rendered = true;
-        }
-        jobRendered_.notify_all();
-    }
-}
-
-void PrintSpooler::render(Job& job) {
-    // Rendered under a hidden name beside its destination, so that the PDF folder never shows
-    // a half-written document.
-    QTemporaryFile file(renderFolder_ + QStringLiteral("/.zelv-XXXXXX.part"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        job.failure = outputFailure(renderFolder_);
-        return;
-    }
-    job.renderedFile = file.fileName();
-    PdfRender pdf(
-        [&file](const char* data, std::size_t size) {
-            return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
-        },
-        job.script.title);
-    pdf.addDocument(job.script);
-    const bool written = pdf.finish() && file.flush();
-    file.close();
-    if (!written || QFileInfo(job.renderedFile).size() == 0) {
-        QFile::remove(job.renderedFile);
-        job.renderedFile.clear();
-        job.failure = outputFailure(renderFolder_);
-    }
-    job.script = PrintScript();
+    failedRun_ = currentRun_;
 }
 
 void PrintSpooler::commitLoop() {
     for (;;) {
-        std::shared_ptr<Job> job;
-        bool drop = false;
+        Event event;
         {
             std::unique_lock lock(mutex_);
-            jobRendered_.wait(lock, [this] {
-                return (!inOrder_.empty() && inOrder_.front()->rendered) ||
-                       (stopping_ && inOrder_.empty());
-            });
-            if (inOrder_.empty()) return;
-            job = inOrder_.front();
-            // After a failure the documents that follow it are not handed on: the output
-            // stays the pages before the failure, in order, without a gap that a page
-            // rendered later might fill.
-            drop = failure_.has_value() || job->number <= dropThrough_;
+            work_.wait(lock, [this] { return stopping_ || !events_.empty(); });
+            if (events_.empty()) return;
+            event = std::move(events_.front());
+            events_.pop_front();
+            busy_ = true;
         }
-        if (drop) {
-            if (!job->renderedFile.isEmpty()) QFile::remove(job->renderedFile);
-        } else {
-            commit(*job);
-        }
+        handle(event);
         {
             std::lock_guard lock(mutex_);
-            inOrder_.pop_front();
-            ++committed_;
+            busy_ = false;
         }
         idle_.notify_all();
     }
 }
 
-QString PrintSpooler::nextPdfName() {
-    // Session start time and sequence: the names sort in the order the documents were printed.
-    for (;;) {
-        ++sequence_;
-        const QString name = destination_.pdfFolder + QStringLiteral("/zelv-") + sessionStamp_ +
-                             QStringLiteral("-") +
-                             QStringLiteral("%1").arg(sequence_, 6, 10, QLatin1Char('0')) +
-                             QStringLiteral(".pdf");
-        if (!QFileInfo::exists(name)) return name;
+void PrintSpooler::handle(Event& event) {
+    bool dropped = false;
+    {
+        std::lock_guard lock(mutex_);
+        dropped = event.run == failedRun_ || event.run == cancelledRun_;
     }
-}
-
-void PrintSpooler::commit(Job& job) {
-    if (job.failure) {
-        fail(*job.failure);
-        return;
-    }
-    if (destination_.cupsQueue.isEmpty()) {
-        const QString name = nextPdfName();
-        if (!QFile::rename(job.renderedFile, name)) {
-            QFile::remove(job.renderedFile);
-            fail(outputFailure(name));
+    switch (event.kind) {
+        case Event::Kind::Begin:
+            output_.reset();
+            current_ = std::move(event.begin);
+            currentRun_ = event.run;
+            return;
+        case Event::Kind::Document: {
+            if (dropped || event.run != currentRun_) break;
+            if (!output_) {
+                PrintFailure failure;
+                if (current_.cupsQueue.isEmpty()) {
+                    auto file = std::make_unique<FileOutput>(current_.title);
+                    if (file->open(current_.pdfFolder, current_.title)) {
+                        std::lock_guard lock(mutex_);
+                        startedFile_ = file->path();
+                        output_ = std::move(file);
+                    } else {
+                        failure = file->failure;
+                    }
+                } else {
+                    output_ = CupsOutput::start(server_, current_.cupsQueue, current_.title,
+                                                event.media, &failure);
+                }
+                if (!output_) {
+                    fail(failure);
+                    break;
+                }
+            }
+            if (!output_->add(event.script)) {
+                fail(output_->failure);
+                output_->abandon();
+                output_.reset();
+            }
+            break;
         }
-        return;
+        case Event::Kind::End:
+            if (output_ && event.run == currentRun_) {
+                if (dropped)
+                    output_->abandon();
+                else if (!output_->finish())
+                    fail(output_->failure);
+            }
+            output_.reset();
+            return;
     }
-    QStringList args{QStringLiteral("-d"), destination_.cupsQueue, QStringLiteral("-t"),
-                     QStringLiteral("Zelv")};
-    if (!job.media.isEmpty()) args << QStringLiteral("-o") << QStringLiteral("media=") + job.media;
-    args << QStringLiteral("--") << job.renderedFile;
-    QProcess lp;
-    lp.start(QStringLiteral("lp"), args);
-    const bool finished = lp.waitForStarted() && lp.waitForFinished(kLpTimeoutMs);
-    QFile::remove(job.renderedFile);
-    if (!finished || lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-        QString reason = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
-        if (reason.isEmpty()) reason = lp.errorString();
-        fail(PrintFailure{kJobNotAccepted,
-                          QStringLiteral("印刷ジョブが受け付けられませんでした (") +
-                              destination_.cupsQueue + QStringLiteral("): ") + reason,
-                          kSource});
+    if (event.kind == Event::Kind::Document) {
+        std::lock_guard lock(mutex_);
+        ++committed_;
     }
 }

@@ -8,81 +8,91 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "platform/printer.h"
+#include "platform/qt/cupsdestination.h"
 #include "platform/qt/printscript.h"
 
 // Failure numbers of this backend (380 stays the printer's refused paper or orientation).
 inline constexpr int kJobNotAccepted = 1001;
 inline constexpr int kOutputNotWritable = 1002;
 
-// Hands ended print documents on like a spooler: worker threads render them to PDF while the
-// program goes on, and one committer hands them, strictly in the order they were ended, to
-// their destination — a CUPS queue (through lp) or a numbered file in the PDF folder. A failure
-// is kept and reported to the printer at its next operation.
+// Hands print runs on like a spooler while the program goes on: one thread takes the ended
+// documents in order and streams each run as one PDF, either into one CUPS job (created at the
+// run's first document, titled with the run's title, closed when the run ends) or into one
+// file in the PDF folder named after the title (name.pdf, name (2).pdf, ..., never replacing a
+// file). A failure is kept and reported to the printer at its next operation; the rest of that
+// run is dropped, its CUPS job cancelled and its unfinished file removed.
 class PrintSpooler {
 public:
-    struct Destination {
-        QString cupsQueue;  // empty: PDF files in pdfFolder
+    struct Run {
+        QString title;
+        QString cupsQueue;  // empty: a file in pdfFolder
         QString pdfFolder;
     };
 
-    PrintSpooler(Destination destination, int renderThreads);
+    explicit PrintSpooler(CupsServer server);
     ~PrintSpooler();
     PrintSpooler(const PrintSpooler&) = delete;
     PrintSpooler& operator=(const PrintSpooler&) = delete;
 
-    // Queues a document; `media` is the destination's own name of its page size.
+    void beginRun(Run run);
+    // Queues a document of the current run; `media` is its PWG media name (the job asks for the
+    // first document's).
     void submit(PrintScript script, const QString& media);
-    // Waits until every queued document has reached its destination.
+    // The run ends once its queued documents have been handed on.
+    void endRun();
+    // Drops what of the run has not been handed on and cancels its job or removes its file.
+    void cancelRun();
+
+    // Waits until everything queued has been handed on.
     void waitIdle();
-    // Whether every queued document has reached its destination.
     bool idle() const;
-    // Waits until fewer than `count` documents are queued.
-    void waitBacklogBelow(std::size_t count);
     // The first failure since the last call, if any.
     std::optional<PrintFailure> takeFailure();
+    // The PDF file a run began writing, once per run.
+    std::optional<QString> takeStartedFile();
 
     // Documents handed on so far (for tests and benchmarks).
     std::int64_t committed() const;
 
 private:
-    struct Job {
+    struct Event {
+        enum class Kind { Begin, Document, End } kind;
+        std::int64_t run = 0;
+        Run begin;
         PrintScript script;
         QString media;
-        QString renderedFile;
-        std::optional<PrintFailure> failure;
-        bool rendered = false;
-        std::int64_t number = 0;  // 1 for the first document submitted
     };
 
-    void renderLoop();
+public:
+    // Where one run goes (a CUPS job or a PDF file); the committer's own.
+    class Output;
+
+private:
     void commitLoop();
-    void render(Job& job);
-    void commit(Job& job);
-    QString nextPdfName();
+    void handle(Event& event);
     void fail(PrintFailure failure);
 
-    Destination destination_;
-    QString renderFolder_;
-    QString sessionStamp_;
-    std::int64_t sequence_ = 0;
+    CupsServer server_;
 
     mutable std::mutex mutex_;
-    std::condition_variable workAvailable_;  // renderers: a job to render, or stopping
-    std::condition_variable jobRendered_;    // committer: the oldest job may be ready
-    std::condition_variable idle_;           // waitIdle: everything committed
-    std::deque<std::shared_ptr<Job>> toRender_;
-    std::deque<std::shared_ptr<Job>> inOrder_;
+    std::condition_variable work_;
+    std::condition_variable idle_;
+    std::deque<Event> events_;
+    bool busy_ = false;  // the committer is handling an event
     std::optional<PrintFailure> failure_;
+    std::optional<QString> startedFile_;
     std::int64_t committed_ = 0;
-    std::int64_t submitted_ = 0;
-    // Documents up to this number are dropped, not handed on: they belong to a job whose
-    // failure has been reported.
-    std::int64_t dropThrough_ = 0;
+    std::int64_t runs_ = 0;       // runs begun
+    std::int64_t failedRun_ = 0;  // the run whose rest is dropped after a failure
+    std::int64_t cancelledRun_ = 0;
     bool stopping_ = false;
 
-    std::vector<std::thread> renderers_;
+    // The committer's own: the run being handed on.
+    std::unique_ptr<Output> output_;
+    Run current_;
+    std::int64_t currentRun_ = 0;
+
     std::thread committer_;
 };

@@ -3,11 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QPrinterInfo>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "platform/qt/printspooler.h"
 
@@ -20,15 +18,18 @@ constexpr double kMarginMm = 5;
 const QString kSource = QStringLiteral("zelv");
 constexpr const char* kPrinterFont = "IPAGothic";
 
+// The papers by their PWG media names, as a destination is asked for them: B4 and B5 are the
+// JIS sizes.
 struct PaperCode {
     int code;
     QPageSize::PageSizeId id;
+    const char* media;
 };
 constexpr PaperCode kPapers[] = {
-    {kPaperA3, QPageSize::A3},
-    {kPaperA4, QPageSize::A4},
-    {kPaperB4, QPageSize::JisB4},
-    {kPaperB5, QPageSize::JisB5},
+    {kPaperA3, QPageSize::A3, "iso_a3_297x420mm"},
+    {kPaperA4, QPageSize::A4, "iso_a4_210x297mm"},
+    {kPaperB4, QPageSize::JisB4, "jis_b4_257x364mm"},
+    {kPaperB5, QPageSize::JisB5, "jis_b5_182x257mm"},
 };
 // The destination's own default size when it is none of the four.
 constexpr int kPaperDestinationDefault = 0;
@@ -56,13 +57,6 @@ PrintFailure refused(const QString& what) {
                         kSource};
 }
 
-int renderThreadsFor(int asked) {
-    if (asked > 0) return asked;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    // Rendering is the costly part of a page; a few threads keep up with any printer.
-    return std::clamp(cores, 1, 4);
-}
-
 }  // namespace
 
 QString QtPrinter::defaultPdfFolder() {
@@ -77,16 +71,8 @@ QtPrinter::QtPrinter() : QtPrinter(Options{}) {}
 
 QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     pdfFolder_ = options_.pdfFolder.isEmpty() ? defaultPdfFolder() : options_.pdfFolder;
-    defaultSize_ = QPageSize(QPageSize::A4);
-    if (!options_.forcePdf) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (!info.isNull()) {
-            queue_ = info.printerName();
-            const QList<QPageSize> sizes = info.supportedPageSizes();
-            supported_.assign(sizes.begin(), sizes.end());
-            if (info.defaultPageSize().isValid()) defaultSize_ = info.defaultPageSize();
-        }
-    }
+    server_ = CupsServer::current();
+    resolveDestination(false);
     paperSize_ = kPaperDestinationDefault;
     for (const PaperCode& p : kPapers)
         if (QPageSize(p.id).isEquivalentTo(defaultSize_)) paperSize_ = p.code;
@@ -104,14 +90,51 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     measure_.setDotsPerMeterX(dotsPerMetre);
     measure_.setDotsPerMeterY(dotsPerMetre);
 
-    const int threads = renderThreadsFor(options_.renderThreads);
-    backlogLimit_ = static_cast<std::size_t>(2 * threads + 2);
-    spooler_ =
-        std::make_unique<PrintSpooler>(PrintSpooler::Destination{queue_, pdfFolder_}, threads);
+    spooler_ = std::make_unique<PrintSpooler>(server_);
 }
 
 QtPrinter::~QtPrinter() {
-    if (spooler_) spooler_->waitIdle();
+    if (!spooler_) return;
+    if (inRun_) spooler_->endRun();
+    spooler_->waitIdle();
+}
+
+void QtPrinter::resolveDestination(bool tellFallback) {
+    queue_.clear();
+    offered_.clear();
+    listsMedia_ = false;
+    defaultSize_ = QPageSize(QPageSize::A4);
+    defaultMedia_.clear();
+    if (options_.forcePdf || chosen_ == kPdfDestination) return;
+    std::unique_ptr<CupsDestination> dest = CupsDestination::open(server_, chosen_);
+    if (!dest && !chosen_.isEmpty()) {
+        dest = CupsDestination::open(server_, QString());
+        if (tellFallback)
+            notices_ << QStringLiteral("プリンタ %1 が見つかりません。%2 に印刷します。")
+                            .arg(chosen_, dest ? dest->name() : kPdfDestination);
+    }
+    if (!dest) return;
+    queue_ = dest->name();
+    listsMedia_ = dest->listsMedia();
+    for (const PaperCode& p : kPapers)
+        if (dest->offersMedia(p.media)) offered_.push_back(p.code);
+    if (const auto media = dest->defaultMedia()) {
+        defaultMedia_ = media->first;
+        defaultSize_ = QPageSize(media->second, QPageSize::Millimeter);
+        for (const PaperCode& p : kPapers)
+            if (QPageSize(p.id).isEquivalentTo(defaultSize_)) defaultSize_ = QPageSize(p.id);
+    }
+}
+
+std::vector<PrintDestination> QtPrinter::destinations() const {
+    std::vector<PrintDestination> list = cupsDestinations(server_);
+    list.push_back(PrintDestination{kPdfDestination, list.empty()});
+    return list;
+}
+
+void QtPrinter::chooseDestination(const QString& name) {
+    chosen_ = name;
+    resolveDestination(false);
 }
 
 QPageSize QtPrinter::pageSizeOf(int code) const {
@@ -120,21 +143,16 @@ QPageSize QtPrinter::pageSizeOf(int code) const {
     return defaultSize_;
 }
 
-bool QtPrinter::supports(const QPageSize& size) const {
-    // A queue that lists no sizes at all (a raw queue) takes whatever it is sent.
-    return queue_.isEmpty() || supported_.empty() || destinationSize(size) != nullptr;
+QString QtPrinter::mediaOf(int code) const {
+    for (const PaperCode& p : kPapers)
+        if (p.code == code) return QString::fromLatin1(p.media);
+    return defaultMedia_;
 }
 
-const QPageSize* QtPrinter::destinationSize(const QPageSize& size) const {
-    // Drivers round their sizes to whole points (JIS B4 is 728.5 x 1031.8).
-    const QSizeF wanted = size.size(QPageSize::Point);
-    for (const QPageSize& s : supported_) {
-        const QSizeF have = s.size(QPageSize::Point);
-        if (std::abs(have.width() - wanted.width()) <= 2 &&
-            std::abs(have.height() - wanted.height()) <= 2)
-            return &s;
-    }
-    return nullptr;
+bool QtPrinter::supports(int code) const {
+    // A queue that lists no sizes at all (a raw queue) takes whatever it is sent.
+    return queue_.isEmpty() || !listsMedia_ ||
+           std::find(offered_.begin(), offered_.end(), code) != offered_.end();
 }
 
 void QtPrinter::setPaperSize(int code) {
@@ -142,8 +160,7 @@ void QtPrinter::setPaperSize(int code) {
                        std::any_of(std::begin(kPapers), std::end(kPapers),
                                    [code](const PaperCode& p) { return p.code == code; });
     if (!known) throw refused(QStringLiteral("PaperSize %1").arg(code));
-    if (code != kPaperDestinationDefault && !supports(pageSizeOf(code)))
-        throw refused(pageSizeOf(code).name());
+    if (code != kPaperDestinationDefault && !supports(code)) throw refused(pageSizeOf(code).name());
     paperSize_ = code;
 }
 
@@ -261,6 +278,54 @@ void QtPrinter::printTextBlock(const QString& text) {
     }
 }
 
+void QtPrinter::beginJob(const QString& title) {
+    if (inRun_) spooler_->endRun();
+    killDoc();
+    resolveDestination(true);
+    spooler_->beginRun(PrintSpooler::Run{title, queue_, pdfFolder_});
+    inRun_ = true;
+    implicitRun_ = false;
+}
+
+void QtPrinter::ensureRun() {
+    if (inRun_) return;
+    // Documents ended outside a run form one of their own.
+    spooler_->beginRun(PrintSpooler::Run{QStringLiteral("Zelv"), queue_, pdfFolder_});
+    inRun_ = true;
+    implicitRun_ = true;
+}
+
+void QtPrinter::endJob() {
+    // A page begun but not ended is not part of the run.
+    killDoc();
+    if (inRun_) spooler_->endRun();
+    inRun_ = false;
+    spooler_->waitIdle();
+    takeStartedFile();
+    throwPendingFailure();
+}
+
+void QtPrinter::cancelJob() {
+    killDoc();
+    if (inRun_) spooler_->cancelRun();
+    inRun_ = false;
+    spooler_->waitIdle();
+    takeStartedFile();
+    spooler_->takeFailure();
+}
+
+void QtPrinter::takeStartedFile() {
+    if (std::optional<QString> file = spooler_->takeStartedFile())
+        notices_ << QStringLiteral("印刷結果を PDF ファイルに保存します: ") + *file;
+}
+
+QStringList QtPrinter::takeNotices() {
+    takeStartedFile();
+    QStringList out;
+    out.swap(notices_);
+    return out;
+}
+
 void QtPrinter::endDoc() {
     if (!open_) {
         throwPendingFailure();
@@ -271,24 +336,9 @@ void QtPrinter::endDoc() {
     y_ = 0;
     fitLastPage();
     placed_.clear();
-    if (queue_.isEmpty() && !folderReady_) {
-        if (!QDir().mkpath(pdfFolder_) || !QFileInfo(pdfFolder_).isWritable())
-            throw PrintFailure{kOutputNotWritable,
-                               QStringLiteral("出力先に書き込めません: ") + pdfFolder_, kSource};
-        folderReady_ = true;
-    }
-    QString media;
-    if (!queue_.isEmpty()) {
-        const QPageSize* own = destinationSize(script_.pageSize);
-        media = own ? own->key() : script_.pageSize.key();
-    }
-    spooler_->submit(std::move(script_), media);
+    ensureRun();
+    spooler_->submit(std::move(script_), mediaOf(paperSize_));
     script_ = PrintScript();
-    // A job keeps at most a few documents ahead of the destination: the page loop then goes at
-    // the printer's pace and keeps yielding (the cancel button works, the count is true), the
-    // documents waiting in memory stay few, and a refused page is reported a few pages later,
-    // not after the whole job has been queued.
-    spooler_->waitBacklogBelow(backlogLimit_);
     throwPendingFailure();
 }
 
@@ -304,6 +354,11 @@ bool QtPrinter::handedOn() const { return !spooler_ || spooler_->idle(); }
 
 void QtPrinter::flush() {
     if (!spooler_) return;
+    if (inRun_ && implicitRun_) {
+        endJob();
+        return;
+    }
     spooler_->waitIdle();
+    takeStartedFile();
     throwPendingFailure();
 }

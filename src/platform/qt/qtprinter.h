@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "platform/printer.h"
+#include "platform/qt/cupsdestination.h"
 #include "platform/qt/printscript.h"
 
 class PrintSpooler;
+class CupsDestination;
 
-// The system printer: the CUPS default destination (as libcups chooses it: lpoptions -d,
-// CUPS_SERVER, PRINTER, LPDEST), or, when there is none, one PDF file per print document in an
-// output folder (ZELV_PDF_DIR, else "Zelv" in the user's documents folder). Documents are
-// recorded here on the user-interface thread and rendered and handed on in order by a
-// PrintSpooler.
+// The system printer: a CUPS destination (the one chosen, else the default as libcups chooses
+// it: lpoptions -d, CUPS_SERVER, PRINTER, LPDEST), or, when "PDF ファイル" is chosen or there is
+// no destination, one PDF file per print run in an output folder (ZELV_PDF_DIR, else "Zelv" in
+// the user's documents folder). Documents are recorded here on the user-interface thread and
+// handed on in order by a PrintSpooler, each run as one job.
 class QtPrinter : public Printer {
 public:
     struct Options {
@@ -26,8 +28,6 @@ public:
         bool forcePdf = false;
         // The PDF folder; empty = ZELV_PDF_DIR, else Documents/Zelv.
         QString pdfFolder;
-        // Rendering threads; 0 = chosen from the machine.
-        int renderThreads = 0;
     };
 
     QtPrinter();
@@ -52,10 +52,17 @@ public:
     void setDocumentTitle(const QString& title) override { title_ = title; }
     void endDoc() override;
     void killDoc() override;
+    void beginJob(const QString& title) override;
+    void endJob() override;
+    void cancelJob() override;
+    QStringList takeNotices() override;
+    std::vector<PrintDestination> destinations() const override;
+    void chooseDestination(const QString& name) override;
+    QString chosenDestination() const override { return chosen_; }
     void flush() override;
     bool handedOn() const override;
 
-    // The CUPS queue documents go to; empty when they become PDF files.
+    // The CUPS queue runs go to; empty when they become PDF files.
     QString destination() const { return queue_; }
     QString pdfFolder() const { return pdfFolder_; }
     // The default PDF folder: ZELV_PDF_DIR, else "Zelv" in the user's documents folder.
@@ -75,23 +82,34 @@ private:
     };
 
     void throwPendingFailure();
+    void takeStartedFile();
+    // Looks up the chosen destination (falling back to the default, then to PDF files) and
+    // what paper it offers.
+    void resolveDestination(bool tellFallback);
+    void ensureRun();
     void ensureOpen();
     const Metrics& metrics(int fontIndex);
     int fontIndex();
     void emitLine(const QString& text, bool draw, bool mayBreakPage);
     void fitLastPage();
     QPageSize pageSizeOf(int code) const;
+    QString mediaOf(int code) const;
     QSizeF printableTwips() const;
-    bool supports(const QPageSize& size) const;
-    // The destination's own entry for a page size, if it lists it.
-    const QPageSize* destinationSize(const QPageSize& size) const;
+    bool supports(int code) const;
 
     Options options_;
+    CupsServer server_;
+    QString chosen_;
     QString queue_;
     QString pdfFolder_;
-    std::vector<QPageSize> supported_;  // the destination's page sizes (CUPS only)
+    bool listsMedia_ = false;
+    std::vector<int> offered_;  // paper codes the destination offers
     QPageSize defaultSize_;
-    bool folderReady_ = false;
+    QString defaultMedia_;
+    QStringList notices_;
+
+    bool inRun_ = false;
+    bool implicitRun_ = false;
 
     int paperSize_ = kPaperA4;
     int orientation_ = kPortrait;
@@ -111,5 +129,4 @@ private:
     QImage measure_;
 
     std::unique_ptr<PrintSpooler> spooler_;
-    std::size_t backlogLimit_ = 8;
 };

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "print/printerror.h"
+#include "print/printerjob.h"
 #include "print/textblock.h"
 #include "state/app.h"
 #include "windows/editor/frmedit.h"
@@ -96,7 +97,7 @@ void Clipprint(App& app) {
     // to the repeated print as well.
     for (;;) {
         try {
-            printTextDocument(app, text);
+            printTextDocument(app, text, kClipboardRunTitle);
             return;
         } catch (const PrintFailure& failure) {
             if (applyPrintErrorRule(app, failure) != PrintErrorOutcome::Retry) return;

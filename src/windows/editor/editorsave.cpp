@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "print/printerror.h"
+#include "print/printerjob.h"
 #include "print/textblock.h"
 #include "state/app.h"
 #include "windows/editor/editorfile.h"
@@ -97,11 +98,16 @@ std::optional<TextFileFormat> frmedit::writeToChosenFile(
     return target;
 }
 
+QString frmedit::printRunTitle() const {
+    if (app_.state.editClipboardMode == 1) return kClipboardRunTitle;
+    return runTitleOf(app_.windows.zelv().cmbrecentfiles->currentText());
+}
+
 bool frmedit::printUnderErrorRule(const QString& text, const QString& captionBack) {
     App& app = app_;
     for (;;) {
         try {
-            printTextDocument(app, text);
+            printTextDocument(app, text, printRunTitle());
             return true;
         } catch (const PrintFailure& failure) {
             switch (applyPrintErrorRule(app, failure)) {

@@ -104,6 +104,8 @@ private:
     // The text-block print under the print-error rule. True when the text was printed; false
     // when the rule ended the path (the caption is then set back) or the program.
     bool printUnderErrorRule(const QString& text, const QString& captionBack);
+    // The name of the editor's print runs: the text file's name, or the clipboard's title.
+    QString printRunTitle() const;
 
     App& app_;
     TextView view_{nullptr};

@@ -184,6 +184,8 @@ void frmzelv::buildMenus() {
     mnucolorblue = action(mnucolor, "mnucolorblue", "ブルー");
     mnucolorore = action(mnucolor, "mnucolorore", "オレンジ");
     for (QAction* a : {mnucolorgreen, mnucolornezu, mnucolorblue, mnucolorore}) a->setCheckable(true);
+    mnuprinter = mnuoption->addMenu(QStringLiteral("プリンタ"));
+    mnuprinter->setObjectName(QStringLiteral("mnuprinter"));
     mnuhlp = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     mnuhlp->setObjectName(QStringLiteral("mnuhlp"));
     mnuhelp = action(mnuhlp, "mnuhelp", "ヘルプ");
@@ -203,6 +205,7 @@ void frmzelv::connectHandlers() {
     connect(mnucolorore, &QAction::triggered, this, &frmzelv::mnucolorore_Click);
     connect(mnuhelp, &QAction::triggered, this, &frmzelv::mnuhelp_Click);
     connect(mnuver, &QAction::triggered, this, &frmzelv::mnuver_Click);
+    connect(mnuprinter, &QMenu::aboutToShow, this, &frmzelv::mnuprinter_Show);
     // F1 opens the help; the menu item's caption stays without a key beside it.
     new QShortcut(QKeySequence(Qt::Key_F1), this, this, &frmzelv::mnuhelp_Click);
 }

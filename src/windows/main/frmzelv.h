@@ -39,6 +39,8 @@ public:
     void mnucolorore_Click();
     void mnuhelp_Click();
     void mnuver_Click();
+    // Fills ｵﾌﾟｼｮﾝ → プリンタ with the printer's destinations as the menu opens.
+    void mnuprinter_Show();
 
     // Fills the preview with page 1 of the loaded document and restores the caption.
     void Readfileshow();
@@ -76,6 +78,7 @@ public:
     QAction* mnucolornezu;
     QAction* mnucolorblue;
     QAction* mnucolorore;
+    QMenu* mnuprinter;
     QMenu* mnuhlp;
     QAction* mnuhelp;
     QAction* mnuver;

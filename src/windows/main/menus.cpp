@@ -1,11 +1,16 @@
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/printer.h"
 #include "platform/programinfo.h"
+#include "settings/storedstate.h"
 #include "state/app.h"
 #include "theme/formcolorset.h"
 #include "windows/help/frmhelp.h"
@@ -60,4 +65,24 @@ void frmzelv::mnuver_Click() {
     ver.show();
     ver.raise();
     ver.activateWindow();
+}
+
+void frmzelv::mnuprinter_Show() {
+    mnuprinter->clear();
+    Printer& printer = app_.printer();
+    const QString chosen = printer.chosenDestination();
+    const std::vector<PrintDestination> list = printer.destinations();
+    const bool chosenListed = std::any_of(
+        list.begin(), list.end(), [&](const PrintDestination& d) { return d.name == chosen; });
+    auto* group = new QActionGroup(mnuprinter);
+    for (const PrintDestination& d : list) {
+        QAction* a = mnuprinter->addAction(
+            d.isDefault && d.name != kPdfDestination ? d.name + QStringLiteral(" (既定)") : d.name);
+        a->setCheckable(true);
+        a->setActionGroup(group);
+        // Nothing chosen, or a choice that has gone: the runs go to the default.
+        a->setChecked(chosenListed ? d.name == chosen : d.isDefault);
+        const QString name = d.name;
+        connect(a, &QAction::triggered, this, [this, name] { savePrinterChoice(app_, name); });
+    }
 }
