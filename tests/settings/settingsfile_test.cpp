@@ -198,16 +198,22 @@ bool rewriteAs(const QString& folder, const QString& file, const QByteArray& byt
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
-TEST_F(SettingsFile, ReadOnlyFolderKeepsTheOldFile) {
+TEST_F(SettingsFile, ReadOnlyFolderRewritesTheUsersFileInPlace) {
     const QByteArray old = crlfLines({"Ａ３横", "30", "+2", "ＭＳ 明朝"});
     t.writeFile("Zelv.dat", old);
     start();
     const QByteArray folder = t.dir.path().toLocal8Bit();
+    struct stat before {};
+    ASSERT_EQ(::stat(datPath().toLocal8Bit().constData(), &before), 0);
     ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
-    EXPECT_FALSE(rewriteAs(t.dir.path(), datPath(), kDefaultFile));
+    // No temporary file can be made beside it, but the file itself is the user's to write.
+    EXPECT_TRUE(rewriteAs(t.dir.path(), datPath(), kDefaultFile));
     ::chmod(folder.constData(), 0755);
-    EXPECT_EQ(TestApp::readFile(datPath()), old);
-    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files), QStringList{"Zelv.dat"});
+    EXPECT_EQ(TestApp::readFile(datPath()), kDefaultFile);
+    struct stat after {};
+    ASSERT_EQ(::stat(datPath().toLocal8Bit().constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Zelv.dat"});
 }
 
 TEST_F(SettingsFile, FolderThatCannotHoldTheFileRunsOnDefaults) {
