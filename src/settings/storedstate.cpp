@@ -25,18 +25,19 @@ namespace {
 struct StoredPosition {
     const char* topKey;
     const char* leftKey;
-    QWidget& (*window)(Windows&);
+    WindowId window;
 };
 
-// The windows whose positions are stored, in the order they are read and written.
+// The windows whose positions are stored, in the order they are read and written. Reading or
+// writing a position never creates a window: a window created later opens at its stored place.
 const StoredPosition kPositions[] = {
-    {"editTop", "editLeft", [](Windows& w) -> QWidget& { return w.edit(); }},
-    {"findTop", "findLeft", [](Windows& w) -> QWidget& { return w.find(); }},
-    {"preTop", "preLeft", [](Windows& w) -> QWidget& { return w.preview(); }},
-    {"startTop", "startLeft", [](Windows& w) -> QWidget& { return w.startoption(); }},
-    {"stopTop", "stopLeft", [](Windows& w) -> QWidget& { return w.stop(); }},
-    {"zelvTop", "zelvLeft", [](Windows& w) -> QWidget& { return w.zelv(); }},
-    {"verTop", "verLeft", [](Windows& w) -> QWidget& { return w.ver(); }},
+    {"editTop", "editLeft", WindowId::Edit},
+    {"findTop", "findLeft", WindowId::Find},
+    {"preTop", "preLeft", WindowId::Preview},
+    {"startTop", "startLeft", WindowId::Startoption},
+    {"stopTop", "stopLeft", WindowId::Stop},
+    {"zelvTop", "zelvLeft", WindowId::Zelv},
+    {"verTop", "verLeft", WindowId::Ver},
 };
 
 const QString kFirstRecent = QStringLiteral("RecentFile1");
@@ -63,13 +64,13 @@ std::optional<int> storedPx(App& app, const char* key) {
 }
 
 void restorePosition(App& app, const StoredPosition& p) {
-    QWidget& w = p.window(app.windows);
     const std::optional<int> top = storedPx(app, p.topKey);
     const std::optional<int> left = storedPx(app, p.leftKey);
     if (!top && !left) return;
     // A value edited into something that is not a number keeps the designed coordinate.
-    const QPoint wanted(left.value_or(w.x()), top.value_or(w.y()));
-    w.move(ontoNearestScreen(wanted, w.frameGeometry().size()));
+    const QWidget* w = app.windows.existing(p.window);
+    const QPoint designed = w ? w->pos() : QPoint(0, 0);
+    app.windows.setPlace(p.window, QPoint(left.value_or(designed.x()), top.value_or(designed.y())));
 }
 
 void loadRecentFiles(App& app) {
@@ -140,9 +141,11 @@ void Stateload(App& app) {
 void Statesave(App& app, const QString& path) {
     if (!path.isEmpty()) saveRecentFiles(app, path);
     for (const StoredPosition& p : kPositions) {
-        const QWidget& w = p.window(app.windows);
-        put(app, QString::fromLatin1(p.topKey), positionText(pxToTwips(w.y())));
-        put(app, QString::fromLatin1(p.leftKey), positionText(pxToTwips(w.x())));
+        // A window never shown has no place of its own: its stored one stays.
+        const std::optional<QPoint> at = app.windows.place(p.window);
+        if (!at) continue;
+        put(app, QString::fromLatin1(p.topKey), positionText(pxToTwips(at->y())));
+        put(app, QString::fromLatin1(p.leftKey), positionText(pxToTwips(at->x())));
     }
     put(app, kFormColor, app.state.formColor);
 }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
+
+#include <QPoint>
+
+class QWidget;
 
 class App;
 class frmzelv;
@@ -11,6 +17,10 @@ class frmstop;
 class frmstartoption;
 class frmhelp;
 class frmver;
+
+// The windows, for what is kept about each one (its place on the screen).
+enum class WindowId { Zelv, Preview, Edit, Find, Stop, Startoption, Help, Ver };
+inline constexpr int kWindowCount = 8;
 
 // The one instance of each window. Any use creates the window (hidden) if it does not exist;
 // discarding destroys it, and the next use creates a fresh one in its designed initial state.
@@ -53,8 +63,24 @@ public:
 
     void hideAll();
 
+    // The window if it exists now (asking does not create it).
+    QWidget* existing(WindowId id) const;
+    // Where the window's outer frame was left: where it is now once it has been shown, else
+    // where it was when last discarded, else the place given by setPlace. Nothing for a window
+    // never shown and never placed: it has no place to keep.
+    std::optional<QPoint> place(WindowId id) const;
+    // Where the window's outer frame goes when it is created (at once for a window that exists
+    // and was never shown), kept onto a screen.
+    void setPlace(WindowId id, QPoint frameTopLeft);
+
 private:
+    template <class W>
+    W& obtain(W*& slot, WindowId id);
+    template <class W>
+    void discard(W*& slot, WindowId id);
+
     App& app_;
+    std::array<std::optional<QPoint>, kWindowCount> places_;
     frmzelv* zelv_ = nullptr;
     frmpreview* preview_ = nullptr;
     frmedit* edit_ = nullptr;

@@ -37,6 +37,8 @@ void applyTabStops(QTextEdit* edit) {
 void TextView::setText(const QString& text) {
     applyTabStops(edit_);
     edit_->setPlainText(fromCrLf(text));
+    // A text put in is the reference the user's typing is measured against.
+    edit_->document()->setModified(false);
     QTextCursor c = edit_->textCursor();
     c.setPosition(0);
     edit_->setTextCursor(c);

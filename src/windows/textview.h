@@ -11,7 +11,8 @@ class TextView {
 public:
     explicit TextView(QTextEdit* edit) : edit_(edit) {}
 
-    // Replaces the whole text; the caret then stands at 0 with nothing selected.
+    // Replaces the whole text; the caret then stands at 0 with nothing selected, and the text
+    // counts as unchanged.
     void setText(const QString& text);
     QString text() const;
     QString selectedText() const;

@@ -70,7 +70,7 @@ TEST_F(SaveFaults, FullFileSystem) {
         while (filler.write(block) == block.size() && filler.flush()) {
         }
     }
-    editor().view().setText(QStringLiteral("short text\r\n").repeated(200));
+    typeText(editor(), QStringLiteral("short text\r\n").repeated(200));
     expectSaveRefused(target, small.path());
 
     // The close question answered OK runs the same save: the editor stays open with its text.

@@ -48,25 +48,40 @@ protected:
     TestApp t;
 };
 
-TEST_F(StoredState, FirstRunReadsNothingAndFirstRecordWritesEverything) {
+TEST_F(StoredState, FirstRunReadsNothingAndFirstRecordWritesTheShownWindows) {
     Stateload(*t.app);
     EXPECT_FALSE(t.app->windows.hasEdit()) << "nothing read, no window created";
+    t.app->windows.zelv().show();
     t.app->windows.zelv().move(100, 40);
     t.state().formColor = QStringLiteral("green");
     Statesave(*t.app, QStringLiteral("/a.txt"));
     EXPECT_EQ(recent(), padded({"/a.txt"}));
-    for (const QString& key : kPositionKeys) {
-        SCOPED_TRACE(key.toStdString());
-        EXPECT_TRUE(t.userStore.values.count({"Zelv", "Recent Files", key}));
-    }
     EXPECT_EQ(t.userStore.zelv("zelvTop"), QStringLiteral("600"));
     EXPECT_EQ(t.userStore.zelv("zelvLeft"), QStringLiteral("1500"));
     EXPECT_EQ(t.userStore.zelv("FormColor"), QStringLiteral("green"));
-    EXPECT_EQ(t.userStore.values.size(), 20u + 14u + 1u);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             &t.app->windows.edit(), &t.app->windows.find(), &t.app->windows.preview(),
-             &t.app->windows.stop(), &t.app->windows.startoption(), &t.app->windows.ver()})
-        EXPECT_FALSE(w->isVisible()) << "created for its position, hidden";
+    // A window never shown has no place to keep, and saving creates none.
+    EXPECT_EQ(t.userStore.values.size(), 20u + 2u + 1u);
+    for (WindowId id : {WindowId::Edit, WindowId::Find, WindowId::Preview, WindowId::Stop,
+                        WindowId::Startoption, WindowId::Ver})
+        EXPECT_EQ(t.app->windows.existing(id), nullptr);
+}
+
+TEST_F(StoredState, ADiscardedWindowKeepsTheStoredPlaceWhereItWasLeft) {
+    storeRecent({"/a"});
+    t.userStore.setZelv("zelvTop", "1500");
+    t.userStore.setZelv("editTop", "1500");
+    t.userStore.setZelv("editLeft", "3000");
+    Stateload(*t.app);
+    Statesave(*t.app, QString());
+    EXPECT_EQ(t.userStore.zelv("editTop"), QStringLiteral("1500")) << "never shown: kept as read";
+    t.app->windows.edit().show();
+    EXPECT_EQ(t.app->windows.edit().pos(), QPoint(200, 100)) << "opens where it was stored";
+    t.app->windows.edit().move(30, 20);
+    t.app->windows.discardEdit();
+    Statesave(*t.app, QString());
+    EXPECT_EQ(t.userStore.zelv("editTop"), QStringLiteral("300"));
+    EXPECT_EQ(t.userStore.zelv("editLeft"), QStringLiteral("450"));
+    EXPECT_FALSE(t.app->windows.hasEdit());
 }
 
 TEST_F(StoredState, RecordingKeepsOrderWithoutDuplicates) {
@@ -100,6 +115,7 @@ TEST_F(StoredState, RecordingKeepsOrderWithoutDuplicates) {
 TEST_F(StoredState, EmptyPathStillSavesPositionsAndColour) {
     storeRecent({"/a"});
     t.state().formColor = QStringLiteral("blue");
+    t.app->windows.edit().show();
     t.app->windows.edit().move(30, 20);
     Statesave(*t.app, QString());
     EXPECT_EQ(recent(), padded({"/a"}));
@@ -119,9 +135,10 @@ TEST_F(StoredState, LoadFillsTheListInOrderAndKeepsTheText) {
     EXPECT_EQ(listed(), (QStringList{"/a", "/b", "/c"}));
     EXPECT_EQ(t.app->windows.zelv().cmbrecentfiles->currentText(), QString());
     EXPECT_EQ(t.app->windows.zelv().pos(), QPoint(200, 100));
+    EXPECT_FALSE(t.app->windows.hasPreview()) << "reading a place creates no window";
     EXPECT_EQ(t.app->windows.preview().pos(), QPoint(10, 50));
     EXPECT_FALSE(t.app->windows.preview().isVisible());
-    EXPECT_TRUE(t.app->windows.hasVer());
+    EXPECT_FALSE(t.app->windows.hasVer());
     EXPECT_EQ(t.state().formColor, QStringLiteral("orenge"));
     EXPECT_EQ(t.userStore.writes, 0);
 }

@@ -2,7 +2,15 @@
 
 #include <QFile>
 
+#include <QTextEdit>
+
 #include "platform/cp932.h"
+#include "windows/editor/frmedit.h"
+
+void typeText(frmedit& editor, const QString& text) {
+    editor.view().setText(text);
+    editor.rchtext->document()->setModified(true);
+}
 
 TestApp::TestApp() {
     programInfo.dir = dir.path();

@@ -11,6 +11,11 @@
 #include "recordingprinter.h"
 #include "state/app.h"
 
+class frmedit;
+
+// Puts the text into the editor as typing would: the editor then holds unsaved changes.
+void typeText(frmedit& editor, const QString& text);
+
 // A fresh run of the program on test doubles, with its own program folder in a temporary
 // directory. Start-up is not run; call app->windows.zelv().Form_Load() where a test needs it.
 class TestApp {

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFileInfo>
+#include <QTextEdit>
 
 #include "document/loading.h"
 #include "platform/clipboard.h"
@@ -62,9 +63,11 @@ bool frmedit::saveText() {
     // Clipboard text is a new text; a file or page keeps the format it was read in.
     const std::optional<TextFileFormat> written = writeToChosenFile(
         view_.text(), initialName, caption, clipboardText ? std::nullopt : fileFormat_);
+    if (!written) return false;
     // A text that had to become UTF-8 is UTF-8 from now on.
-    if (written && !clipboardText) setFileFormat(*written);
-    return written.has_value();
+    if (!clipboardText) setFileFormat(*written);
+    rchtext->document()->setModified(false);
+    return true;
 }
 
 std::optional<TextFileFormat> frmedit::writeToChosenFile(

@@ -231,8 +231,9 @@ void frmedit::frmeditReload() {
 }
 
 bool frmedit::hasUnsavedChanges() const {
-    const SharedState& s = app_.state;
-    return view_.text() != (s.editClipboardMode == 1 ? s.clipboardSnapshot : s.editBuffer);
+    // Tracked by the box itself, not compared with a buffer: the view's own line-end rule
+    // (a lone CR becomes a break) would make untouched text look changed.
+    return rchtext->document()->isModified();
 }
 
 bool frmedit::saveChanges() { return saveText(); }

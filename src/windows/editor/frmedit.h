@@ -25,8 +25,7 @@ public:
     // Puts the text of the current mode back with its caption and background.
     void frmeditReload();
 
-    // True when the box's text differs from the mode's reference text (clipboardSnapshot in
-    // clipboard mode, else editBuffer).
+    // True when the user has typed into the box since its text was last put in or saved.
     bool hasUnsavedChanges() const;
     // Runs the save operation; true only when the text was written to a file.
     bool saveChanges();

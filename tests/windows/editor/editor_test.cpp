@@ -347,7 +347,7 @@ TEST_F(EditorClose, UnchangedClosesAtOnceWithTheFindDialog) {
 
 TEST_F(EditorClose, TypingNeverReachesTheLineStore) {
     openPage();
-    editor().view().setText(QStringLiteral("typed"));
+    typeText(editor(), QStringLiteral("typed"));
     t.dialogs.answer(MsgResult::Cancel);
     editor().cmdclose_Click();
     EXPECT_EQ(t.dialogs.last().text, QStringLiteral("内容が変更になっています。保存しますか？？"));
@@ -412,7 +412,7 @@ TEST_F(EditorClose, ChangedClipboardEditSavedReturnsInAFreshWindow) {
     state().editClipboardMode = 1;
     state().previewContext = 0;
     QPointer<frmedit> old(&editor());
-    editor().view().setText(QStringLiteral("clip changed"));
+    typeText(editor(), QStringLiteral("clip changed"));
     editor().view().setFontSize(20);
     t.dialogs.chooseFile(t.path("saved.txt"));
     editor().cmdclose_Click();
@@ -446,7 +446,7 @@ TEST_F(EditorClose, OkWithoutASaveKeepsTheEditorAndItsText) {
         run.state().editBuffer = QStringLiteral("base");
         frmedit& e = run.app->windows.edit();
         e.setWindowTitle(QStringLiteral("編集・部分印刷"));
-        e.view().setText(QStringLiteral("changed"));
+        typeText(e, QStringLiteral("changed"));
         e.show();
         run.dialogs.answer(MsgResult::Ok);
         for (MsgResult r : c.answers) run.dialogs.answer(r);
@@ -464,7 +464,7 @@ TEST_F(EditorClose, OkWithoutASaveKeepsTheEditorAndItsText) {
 
 TEST_F(EditorClose, EndingTheProgramAsksAboutChangedText) {
     openPage();
-    editor().view().setText(QStringLiteral("typed"));
+    typeText(editor(), QStringLiteral("typed"));
     t.dialogs.answer(MsgResult::Ok);  // save: the dialog is cancelled
     EXPECT_FALSE(t.app->endProgram());
     EXPECT_EQ(text(), QStringLiteral("typed"));

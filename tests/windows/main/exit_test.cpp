@@ -67,7 +67,7 @@ TEST_F(Exit, EmptyFileBoxKeepsTheRecentFiles) {
     main().cmdend_Click();
     EXPECT_EQ(t.userStore.zelv("RecentFile1"), QStringLiteral("/kept.txt"));
     EXPECT_EQ(t.userStore.zelv("RecentFile2"), QString());
-    EXPECT_FALSE(t.userStore.zelv("verTop").isEmpty());
+    EXPECT_TRUE(t.userStore.zelv("verTop").isEmpty()) << "never shown, no place kept";
     expectEnded();
 }
 
@@ -106,7 +106,7 @@ TEST_F(Exit, UnsavedEditorTextIsAskedAbout) {
         frmzelv& w = run.app->windows.zelv();
         w.Form_Load();
         run.state().editBuffer = QStringLiteral("before");
-        run.app->windows.edit().view().setText(QStringLiteral("after"));
+        typeText(run.app->windows.edit(), QStringLiteral("after"));
         run.dialogs.answer(c.answer);
         if (c.saveAs) run.dialogs.chooseFile(run.path(*c.saveAs));
         w.cmdend_Click();

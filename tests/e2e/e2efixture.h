@@ -1,0 +1,101 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The windows of the program whose controls a test clicks.
+enum class Form { Main, Editor, Preview, Find, StartOption };
+
+// The built program, run as a user runs it: a private X server (Xvfb) with the openbox window
+// manager, a private HOME and a program folder of its own (a copy of the program and its help
+// file, so Zelv.dat is written there). The test drives it with xdotool's keyboard and mouse and
+// looks at the files on disk. Every process is started here and stopped here, by its id.
+class E2ETest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A path in the test's scratch folder, and its files.
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString writeFile(const QString& name, const QByteArray& bytes) const;
+    static QByteArray readFile(const QString& path);
+    static QByteArray sjis(const QString& text);
+    QString programDir() const { return path(QStringLiteral("prog")); }
+    QString home() const { return path(QStringLiteral("home")); }
+    // The per-user store the program writes (QSettings' INI file under the private HOME).
+    QString userStoreFile() const;
+
+    // Starts the program with the arguments and waits for the window `waitFor` (the main
+    // window by default; empty = do not wait).
+    void startZelv(const QStringList& args = {}, const QString& waitFor = QStringLiteral("ZELV"));
+    bool zelvRunning();
+    // Waits for the program to end by itself; false when it is still running after the time.
+    bool waitZelvExit(int ms = 10000);
+    // Stops the program (it is killed: nothing of its own exit sequence runs).
+    void killZelv();
+
+    // The id of a shown window whose title is exactly `title`, once one is shown.
+    std::optional<std::string> waitWindow(const QString& title, int ms = 10000);
+    // Whether a window with the title is shown now.
+    bool windowShown(const QString& title);
+    // Waits until no window with the title is shown.
+    bool waitWindowGone(const QString& title, int ms = 10000);
+    // Waits for the window and makes it the active one; fails the test when it does not come.
+    std::string activate(const QString& title, int ms = 10000);
+
+    // Keys as xdotool names them ("Return", "ctrl+a", "Tab"), sent to the active window.
+    void key(const std::string& keys);
+    // Text typed into the focused control (characters xdotool can map: ASCII is safest).
+    void type(const QString& text);
+    // A left click at a point of the window's client area.
+    void click(const std::string& window, QPoint at);
+    void doubleClick(const std::string& window, QPoint at);
+    // A left click on the middle of a control of the window shown for `form`, found by its
+    // object name ("cmdedit", "cmdclose").
+    void clickControl(const QString& title, Form form, const char* objectName);
+    // Types the path into the main window's file box, replacing what it held.
+    void typeIntoFileBox(const QString& path);
+    // Waits until the program ends or a window with the title shows; true when it showed.
+    bool windowBeforeExit(const QString& title, int ms = 10000);
+
+    // Where the control lies in its window's client area. The program's windows lay out their
+    // controls the same way in this process (same fonts, style and designed sizes), so the place
+    // is taken from a copy of the window built here.
+    static QRect controlRect(Form form, const char* objectName);
+
+    // The window's outer frame (decorations included) and client area on the screen.
+    QRect frameGeometry(const std::string& window);
+    QRect clientGeometry(const std::string& window);
+    // Moves the window's outer frame to the point, as a user dragging its title bar would.
+    void moveFrame(const std::string& window, QPoint topLeft);
+
+    // Runs xdotool with the arguments and returns its standard output.
+    std::string xdotool(const std::vector<std::string>& args);
+
+    QString display() const { return display_; }
+
+private:
+    pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                const QString& log);
+    static void stop(pid_t& pid);
+    std::vector<std::string> baseEnvironment() const;
+
+    QTemporaryDir dir_;
+    QString display_;
+    pid_t xvfb_ = -1;
+    pid_t openbox_ = -1;
+    pid_t zelv_ = -1;
+};
+
+// Text of a file's bytes for failure messages.
+std::string shown(const QByteArray& bytes);
