@@ -5,14 +5,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "document/encoding.h"
 #include "platform/cp932.h"
@@ -52,8 +51,7 @@ void decodeUtf8Line(std::string_view bytes, QString& out) {
     while (!bytes.empty()) {
         bool multiByte = false;
         const std::size_t valid = encoding::utf8ValidPrefix(bytes, multiByte);
-        const QString run =
-            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(valid));
+        const QString run = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(valid));
         for (qsizetype i = 0; i < run.size(); ++i) {
             const bool pair = run[i].isHighSurrogate() && i + 1 < run.size();
             const char32_t c = pair ? QChar::surrogateToUcs4(run[i], run[i + 1]) : run[i].unicode();
@@ -61,7 +59,8 @@ void decodeUtf8Line(std::string_view bytes, QString& out) {
             if (keptByEditBox(c)) {
                 out += run.mid(i, units);
             } else {
-                for (char b : run.mid(i, units).toUtf8()) appendCarried(out, static_cast<unsigned char>(b));
+                for (char b : run.mid(i, units).toUtf8())
+                    appendCarried(out, static_cast<unsigned char>(b));
             }
             i += units - 1;
         }
@@ -385,8 +384,8 @@ QString notRegularFileMessage(const QString& path) {
     return path + QStringLiteral("は通常のファイルではないため、読み込めません。");
 }
 
-std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBytes,
-                                         QString* error, ReadRefusal* refusal) {
+std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBytes, QString* error,
+                                         ReadRefusal* refusal) {
     auto refuse = [&](ReadRefusal why, const QString& text) {
         if (refusal) *refusal = why;
         if (error) *error = text;
@@ -426,8 +425,7 @@ std::optional<QByteArray> readRegularFileStart(const QString& path, std::int64_t
     return bytes;
 }
 
-bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* error,
-                     LinkRule links) {
+bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* error, LinkRule links) {
     auto refuse = [&](const QString& text) {
         if (error) *error = text;
         return false;
@@ -445,7 +443,8 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
         if (links == LinkRule::OwnedOnly && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))
             return refuse(QStringLiteral("リンク先が自分のファイルではありません。"));
     }
-    if (exists && !S_ISREG(st.st_mode)) return refuse(QStringLiteral("通常のファイルではありません。"));
+    if (exists && !S_ISREG(st.st_mode))
+        return refuse(QStringLiteral("通常のファイルではありません。"));
 
     int err = 0;
     if (!exists || st.st_nlink <= 1) {

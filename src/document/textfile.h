@@ -2,13 +2,12 @@
 
 #include <sys/types.h>
 
+#include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <QByteArray>
-#include <QString>
 
 #include "document/linestore.h"
 
@@ -50,8 +49,7 @@ struct FileBytes {
 };
 enum class ReadRefusal { None, Missing, NotRegular, TooLarge, Unreadable };
 std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBytes,
-                                         QString* error = nullptr,
-                                         ReadRefusal* refusal = nullptr);
+                                         QString* error = nullptr, ReadRefusal* refusal = nullptr);
 // The first maxBytes of a regular file (all of a shorter one).
 std::optional<QByteArray> readRegularFileStart(const QString& path, std::int64_t maxBytes);
 

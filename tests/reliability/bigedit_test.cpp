@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <QComboBox>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <chrono>
 
 #include "faultkit.h"
 #include "windows/editor/editorfixture.h"
@@ -25,7 +24,8 @@ TEST_F(BigEdit, LinesTheEditBoxCannotLayOutAreRefusedAndNothingChanges) {
         QString message;
     } cases[] = {
         {"one line of 1.2 MB", QByteArray(1200000, 'a'),
-         QStringLiteral("は１行が長すぎるため、編集画面に表示できません。（１行 100000 バイトまで）")},
+         QStringLiteral(
+             "は１行が長すぎるため、編集画面に表示できません。（１行 100000 バイトまで）")},
         {"20 MB of CRs", QByteArray(20 * 1000 * 1000, '\r'),
          QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（500000 行まで）")},
     };
@@ -55,7 +55,8 @@ TEST_F(BigEdit, LinesTheEditBoxCannotLayOutAreRefusedAndNothingChanges) {
 }
 
 TEST_F(BigEdit, A1MegabyteJapaneseFileInShortLinesOpens) {
-    const QString line = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\r\n");
+    const QString line =
+        QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\r\n");
     const QByteArray bytes = TestApp::sjis(line.repeated(1200000 / (line.size() * 2)));
     setMainPath(t.writeFile(QStringLiteral("novel.txt"), bytes));
     {

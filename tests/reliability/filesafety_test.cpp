@@ -2,26 +2,25 @@
 // attributes, links) and are never anything but regular files; names the user gives that are
 // not regular files are refused at once, without blocking and without reading them.
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
-
 #include <QDir>
 #include <QFile>
+#include <chrono>
+#include <functional>
 
 #include "document/textfile.h"
 #include "faultkit.h"
 #include "platform/qt/qtuserstore.h"
 #include "settings/settingsfile.h"
-#include "windows/help/helpfile.h"
 #include "windows/editor/editorfixture.h"
+#include "windows/help/helpfile.h"
 
 using namespace std::chrono_literals;
 
@@ -46,8 +45,8 @@ struct stat lstatOf(const QString& path) {
 }
 
 QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Runs fn in a child process that is user and group nobody; its result is the child's.
@@ -70,7 +69,9 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other owners";
     }
-    QString file(const QString& name, const QByteArray& bytes = kOld) { return t.writeFile(name, bytes); }
+    QString file(const QString& name, const QByteArray& bytes = kOld) {
+        return t.writeFile(name, bytes);
+    }
     TestApp t;
 };
 
@@ -315,7 +316,8 @@ TEST_F(NotRegularInput, TheUserStoreNeitherReadsNorReplacesWhatIsNotItsFile) {
     const QString ini = config + "/Zelv/Zelv.ini";
     std::vector<std::pair<const char*, QString>> targets = inputs();
     t.writeFile("someone-elses.ini", "[Recent Files]\nFile1=x\n");
-    if (::geteuid() == 0 && ::chown(native(t.path("someone-elses.ini")).constData(), kNobody, kNobody) == 0)
+    if (::geteuid() == 0 &&
+        ::chown(native(t.path("someone-elses.ini")).constData(), kNobody, kNobody) == 0)
         targets.push_back({"another user's file", t.path("someone-elses.ini")});
     targets.push_back({"dangling link", t.path("not-there.ini")});
     for (const auto& [kind, path] : targets) {

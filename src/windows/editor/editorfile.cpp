@@ -1,9 +1,8 @@
 #include "windows/editor/editorfile.h"
 
-#include <algorithm>
-
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "document/encoding.h"
 #include "platform/cp932.h"
@@ -37,8 +36,8 @@ TextFileFormat detectFormat(const QByteArray& bytes) {
 namespace {
 
 const QString kCannotRead = QStringLiteral("を読み込めませんでした。");
-const QString kLineTooLong = QStringLiteral(
-    "は１行が長すぎるため、編集画面に表示できません。（１行 %1 バイトまで）");
+const QString kLineTooLong =
+    QStringLiteral("は１行が長すぎるため、編集画面に表示できません。（１行 %1 バイトまで）");
 const QString kTooManyLines =
     QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（%1 行まで）");
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-
 #include <QByteArray>
 #include <QString>
+#include <memory>
+#include <optional>
 
 #include "document/linestore.h"
 #include "document/textfile.h"

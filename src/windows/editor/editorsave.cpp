@@ -21,6 +21,7 @@ const QString kOverwriteQuestion = QStringLiteral("は既に存在します。�
 const QString kOverwriteTitle = QStringLiteral("上書確認");
 const QString kChangedOnDiskQuestion =
     QStringLiteral("は読み込んだ後に他で変更されています。上書きしますか？");
+const QString kChangedOnDiskTitle = QStringLiteral("変更確認");
 const QString kSavingCaption = QStringLiteral("ただいま保存中.......");
 const QString kWriteFailed = QStringLiteral("に保存できませんでした。");
 const QString kUnencodableQuestion = QStringLiteral(
@@ -97,7 +98,7 @@ std::optional<TextFileFormat> frmedit::writeToChosenFile(
 
     if (changedOnDisk(*name, target) &&
         dialogs.message(*name + kChangedOnDiskQuestion, MsgButtons::OkCancel,
-                        MsgIcon::Exclamation, kOverwriteTitle) != MsgResult::Ok)
+                        MsgIcon::Exclamation, kChangedOnDiskTitle) != MsgResult::Ok)
         return std::nullopt;
 
     setWindowTitle(kSavingCaption);

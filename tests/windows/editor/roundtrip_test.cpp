@@ -23,27 +23,28 @@ QByteArray utf8(const char16_t* text) { return QString::fromUtf16(text).toUtf8()
 struct RoundTrip {
     const char* name;
     QByteArray bytes;
-    QByteArray newLine;  // the line end a typed line gets
+    QByteArray newLine;       // the line end a typed line gets
     qsizetype bodyStart = 0;  // where the text starts (after a byte-order mark)
 };
 
 std::vector<RoundTrip> roundTrips() {
     return {
-        {"UTF-8 without mark, one stray byte",
-         "caf\xE9 " + utf8(u"日本語のテキスト\n二行目\n"), "\n"},
-        {"UTF-8 mark, Shift-JIS bytes inside", kBom + utf8(u"日本語\n") +
-                                                  TestApp::sjis(QStringLiteral("漢字")) + "\n",
-         "\n", 3},
+        {"UTF-8 without mark, one stray byte", "caf\xE9 " + utf8(u"日本語のテキスト\n二行目\n"),
+         "\n"},
+        {"UTF-8 mark, Shift-JIS bytes inside",
+         kBom + utf8(u"日本語\n") + TestApp::sjis(QStringLiteral("漢字")) + "\n", "\n", 3},
         {"Shift-JIS with NUL bytes",
          TestApp::sjis(QStringLiteral("あいう")) + QByteArray("\0\0", 2) +
              TestApp::sjis(QStringLiteral("えお\r\n")),
          "\r\n"},
         {"Shift-JIS, lead byte cut off at a line end",
-         TestApp::sjis(QStringLiteral("かきく")) + "\x82\r\n" + TestApp::sjis(QStringLiteral("けこ")),
+         TestApp::sjis(QStringLiteral("かきく")) + "\x82\r\n" +
+             TestApp::sjis(QStringLiteral("けこ")),
          "\r\n"},
-        {"Shift-JIS, lead byte with a bad trail byte", "\x81\x7F" + TestApp::sjis(QStringLiteral("表\r\n")),
+        {"Shift-JIS, lead byte with a bad trail byte",
+         "\x81\x7F" + TestApp::sjis(QStringLiteral("表\r\n")), "\r\n"},
+        {"code page 932 pair that maps onto another pair (NEC row 13)", "\x87\x90\x87\x8A\r\n",
          "\r\n"},
-        {"code page 932 pair that maps onto another pair (NEC row 13)", "\x87\x90\x87\x8A\r\n", "\r\n"},
         {"mixed line ends", "a\r\nb\nc\rd\r\n", "\r\n"},
         {"UTF-8 LF, U+2028 and the carrying plane as text",
          utf8(u"一行目\u2028続き\n") + "\xF4\x8F\xB4\x80\n", "\n"},
