@@ -344,8 +344,12 @@ TEST_F(NotRegularInput, TheUserStoreNeitherReadsNorReplacesWhatIsNotItsFile) {
     {
         QtUserStore store;
         store.set("Zelv", "Recent Files", "File1", "/home/u/b.txt");
+        store.set("Zelv", "Recent Files", "File2", "/home/u/c.txt");
+        store.remove("Zelv", "Recent Files", "File2");
+        EXPECT_EQ(store.keys("Zelv", "Recent Files"), QStringList{"File1"});
     }
     EXPECT_TRUE(TestApp::readFile(t.path("mine.ini")).contains("b.txt"));
+    EXPECT_FALSE(TestApp::readFile(t.path("mine.ini")).contains("c.txt"));
     qunsetenv("XDG_CONFIG_HOME");
 }
 

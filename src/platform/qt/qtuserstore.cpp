@@ -61,3 +61,21 @@ void QtUserStore::set(const QString& app, const QString& section, const QString&
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganisation, app);
     settings.setValue(section + QLatin1Char('/') + key, value);
 }
+
+QStringList QtUserStore::keys(const QString& app, const QString& section) const {
+    QStringList found;
+    const QString prefix = memoryKey(app, section, QString());
+    for (const auto& [key, value] : inMemory_)
+        if (key.startsWith(prefix)) found << key.mid(prefix.size());
+    if (!fileUsable(app)) return found;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganisation, app);
+    settings.beginGroup(section);
+    return found + settings.childKeys();
+}
+
+void QtUserStore::remove(const QString& app, const QString& section, const QString& key) {
+    inMemory_.erase(memoryKey(app, section, key));
+    if (!fileUsable(app)) return;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganisation, app);
+    settings.remove(section + QLatin1Char('/') + key);
+}

@@ -13,6 +13,8 @@ public:
     QString get(const QString& app, const QString& section, const QString& key) const override;
     void set(const QString& app, const QString& section, const QString& key,
              const QString& value) override;
+    QStringList keys(const QString& app, const QString& section) const override;
+    void remove(const QString& app, const QString& section, const QString& key) override;
 
 private:
     // Whether the app's file may be used; decided once a run.
