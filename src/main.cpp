@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 
+#include "document/textfile.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
@@ -13,7 +14,13 @@
 
 int main(int argc, char* argv[]) {
     preferPlaceableWindows();
-    QApplication qapp(argc, argv);
+    // The arguments are the file to open, whatever they look like: Qt would take "-reverse" or
+    // "-nograb" as options of its own and drop them, so it sees only the program's name. Their
+    // bytes are kept, so a name that is not valid UTF-8 still opens its file.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << nameFromNative(QByteArray(argv[i]));
+    int qtArgc = 1;
+    QApplication qapp(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("zelv"));
     QApplication::setApplicationVersion(QStringLiteral(ZELV_VERSION));
     // Hidden windows must not keep the process alive, and closing the last visible one must not
@@ -25,7 +32,7 @@ int main(int argc, char* argv[]) {
     QtPrinter printer;
     QtClipboard clipboard;
     QtUserStore userStore;
-    QtProgramInfo programInfo;
+    QtProgramInfo programInfo(arguments);
     QtEventPump eventPump;
     int rc = 0;
     {

@@ -127,7 +127,7 @@ bool Filecheck(const QString& name) {
         name.contains(QChar(0)))
         return false;
     struct stat st {};
-    if (::stat(QFile::encodeName(name).constData(), &st) != 0) return false;
+    if (::stat(nativeName(name).constData(), &st) != 0) return false;
     return !S_ISDIR(st.st_mode);
 }
 
@@ -141,7 +141,7 @@ bool askReuse(App& app, const QString& path, LoadCommand command) {
 
 BigFileChoice sizeStore(App& app, const QString& path, LoadCommand command) {
     SharedState& s = app.state;
-    const std::int64_t capacity = fileLength(QFile::encodeName(path)) / 10;
+    const std::int64_t capacity = fileLength(nativeName(path)) / 10;
     s.lineCapacity = static_cast<std::int32_t>(
         std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max()));
     s.lineStore.reset(std::max(s.lineCapacity, kMinStoreLines) + 1, 0);

@@ -267,7 +267,7 @@ QByteArray writeBackup(const QByteArray& target, const QByteArray& old) {
     QByteArray path;
     int fd = makeTemporaryBeside(target, path);
     if (fd < 0) {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/zelv-backup.XXXXXX";
+        QByteArray pattern = nativeName(QDir::tempPath()) + "/zelv-backup.XXXXXX";
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) return {};
         path = pattern;
@@ -337,7 +337,7 @@ bool writeInPlace(const QByteArray& target, const struct stat& expected, const Q
     if (error) {
         *error = systemError(err);
         if (!restored && !backup.isEmpty())
-            *error += QStringLiteral("\r\n元の内容は ") + QFile::decodeName(backup) +
+            *error += QStringLiteral("\r\n元の内容は ") + nameFromNative(backup) +
                       QStringLiteral(" に残っています。");
     }
     return false;
@@ -345,15 +345,22 @@ bool writeInPlace(const QByteArray& target, const struct stat& expected, const Q
 
 }  // namespace
 
+QByteArray nativeName(const QString& path) { return encodeLineCarrying(path, TextEncoding::Utf8); }
+
+QString nameFromNative(const QByteArray& bytes) {
+    return decodeLineCarrying(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                              TextEncoding::Utf8);
+}
+
 std::optional<FileStamp> fileStamp(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (::stat(nativeName(path).constData(), &st) != 0) return std::nullopt;
     return stampOf(st);
 }
 
 OpenedFile openRegularFile(const QString& path) {
     OpenedFile opened;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativeName(path);
     struct stat st {};
     // Refused before the open, which could otherwise wait for a writer or start a device.
     if (::stat(native.constData(), &st) != 0) {
@@ -430,7 +437,7 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
         if (error) *error = text;
         return false;
     };
-    QByteArray target = QFile::encodeName(path);
+    QByteArray target = nativeName(path);
     struct stat st {};
     const bool exists = ::lstat(target.constData(), &st) == 0;
     if (!exists && errno != ENOENT) return refuse(systemError(errno));

@@ -16,6 +16,12 @@
 // and keep its owner, mode, extended attributes and links; a file's bytes survive a round trip
 // through the edit box even where they are not valid text.
 
+// A file name as the system holds it (bytes) and as the program holds it (text). Linux names
+// are bytes: those that are not valid UTF-8 are carried as characters of their own (see
+// CarriedText), so that a name from the command line opens the very file it named.
+QByteArray nativeName(const QString& path);
+QString nameFromNative(const QByteArray& bytes);
+
 // What identifies the content of a file at one moment: a save asks before it replaces a file
 // that changed on disk since it was read.
 struct FileStamp {

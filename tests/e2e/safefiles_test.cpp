@@ -2,6 +2,7 @@
 // file keeps its owner, mode and links, a change on disk is asked about, what is not a regular
 // file is refused, and planted links beside the settings are never written through.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "document/textfile.h"
 #include "e2efixture.h"
 
 namespace {
@@ -215,6 +217,46 @@ TEST_F(SafeFilesE2E, PlantedLinksBesideTheSettingsAreLeftAlone) {
     EXPECT_TRUE(S_ISLNK(statOf(ini, false).st_mode));
     EXPECT_TRUE(S_ISCHR(statOf(device).st_mode));
     EXPECT_FALSE(QFileInfo::exists(dangling));
+}
+
+TEST_F(SafeFilesE2E, ANameThatLooksLikeAnOptionOrIsNotUtf8OpensItsFile) {
+    const QString startDialog = QStringLiteral("下記テキストの処理を選択して下さい。");
+    const QByteArray names[] = {"-reverse", "-nograb", "bad\xFF\xFEname.txt"};
+    const QByteArray bytes = "the file's own text\r\n";
+    const QByteArray folder = native(path(QString()));
+    char previous[4096];
+    ASSERT_TRUE(::getcwd(previous, sizeof previous));
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(shown(name));
+        const QByteArray file = folder + "/" + name;
+        {
+            ASSERT_EQ(::access(file.constData(), F_OK), -1);
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+            ::close(fd);
+        }
+        // Named as a user in that folder names it: the bare name, started from there.
+        ASSERT_EQ(::chdir(folder.constData()), 0);
+        startZelv({nameFromNative(name)}, startDialog);
+        ASSERT_EQ(::chdir(previous), 0);
+        clickControl(startDialog, Form::StartOption, "cmdstartedit");
+        ASSERT_TRUE(waitWindow(kEditor));
+        typeAtStart(QStringLiteral("X"));
+        saveOverItself();
+        QByteArray now;
+        for (int i = 0; i < 50; ++i) {
+            const int fd = ::open(file.constData(), O_RDONLY);
+            char buffer[256];
+            const ssize_t n = fd >= 0 ? ::read(fd, buffer, sizeof buffer) : -1;
+            if (fd >= 0) ::close(fd);
+            now = n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+            if (now == "X" + bytes) break;
+            QThread::msleep(40);
+        }
+        EXPECT_EQ(shown(now), shown("X" + bytes));
+        killZelv();
+    }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ QString QtProgramInfo::programFileName() const {
 }
 
 QString QtProgramInfo::commandLine() const {
-    return QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    return arguments_.join(QLatin1Char(' '));
 }
 
 bool QtProgramInfo::programDirWritable() const {

@@ -51,7 +51,7 @@ void frmzelv::cmdedit_Click() {
         app_.windows.edit().view().setText(QString());
         app_.windows.edit().setFileFormat(std::nullopt);
     } else {
-        const qint64 size = QFileInfo(name).size();
+        const qint64 size = fileStamp(name).value_or(FileStamp{}).size;
         lbldatasize->setText(formatSize(size));
         Statesave(app_, name);
         captionBeforeProgress = windowTitle();

@@ -52,7 +52,7 @@ void frmpreview::cmdeditall_Click() {
     main.setWindowTitle(kLoadingCaption);
 
     const QString name = main.cmbrecentfiles->currentText();
-    if (QFileInfo(name).size() > kBigFileBytes &&
+    if (fileStamp(name).value_or(FileStamp{}).size > kBigFileBytes &&
         app_.dialogs().message(kBigFileQuestion, MsgButtons::OkCancel, MsgIcon::Information,
                                kLoadTitle) != MsgResult::Ok) {
         main.setWindowTitle(s.savedMainCaption);
