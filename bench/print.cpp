@@ -50,7 +50,7 @@ struct Run {
 
 // One print job of the loaded document into a fresh PDF folder.
 Run printJob(const QString& path, int threads) {
-    QTemporaryDir out(QStringLiteral("/tmp/zelv-bench/print-XXXXXX"));
+    QTemporaryDir out(QString::fromStdString(corpus::folder() + "/print-XXXXXX"));
     QtPrinter::Options options;
     options.forcePdf = true;
     // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
@@ -116,9 +116,11 @@ Run medianOf(int n, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int end = corpus::checkArguments(argc, argv, "[BYTES [THREADS]]", {}, 2); end >= 0)
+        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // No CUPS destination may take part: the job goes to the PDF folder.
-    qputenv("CUPS_SERVER", "/tmp/zelv-bench/no-cups.sock");
+    qputenv("CUPS_SERVER", (corpus::folder() + "/no-cups.sock").c_str());
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     setUpJapanese(qapp);

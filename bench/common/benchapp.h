@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/corpus.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -80,7 +82,7 @@ public:
 
 class BenchProgramInfo : public ProgramInfo {
 public:
-    QString programDir() const override { return QStringLiteral("/tmp/zelv-bench"); }
+    QString programDir() const override { return QString::fromStdString(corpus::folder()); }
     QString programFileName() const override { return QStringLiteral("zelv"); }
     QString commandLine() const override { return {}; }
     QString versionComment() const override { return kVersionComment; }
