@@ -7,10 +7,12 @@
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtprinter.h"
 #include "platform/qt/qtprograminfo.h"
+#include "platform/qt/qtterminationsignals.h"
 #include "platform/qt/qtuserstore.h"
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
+#include "windows/main/signalexit.h"
 
 int main(int argc, char* argv[]) {
     preferPlaceableWindows();
@@ -37,6 +39,7 @@ int main(int argc, char* argv[]) {
     int rc = 0;
     {
         App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
+        QtTerminationSignals termination([&app] { endProgramOnSignal(app); });
         // Without the Japanese fonts every caption would show as boxes: say so once, then go on.
         const QStringList missing = missingJapaneseFonts(QFontDatabase::families());
         if (!missing.isEmpty()) {

@@ -3,6 +3,7 @@
 // file is refused, and planted links beside the settings are never written through.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -256,6 +257,50 @@ TEST_F(SafeFilesE2E, ANameThatLooksLikeAnOptionOrIsNotUtf8OpensItsFile) {
         }
         EXPECT_EQ(shown(now), shown("X" + bytes));
         killZelv();
+    }
+}
+
+TEST_F(SafeFilesE2E, TerminationSignalsEndAPrintJobAsExitDoes) {
+    const int signals[] = {SIGTERM, SIGHUP};
+    QByteArray text;
+    for (int i = 0; i < 60000; ++i) text += sjis(QStringLiteral("%1 行目の本文です。\r\n").arg(i));
+    const QString file = writeFile(QStringLiteral("long.txt"), text);
+    const QString pdfFolder = path(QStringLiteral("pdf"));
+    // A fresh look each time: a QDir keeps the listing it made once.
+    auto pdfFiles = [&](const QStringList& patterns = {}) {
+        return QDir(pdfFolder).entryList(patterns, QDir::Files | QDir::Hidden);
+    };
+    for (int signal : signals) {
+        SCOPED_TRACE(signal);
+        startZelv();
+        const std::optional<std::string> main = waitWindow(kMain);
+        ASSERT_TRUE(main);
+        const pid_t pid = std::stoi(xdotool({"getwindowpid", *main}));
+        typeIntoFileBox(file);
+        clickControl(kMain, Form::Main, "cmdprint");
+        activate(QStringLiteral("印刷処理"));  // the printer question: はい
+        key("Return");
+        // Pages are being written: the first one is in the folder, or still being rendered.
+        bool printing = false;
+        for (int i = 0; i < 250 && !printing; ++i) {
+            printing = !pdfFiles().isEmpty();
+            if (!printing) QThread::msleep(20);
+        }
+        if (!printing) {
+            std::string names;
+            for (const QString& id :
+                 QString::fromStdString(xdotool({"search", "--onlyvisible", "--name", "."}))
+                     .split('\n', Qt::SkipEmptyParts))
+                names += xdotool({"getwindowname", id.toStdString()}) + "|";
+            FAIL() << "the print job did not start; windows: " << names;
+        }
+        ASSERT_EQ(::kill(pid, signal), 0);
+        ASSERT_TRUE(waitZelvExit(15000));
+        const QStringList left = pdfFiles({QStringLiteral("*.part")});
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        // The exit sequence ran: the file is in the stored recent files.
+        EXPECT_TRUE(readFile(userStoreFile()).contains("long.txt"));
+        for (const QString& name : pdfFiles()) QFile::remove(pdfFolder + QLatin1Char('/') + name);
     }
 }
 
