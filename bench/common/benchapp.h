@@ -31,6 +31,9 @@ public:
     std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
 };
 
 class NullPrinter : public Printer {

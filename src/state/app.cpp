@@ -9,12 +9,8 @@ App::App(Services s) : services(s), windows(*this) {}
 App::~App() = default;
 
 bool App::endProgram() {
-    if (windows.hasEdit() && windows.edit().hasUnsavedChanges()) {
-        MsgResult r = services.dialogs.message(QStringLiteral("内容が変更になっています。保存しますか？？"),
-                                               MsgButtons::OkCancel, MsgIcon::Information,
-                                               QStringLiteral("保存確認"));
-        if (r == MsgResult::Ok && !windows.edit().saveChanges()) return false;
-    }
+    if (windows.hasEdit() && windows.edit().askAboutChanges() == frmedit::ChangeAnswer::Stay)
+        return false;
     state.ending = true;
     windows.hideAll();
     services.eventPump.quit();

@@ -40,9 +40,9 @@ public:
     // Ends the program at once (no exit sequence): hides every window and stops the event loop.
     // Callers return straight after it; state.ending tells long operations to stop.
     // Text typed in the editor is never dropped unasked: when the editor holds changes, the
-    // editor's change question comes first; OK runs its save, and when that save does not
-    // complete the program stays open and this returns false (the caller then leaves a window
-    // visible and returns).
+    // editor's change question comes first; キャンセル, or はい with a save that does not complete,
+    // keeps the program open and this returns false (the caller then leaves a window visible
+    // and returns).
     bool endProgram();
     bool ended() const { return state.ending; }
 

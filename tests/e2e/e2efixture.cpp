@@ -222,6 +222,7 @@ void E2ETest::SetUp() {
 
 void E2ETest::TearDown() {
     stop(zelv_);
+    stop(clipboardOwner_);
     stop(openbox_);
     stop(xvfb_);
 }
@@ -459,4 +460,29 @@ bool E2ETest::windowBeforeExit(const QString& title, int ms) {
         pause(40);
     }
     return windowShown(title);
+}
+
+std::string E2ETest::openInEditor(const QString& file) {
+    typeIntoFileBox(file);
+    clickControl(QStringLiteral("ZELV"), Form::Main, "cmdedit");
+    return activate(QStringLiteral("編集・部分印刷"));
+}
+
+void E2ETest::answer(const QString& title, const std::string& keys) {
+    const std::string id = activate(title);
+    if (id.empty()) return;
+    key(keys);
+}
+
+void E2ETest::setClipboard(const QByteArray& utf8) {
+    stop(clipboardOwner_);
+    const std::string text = writeFile(QStringLiteral("clipboard.txt"), utf8).toStdString();
+    // xclip -quiet stays in the foreground, serving the selection until it is stopped.
+    clipboardOwner_ =
+        spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", text},
+              baseEnvironment(), path(QStringLiteral("xclip.log")));
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end && capture({"xclip", "-o", "-selection", "clipboard"},
+                                         baseEnvironment(), 2000) != utf8.toStdString())
+        pause(30);
 }

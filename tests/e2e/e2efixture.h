@@ -21,7 +21,7 @@ enum class Form { Main, Editor, Preview, Find, StartOption };
 // file, so Zelv.dat is written there). The test drives it with xdotool's keyboard and mouse and
 // looks at the files on disk. Every process is started here and stopped here, by its id.
 class E2ETest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
@@ -65,6 +65,10 @@ protected:
     void clickControl(const QString& title, Form form, const char* objectName);
     // Types the path into the main window's file box, replacing what it held.
     void typeIntoFileBox(const QString& path);
+    // Opens the file with the main window's 編集 and returns the editor's window id.
+    std::string openInEditor(const QString& path);
+    // Waits for the box or dialog with the title, makes it active and sends the keys.
+    void answer(const QString& title, const std::string& keys);
     // Waits until the program ends or a window with the title shows; true when it showed.
     bool windowBeforeExit(const QString& title, int ms = 10000);
 
@@ -78,6 +82,10 @@ protected:
     QRect clientGeometry(const std::string& window);
     // Moves the window's outer frame to the point, as a user dragging its title bar would.
     void moveFrame(const std::string& window, QPoint topLeft);
+
+    // Puts the text (UTF-8) on the desktop's clipboard, as another program would; the program
+    // holding it runs until the test ends.
+    void setClipboard(const QByteArray& utf8);
 
     // Runs xdotool with the arguments and returns its standard output.
     std::string xdotool(const std::vector<std::string>& args);
@@ -95,6 +103,7 @@ private:
     pid_t xvfb_ = -1;
     pid_t openbox_ = -1;
     pid_t zelv_ = -1;
+    pid_t clipboardOwner_ = -1;
 };
 
 // Text of a file's bytes for failure messages.

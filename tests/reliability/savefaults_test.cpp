@@ -73,9 +73,9 @@ TEST_F(SaveFaults, FullFileSystem) {
     typeText(editor(), QStringLiteral("short text\r\n").repeated(200));
     expectSaveRefused(target, small.path());
 
-    // The close question answered OK runs the same save: the editor stays open with its text.
+    // The close question answered はい runs the same save: the editor stays open with its text.
     t.dialogs.shown.clear();
-    t.dialogs.answer(MsgResult::Ok);  // keep the changes
+    t.dialogs.answer(MsgResult::Yes);  // keep the changes
     t.dialogs.chooseFile(target);
     t.dialogs.answer(MsgResult::Ok);  // overwrite
     const QString typed = text();

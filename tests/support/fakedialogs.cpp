@@ -13,9 +13,19 @@ MsgResult FakeDialogs::message(const QString& text, MsgButtons buttons, MsgIcon 
                                                                                  : MsgResult::Ok;
 }
 
+std::optional<QString> FakeDialogs::saveFile(const QString& title, const QString& filter,
+                                             const QString& initialName) {
+    fileAsks.push_back({title, filter, initialName, true});
+    return nextFile();
+}
+
 std::optional<QString> FakeDialogs::openFile(const QString& title, const QString& filter,
                                              const QString& initialName) {
-    fileAsks.push_back({title, filter, initialName});
+    fileAsks.push_back({title, filter, initialName, false});
+    return nextFile();
+}
+
+std::optional<QString> FakeDialogs::nextFile() {
     if (files.empty()) return std::nullopt;
     auto f = files.front();
     files.pop_front();

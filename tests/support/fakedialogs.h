@@ -21,11 +21,14 @@ public:
         QString title;
         QString filter;
         QString initialName;
+        bool save = false;  // the save-mode dialog
     };
 
     MsgResult message(const QString& text, MsgButtons buttons, MsgIcon icon,
                       const QString& title) override;
     std::optional<QString> openFile(const QString& title, const QString& filter,
+                                    const QString& initialName) override;
+    std::optional<QString> saveFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
 
     void answer(MsgResult r) { answers.push_back(r); }
@@ -41,4 +44,7 @@ public:
     std::vector<FileAsk> fileAsks;
     // Called while a box is up, before it is answered (a test may act "during" the box).
     std::function<void(const Shown&)> onMessage;
+
+private:
+    std::optional<QString> nextFile();
 };

@@ -9,10 +9,9 @@ public:
                       const QString& title) override;
     std::optional<QString> openFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
+    std::optional<QString> saveFile(const QString& title, const QString& filter,
+                                    const QString& initialName) override;
 
-    // "label|patterns|label|patterns" as Qt's "label (p1 p2);;label (p1)".
+    // "label|patterns|label|patterns" as Qt's "label (p1 p2);;label (p1)"; "*.*" becomes "*".
     static QString toQtFilter(const QString& filter);
-
-private:
-    QString lastChosen_;
 };

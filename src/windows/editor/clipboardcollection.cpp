@@ -64,6 +64,9 @@ void Clipedit(App& app, int opener) {
         app.dialogs().inform(kEmptyForEdit);
         return;
     }
+    // The clipboard text takes the editor's place: typed text is asked about first.
+    if (app.windows.hasEdit() && app.windows.edit().askAboutChanges() == frmedit::ChangeAnswer::Stay)
+        return;
     SharedState& s = app.state;
     s.clipboardSnapshot = text;
     s.previewContext = static_cast<std::int16_t>(opener);

@@ -36,6 +36,10 @@ void frmzelv::cmdedit_Click() {
         dialogs.inform(kNoName);
         return;
     }
+    // The file takes the editor's place: typed text is asked about first.
+    if (app_.windows.hasEdit() &&
+        app_.windows.edit().askAboutChanges() == frmedit::ChangeAnswer::Stay)
+        return;
 
     if (!Filecheck(name)) {
         if (dialogs.message(name + kCreateQuestion, MsgButtons::OkCancel, MsgIcon::Information,

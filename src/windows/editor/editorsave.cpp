@@ -89,7 +89,7 @@ std::optional<TextFileFormat> frmedit::writeToChosenFile(
         bytes = encodeText(text, target);
     }
 
-    const std::optional<QString> name = dialogs.openFile(kFileTitle, kFileFilter, initialName);
+    const std::optional<QString> name = dialogs.saveFile(kFileTitle, kFileFilter, initialName);
     if (!name) return std::nullopt;
     if (targetExists(*name) &&
         dialogs.message(*name + kOverwriteQuestion, MsgButtons::OkCancel, MsgIcon::Information,

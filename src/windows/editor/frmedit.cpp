@@ -1,7 +1,5 @@
 #include "windows/editor/frmedit.h"
 
-#include <algorithm>
-
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -11,6 +9,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "document/encoding.h"
 #include "platform/dialogs.h"
@@ -236,7 +235,20 @@ bool frmedit::hasUnsavedChanges() const {
     return rchtext->document()->isModified();
 }
 
-bool frmedit::saveChanges() { return saveText(); }
+frmedit::ChangeAnswer frmedit::askAboutChanges() {
+    if (!hasUnsavedChanges()) return ChangeAnswer::NoChanges;
+    switch (app_.dialogs().message(kChangedQuestion, MsgButtons::YesNoCancel, MsgIcon::Information,
+                                   kChangedTitle)) {
+        case MsgResult::Yes:
+            // Text the user wanted kept is never thrown away: a save that did not happen
+            // keeps the editor with its text.
+            return saveText() ? ChangeAnswer::Saved : ChangeAnswer::Stay;
+        case MsgResult::No:
+            return ChangeAnswer::NotSaved;
+        default:
+            return ChangeAnswer::Stay;
+    }
+}
 
 void frmedit::cmdclose_Click() {
     // Closing discards this window: after that only the App is used, never this object.
@@ -245,19 +257,17 @@ void frmedit::cmdclose_Click() {
     const QString caption = windowTitle();
     setWindowTitle(kClosingCaption);
 
-    bool discarded = false;
-    if (hasUnsavedChanges() &&
-        app.dialogs().message(kChangedQuestion, MsgButtons::OkCancel, MsgIcon::Information,
-                              kChangedTitle) == MsgResult::Ok) {
-        // Text the user wanted kept is never thrown away: a save that did not happen leaves
-        // the editor open with its text.
-        if (!saveText()) {
-            setWindowTitle(caption);
-            return;
-        }
+    const ChangeAnswer answer = askAboutChanges();
+    if (answer == ChangeAnswer::Stay) {
+        setWindowTitle(caption);
+        return;
+    }
+    // The file or page text keeps the format it was read in, whichever window shows it next.
+    const std::optional<TextFileFormat> format = fileFormat_;
+    const bool discarded = answer == ChangeAnswer::Saved;
+    if (discarded) {
         app.windows.discardEdit();
         app.windows.discardFind();
-        discarded = true;
     }
 
     if (s.editClipboardMode == 0 || s.previewContext == 1) {
@@ -279,7 +289,7 @@ void frmedit::cmdclose_Click() {
         editor.setWindowTitle(kWholeFileCaption);
     }
     editor.view().setText(s.editBuffer);
-    editor.rchtext->setToolTip(editor.encodingTip());
+    editor.setFileFormat(format);
     s.wrapDisplay = 0;
     editor.view().setBackground(kWhite);
     editor.show();
@@ -295,6 +305,8 @@ void frmedit::cmdorikaeshi_Click() {
         view_.redraw();
         return;
     }
+    // Going back reloads the mode's text: typed text is asked about first.
+    if (askAboutChanges() == ChangeAnswer::Stay) return;
     setRightMargin(0);
     app.state.wrapDisplay = 0;
     // The fresh window takes the old one's place on the screen.

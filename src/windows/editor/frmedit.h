@@ -1,8 +1,7 @@
 #pragma once
 
-#include <optional>
-
 #include <QWidget>
+#include <optional>
 
 #include "windows/editor/editorfile.h"
 #include "windows/textview.h"
@@ -27,8 +26,14 @@ public:
 
     // True when the user has typed into the box since its text was last put in or saved.
     bool hasUnsavedChanges() const;
-    // Runs the save operation; true only when the text was written to a file.
-    bool saveChanges();
+    // How the question about typed text was settled.
+    enum class ChangeAnswer { NoChanges, Saved, NotSaved, Stay };
+    // Before typed text would be replaced or dropped: asks
+    // "内容が変更になっています。保存しますか？？" with はい (save it), いいえ (go on without
+    // saving) and キャンセル (back to the editor). Stay for キャンセル and for a save that did not
+    // happen: the caller then leaves everything as it is. Nothing is asked when the user has typed
+    // nothing.
+    ChangeAnswer askAboutChanges();
 
     void cmdclose_Click();
     void cmdorikaeshi_Click();
@@ -90,8 +95,7 @@ private:
     // with CR LF); when code page 932 cannot hold the text the user is asked to write UTF-8
     // instead. The caption shows the progress and then reads captionBack. The format written,
     // or nothing when the file was not written.
-    std::optional<TextFileFormat> writeToChosenFile(const QString& text,
-                                                    const QString& initialName,
+    std::optional<TextFileFormat> writeToChosenFile(const QString& text, const QString& initialName,
                                                     const QString& captionBack,
                                                     const std::optional<TextFileFormat>& format);
     // rchtext's tooltip for the mode's text: the file's encoding, nothing for clipboard text.

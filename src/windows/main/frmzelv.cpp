@@ -102,6 +102,9 @@ QComboBox* makeCombo(QWidget* parent, const char* name) {
     auto* c = make<QComboBox>(parent, name);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
+    // No completion: a typed folder path must not become a recent file's name behind the
+    // user's back (the box's own list still offers the recent files).
+    c->setCompleter(nullptr);
     return c;
 }
 

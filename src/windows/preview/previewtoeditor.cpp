@@ -26,7 +26,16 @@ constexpr qint64 kLineEndSample = 64 << 10;
 
 }  // namespace
 
+namespace {
+// The page or the whole file takes the editor's place: typed text is asked about first.
+bool editorMayBeReplaced(App& app) {
+    return !app.windows.hasEdit() ||
+           app.windows.edit().askAboutChanges() != frmedit::ChangeAnswer::Stay;
+}
+}  // namespace
+
 void frmpreview::cmdeditpart_Click() {
+    if (!editorMayBeReplaced(app_)) return;
     SharedState& s = app_.state;
     s.editClipboardMode = 0;
     s.wrapDisplay = 0;
@@ -46,6 +55,7 @@ void frmpreview::cmdeditpart_Click() {
 }
 
 void frmpreview::cmdeditall_Click() {
+    if (!editorMayBeReplaced(app_)) return;
     SharedState& s = app_.state;
     frmzelv& main = app_.windows.zelv();
     s.savedMainCaption = main.windowTitle();

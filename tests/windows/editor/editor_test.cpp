@@ -348,7 +348,7 @@ TEST_F(EditorClose, UnchangedClosesAtOnceWithTheFindDialog) {
 TEST_F(EditorClose, TypingNeverReachesTheLineStore) {
     openPage();
     typeText(editor(), QStringLiteral("typed"));
-    t.dialogs.answer(MsgResult::Cancel);
+    t.dialogs.answer(MsgResult::No);
     editor().cmdclose_Click();
     EXPECT_EQ(t.dialogs.last().text, QStringLiteral("内容が変更になっています。保存しますか？？"));
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("保存確認"));
@@ -426,7 +426,7 @@ TEST_F(EditorClose, ChangedClipboardEditSavedReturnsInAFreshWindow) {
     EXPECT_DOUBLE_EQ(editor().view().fontSize(), 9);
 }
 
-// OK to the change question keeps the text whenever the save did not happen.
+// はい to the change question keeps the text whenever the save did not happen.
 TEST_F(EditorClose, OkWithoutASaveKeepsTheEditorAndItsText) {
     struct Case {
         const char* name;
@@ -448,7 +448,7 @@ TEST_F(EditorClose, OkWithoutASaveKeepsTheEditorAndItsText) {
         e.setWindowTitle(QStringLiteral("編集・部分印刷"));
         typeText(e, QStringLiteral("changed"));
         e.show();
-        run.dialogs.answer(MsgResult::Ok);
+        run.dialogs.answer(MsgResult::Yes);
         for (MsgResult r : c.answers) run.dialogs.answer(r);
         run.dialogs.chooseFile(c.file);
         e.cmdclose_Click();
@@ -465,10 +465,13 @@ TEST_F(EditorClose, OkWithoutASaveKeepsTheEditorAndItsText) {
 TEST_F(EditorClose, EndingTheProgramAsksAboutChangedText) {
     openPage();
     typeText(editor(), QStringLiteral("typed"));
-    t.dialogs.answer(MsgResult::Ok);  // save: the dialog is cancelled
+    t.dialogs.answer(MsgResult::Yes);  // save: the dialog is cancelled
     EXPECT_FALSE(t.app->endProgram());
     EXPECT_EQ(text(), QStringLiteral("typed"));
-    t.dialogs.answer(MsgResult::Ok);
+    t.dialogs.answer(MsgResult::Cancel);
+    EXPECT_FALSE(t.app->endProgram());
+    EXPECT_EQ(text(), QStringLiteral("typed"));
+    t.dialogs.answer(MsgResult::Yes);
     t.dialogs.chooseFile(t.path("end.txt"));
     EXPECT_TRUE(t.app->endProgram());
     EXPECT_EQ(TestApp::readFile(t.path("end.txt")), QByteArray("typed"));

@@ -96,9 +96,10 @@ TEST_F(Exit, UnsavedEditorTextIsAskedAbout) {
         std::optional<QString> saveAs;  // the name chosen in the save dialog
         bool ends;
     } cases[] = {
-        {"Cancel drops the text", MsgResult::Cancel, std::nullopt, true},
-        {"OK, save dialog cancelled", MsgResult::Ok, std::nullopt, false},
-        {"OK, saved", MsgResult::Ok, QStringLiteral("saved.txt"), true},
+        {"いいえ drops the text", MsgResult::No, std::nullopt, true},
+        {"キャンセル keeps the program and the text", MsgResult::Cancel, std::nullopt, false},
+        {"はい, save dialog cancelled", MsgResult::Yes, std::nullopt, false},
+        {"はい, saved", MsgResult::Yes, QStringLiteral("saved.txt"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,8 +115,9 @@ TEST_F(Exit, UnsavedEditorTextIsAskedAbout) {
         EXPECT_EQ(run.dialogs.shown[0].text,
                   QStringLiteral("内容が変更になっています。保存しますか？？"));
         EXPECT_EQ(run.dialogs.shown[0].title, QStringLiteral("保存確認"));
-        EXPECT_EQ(run.dialogs.shown[0].buttons, MsgButtons::OkCancel);
+        EXPECT_EQ(run.dialogs.shown[0].buttons, MsgButtons::YesNoCancel);
         EXPECT_EQ(run.app->ended(), c.ends);
+        if (!c.ends) EXPECT_EQ(run.app->windows.edit().view().text(), QStringLiteral("after"));
         if (c.saveAs) EXPECT_EQ(TestApp::readFile(run.path(*c.saveAs)), QByteArray("after"));
         if (!c.ends) {
             EXPECT_TRUE(w.isVisible());

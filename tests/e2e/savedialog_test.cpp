@@ -1,0 +1,66 @@
+#include "e2efixture.h"
+
+namespace {
+const QString kMain = QStringLiteral("ZELV");
+const QString kPreview = QStringLiteral("プレビュー");
+const QString kPageEditor = QStringLiteral("現ページ編集");
+const QString kEditor = QStringLiteral("編集・部分印刷");
+const QString kChooseTitle = QStringLiteral("テキストファイル選択");
+const QString kSaveTitle = QStringLiteral("保存ファイル名");
+const QString kOverwriteTitle = QStringLiteral("上書確認");
+
+QByteArray numberedLines(int count) {
+    QByteArray text;
+    for (int n = 1; n <= count; ++n)
+        text +=
+            E2ETest::sjis(QStringLiteral("%1行目 テキスト\r\n").arg(n, 3, 10, QLatin1Char('0')));
+    return text;
+}
+}  // namespace
+
+// A selection written to a file: the write dialog starts empty (not with the file chosen
+// earlier with ﾃｷｽﾄ選択), it is a save dialog (its 保存(S) takes the typed name) and the new
+// file holds the selected line; the source file keeps its bytes.
+TEST_F(E2ETest, SelectionIsWrittenToANewFileThroughAnEmptySaveDialog) {
+    const QByteArray source = numberedLines(30);
+    const QString file = writeFile(QStringLiteral("source.txt"), source);
+    const QString written = path(QStringLiteral("selection.txt"));
+    startZelv();
+
+    clickControl(kMain, Form::Main, "cmdfileselect");
+    ASSERT_TRUE(activate(kChooseTitle).size());
+    type(file);
+    key("Return");
+    ASSERT_TRUE(waitWindowGone(kChooseTitle));
+    clickControl(kMain, Form::Main, "cmdpreview");
+    ASSERT_TRUE(waitWindow(kPreview));
+    clickControl(kPreview, Form::Preview, "cmdeditpart");
+    ASSERT_TRUE(activate(kPageEditor).size());
+    key("ctrl+Home");
+    key("shift+End");
+    clickControl(kPageEditor, Form::Editor, "cmdselectprint");
+    ASSERT_TRUE(activate(QStringLiteral("選択範囲印刷")).size());
+    key("Return");
+    ASSERT_TRUE(activate(QStringLiteral("選択範囲書込"), 20000).size());
+    key("Return");
+    ASSERT_TRUE(activate(kSaveTitle).size());
+
+    // An empty name box: Enter goes nowhere, nothing is asked about replacing.
+    key("Return");
+    EXPECT_FALSE(waitWindow(kOverwriteTitle, 1000)) << "the write dialog held a name";
+    if (windowShown(kOverwriteTitle)) {
+        activate(kOverwriteTitle);
+        key("Escape");
+    }
+    ASSERT_TRUE(activate(kSaveTitle).size());
+    key("ctrl+a");
+    type(written);
+    // The save dialog's own button is 保存(S).
+    key("alt+s");
+    EXPECT_TRUE(waitWindowGone(kSaveTitle, 3000)) << "the write dialog has no 保存(S) button";
+    if (windowShown(kSaveTitle)) key("Return");
+    ASSERT_TRUE(waitWindowGone(kSaveTitle));
+
+    EXPECT_EQ(shown(readFile(written)), shown(sjis(QStringLiteral("001行目 テキスト\r\n"))));
+    EXPECT_EQ(shown(readFile(file)), shown(source));
+}
