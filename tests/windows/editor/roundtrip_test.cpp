@@ -55,7 +55,12 @@ std::vector<RoundTrip> roundTrips() {
 
 class SaveRoundTrip : public EditorFixture {
 protected:
+    // Opens the file in a fresh editor (an editor holding typed text would ask about it first).
     QString open(const QByteArray& bytes) {
+        if (t.app->windows.hasEdit()) {
+            t.app->windows.discardEdit();
+            flushDeletes();
+        }
         const QString path = t.writeFile(QStringLiteral("doc.txt"), bytes);
         setMainPath(path);
         mainWindow().cmdedit_Click();
