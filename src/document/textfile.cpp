@@ -208,6 +208,18 @@ bool copyExtendedAttributes(int from, int to) {
     return true;
 }
 
+// The process's file creation mask, read without changing it: umask() would set it for every
+// thread for a moment.
+mode_t processUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    return 022;
+}
+
 enum class TempOutcome { Written, UseInPlace, Failed };
 
 // The write through a temporary file renamed over the target. existing: the target's state, or
@@ -239,9 +251,7 @@ TempOutcome writeThroughTemporary(const QByteArray& target, const QByteArray& by
         if (source >= 0) ::close(source);
         if (!copied) return fail(TempOutcome::UseInPlace);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd, 0666 & ~processUmask());
     }
     if (::fsync(fd) != 0) {
         err = errno;

@@ -153,6 +153,17 @@ TEST_F(FileSafety, ASaveKeepsOwnerModeLinksAndAttributes) {
     }
 }
 
+TEST(NewFile, GetsTheModeTheCreationMaskAllows) {
+    TestApp t;
+    const mode_t saved = ::umask(027);
+    const QString path = t.path(QStringLiteral("new.txt"));
+    EXPECT_TRUE(writeFileSafely(path, kNew, nullptr));
+    ::umask(saved);
+    EXPECT_EQ(TestApp::readFile(path), kNew);
+    EXPECT_EQ(statOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(t.dir.path()), QStringList{"new.txt"});
+}
+
 TEST_F(FileSafety, AUserWhoCannotKeepTheOwnerOrWriteTheFolderWritesInPlace) {
     struct Case {
         const char* name;
