@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/corpus.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"

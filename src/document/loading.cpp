@@ -3,13 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <new>
-
-#include <QFile>
 
 #include "document/linereader.h"
 #include "document/textfile.h"

@@ -26,8 +26,8 @@ struct SettingsLines {
 // The bytes of the default file: ten code-page-932 lines, each ending in CR LF.
 QByteArray defaultSettingsBytes();
 
-// Splits file bytes into code-page-932 decoded lines, bytes that are no characters carried. CR LF, a lone CR and a lone LF each end
-// a line; a last line without an ending is a line too.
+// Splits file bytes into code-page-932 decoded lines, bytes that are no characters carried. CR LF,
+// a lone CR and a lone LF each end a line; a last line without an ending is a line too.
 QStringList splitTextLines(const QByteArray& bytes);
 
 // Sorts the lines into values and comments, at most 101 of each; later ones are dropped.

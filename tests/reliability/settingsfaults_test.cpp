@@ -14,10 +14,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
-
-#include "document/textfile.h"
 #include <QTemporaryDir>
 
+#include "document/textfile.h"
 #include "faultkit.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtuserstore.h"
@@ -207,7 +206,8 @@ TEST_F(SettingsFaults, ThreeMegabytesOfGarbage) {
     ASSERT_GE(lines.values.size(), 4);
     ASSERT_GE(lines.comments.size(), 1);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(encodeLineCarrying(t.state().settingValues[i], TextEncoding::Cp932), lines.values[i])
+        EXPECT_EQ(encodeLineCarrying(t.state().settingValues[i], TextEncoding::Cp932),
+                  lines.values[i])
             << "value " << i;
     EXPECT_TRUE(main().optizon->isChecked());
     EXPECT_EQ(TestApp::readFile(file), garbage);  // start-up reads; it does not rewrite

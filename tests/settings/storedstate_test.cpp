@@ -114,7 +114,8 @@ TEST_F(StoredState, RecordingKeepsOrderWithoutDuplicates) {
 
 TEST_F(StoredState, PlacesPastTheListAreRemoved) {
     storeRecent({"/a", "/b"});
-    for (int n = 21; n <= 10000; ++n) t.userStore.setZelv(QStringLiteral("RecentFile%1").arg(n), "/old");
+    for (int n = 21; n <= 10000; ++n)
+        t.userStore.setZelv(QStringLiteral("RecentFile%1").arg(n), "/old");
     t.userStore.setZelv(QStringLiteral("RecentFile0"), "/old");
     t.userStore.setZelv(QStringLiteral("RecentFile05"), "/old");
     t.userStore.setZelv(QStringLiteral("FormColor"), "3");

@@ -33,7 +33,8 @@ public:
     QStringList keys(const QString& app, const QString& section) const override {
         QStringList found;
         for (const auto& [where, value] : values)
-            if (std::get<0>(where) == app && std::get<1>(where) == section) found << std::get<2>(where);
+            if (std::get<0>(where) == app && std::get<1>(where) == section)
+                found << std::get<2>(where);
         return found;
     }
     void remove(const QString& app, const QString& section, const QString& key) override {

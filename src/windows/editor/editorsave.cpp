@@ -97,8 +97,8 @@ std::optional<TextFileFormat> frmedit::writeToChosenFile(
         return std::nullopt;
 
     if (changedOnDisk(*name, target) &&
-        dialogs.message(*name + kChangedOnDiskQuestion, MsgButtons::OkCancel,
-                        MsgIcon::Exclamation, kChangedOnDiskTitle) != MsgResult::Ok)
+        dialogs.message(*name + kChangedOnDiskQuestion, MsgButtons::OkCancel, MsgIcon::Exclamation,
+                        kChangedOnDiskTitle) != MsgResult::Ok)
         return std::nullopt;
 
     setWindowTitle(kSavingCaption);

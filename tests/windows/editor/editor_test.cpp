@@ -219,7 +219,8 @@ TEST_F(EditorModes, AFileThatCannotBeReadFromThePreviewIsReported) {
         editor().view().setText(QStringLiteral("kept"));
         preview().cmdeditall_Click();
         ASSERT_EQ(t.dialogs.shown.size(), 1u);
-        EXPECT_TRUE(t.dialogs.last().text.startsWith(c.message)) << t.dialogs.last().text.toStdString();
+        EXPECT_TRUE(t.dialogs.last().text.startsWith(c.message))
+            << t.dialogs.last().text.toStdString();
         EXPECT_EQ(mainWindow().windowTitle(), QStringLiteral("ZELV"));
         EXPECT_EQ(text(), QStringLiteral("kept"));
         EXPECT_TRUE(preview().isVisible());
