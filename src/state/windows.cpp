@@ -1,5 +1,8 @@
 #include "state/windows.h"
 
+#include <QEvent>
+#include <QMargins>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -19,10 +22,51 @@ namespace {
 // A window has a place of its own once it has been on the screen (it then has a native window).
 bool everShown(const QWidget* w) { return w && w->windowHandle(); }
 
+// A top-level widget's position is its frame's, but on X11 the frame's extents are known only
+// once the window manager has framed the mapped window, so the first placement puts the client
+// area where the frame belongs. Once the window is shown and its frame known, the client area
+// is moved by the frame's extents so that the frame lands on the place.
+class FramePlacement : public QObject {
+public:
+    FramePlacement(QWidget& window, QPoint place)
+        : QObject(&window), window_(window), place_(place) {
+        window.installEventFilter(this);
+        poll_.setInterval(25);
+        connect(&poll_, &QTimer::timeout, this, &FramePlacement::settle);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            window_.removeEventFilter(this);
+            poll_.start();
+        }
+        return false;
+    }
+
+private:
+    void settle() {
+        QWindow* handle = window_.windowHandle();
+        const QMargins frame = handle ? handle->frameMargins() : QMargins();
+        // Without a frame after a while (no window manager, or one that draws none) the
+        // placement already stands.
+        if (frame.isNull() && ++waited_ < kMaxWaits) return;
+        poll_.stop();
+        if (handle && handle->framePosition() != place_)
+            handle->setPosition(place_ + QPoint(frame.left(), frame.top()));
+        deleteLater();
+    }
+
+    static constexpr int kMaxWaits = 80;  // two seconds
+    QWidget& window_;
+    QPoint place_;
+    QTimer poll_;
+    int waited_ = 0;
+};
+
 void moveFrameTo(QWidget& w, QPoint frameTopLeft) {
-    // A top-level widget's position is its frame's: move() places the frame, and on X11 the
-    // window manager is asked to put the frame (not the client area) there.
-    w.move(ontoNearestScreen(frameTopLeft, w.frameGeometry().size()));
+    const QPoint place = ontoNearestScreen(frameTopLeft, w.frameGeometry().size());
+    w.move(place);
+    new FramePlacement(w, place);
 }
 
 }  // namespace

@@ -345,8 +345,19 @@ std::optional<std::string> E2ETest::waitWindow(const QString& title, int ms) {
     for (;;) {
         const std::string ids =
             xdotool({"search", "--onlyvisible", "--name", regexExact(title).toStdString()});
-        const size_t line = ids.find('\n');
-        if (line != std::string::npos && line > 0) return ids.substr(0, line);
+        // xdotool matches names without regard to letter case ("zelv", the title of the
+        // OK-only boxes, would match the main window "ZELV"), and Qt's 1x1 group leader
+        // carries the program's name too: take the window with exactly the title, of a size a
+        // user can see.
+        size_t from = 0;
+        for (size_t line = ids.find('\n'); line != std::string::npos;
+             from = line + 1, line = ids.find('\n', from)) {
+            const std::string id = ids.substr(from, line - from);
+            if (id.empty()) continue;
+            std::string name = xdotool({"getwindowname", id});
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            if (name == title.toStdString() && clientGeometry(id).width() > 1) return id;
+        }
         if (Clock::now() > end) return std::nullopt;
         pause(40);
     }
@@ -440,9 +451,22 @@ QRect E2ETest::clientGeometry(const std::string& window) {
 }
 
 void E2ETest::moveFrame(const std::string& window, QPoint topLeft) {
-    xdotool({"windowmove", window, std::to_string(topLeft.x()), std::to_string(topLeft.y())});
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < end && frameGeometry(window).topLeft() != topLeft) pause(30);
+    // Where a window manager puts the frame for a requested position depends on the window's
+    // gravity: request, look where the frame went, and request again corrected by the offset.
+    QPoint request = topLeft;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QPoint before = frameGeometry(window).topLeft();
+        xdotool({"windowmove", window, std::to_string(request.x()), std::to_string(request.y())});
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        QPoint now = before;
+        while (Clock::now() < end && (now = frameGeometry(window).topLeft()) == before &&
+               before != topLeft)
+            pause(30);
+        pause(100);
+        now = frameGeometry(window).topLeft();
+        if (now == topLeft) return;
+        request += topLeft - now;
+    }
 }
 
 void E2ETest::typeIntoFileBox(const QString& file) {

@@ -87,10 +87,11 @@ void previewStep(App& app) {
         return;
     }
     std::int64_t first = s.pageFirstLine;
-    // A press after a match goes on after it while the preview still shows that page; a page
-    // the search moves on to is searched from its first character.
+    // A press after a match goes on after it while the preview still shows that page; a new
+    // search text, and a page the search moves on to, are searched from the page's first
+    // character.
     const bool kept = showSearchPage(app, preview, first, true);
-    const int caret = kept ? view.caret() : 0;
+    const int caret = kept && !s.findIsFirst ? view.caret() : 0;
     const bool after = kept && !s.findIsFirst && hasSelection(view) && caret == s.findLastPos;
     int found = findFrom(view.text(), s, caret + (after ? 1 : 0));
 

@@ -1,5 +1,7 @@
 #include "editorfixture.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QPointer>
 #include <QTest>
@@ -476,6 +478,53 @@ TEST_F(EditorClose, EndingTheProgramAsksAboutChangedText) {
     t.dialogs.chooseFile(t.path("end.txt"));
     EXPECT_TRUE(t.app->endProgram());
     EXPECT_EQ(TestApp::readFile(t.path("end.txt")), QByteArray("typed"));
+}
+
+// Every path that would put another text into an editor holding typed text asks the change
+// question first: キャンセル leaves the typed text, いいえ lets the new text in.
+TEST_F(EditorClose, ReplacingTypedTextAsksFirstOnEveryPath) {
+    struct Path {
+        const char* name;
+        std::function<void(EditorFixture&)> run;
+    };
+    const Path paths[] = {
+        {"wrap toggle going back",
+         [](EditorFixture& f) {
+             f.editor().cmdorikaeshi_Click();  // on: nothing replaced, nothing asked
+             f.editor().cmdorikaeshi_Click();
+         }},
+        {"clipboard edit", [](EditorFixture& f) { f.editor().cmdclpedit_Click(); }},
+        {"main window's edit", [](EditorFixture& f) { f.mainWindow().cmdedit_Click(); }},
+        {"current page edit", [](EditorFixture& f) { f.preview().cmdeditpart_Click(); }},
+        {"whole file edit", [](EditorFixture& f) { f.preview().cmdeditall_Click(); }},
+    };
+    for (const Path& p : paths) {
+        for (MsgResult answer : {MsgResult::Cancel, MsgResult::No}) {
+            SCOPED_TRACE(std::string(p.name) +
+                         (answer == MsgResult::No ? ": いいえ" : ": キャンセル"));
+            // A fresh run per case.
+            struct Run : EditorFixture {
+                void TestBody() override {}
+            } f;
+            f.setMainPath(f.t.writeFile("file.txt", "file text\r\n"));
+            f.t.clipboard.content = QStringLiteral("clipboard text");
+            f.openPage();
+            typeText(f.editor(), QStringLiteral("typed"));
+            f.t.dialogs.answer(answer);
+            p.run(f);
+            flushDeletes();
+            ASSERT_EQ(f.t.dialogs.shown.size(), 1u);
+            EXPECT_EQ(f.t.dialogs.shown[0].text,
+                      QStringLiteral("内容が変更になっています。保存しますか？？"));
+            EXPECT_EQ(f.t.dialogs.shown[0].buttons, MsgButtons::YesNoCancel);
+            ASSERT_TRUE(f.t.app->windows.hasEdit());
+            if (answer == MsgResult::Cancel)
+                EXPECT_EQ(f.text(), QStringLiteral("typed"));
+            else
+                EXPECT_NE(f.text(), QStringLiteral("typed"));
+            EXPECT_TRUE(f.t.dialogs.fileAsks.empty()) << "nothing saved";
+        }
+    }
 }
 
 }  // namespace

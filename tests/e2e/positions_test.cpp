@@ -1,0 +1,57 @@
+#include <QDir>
+#include <QFile>
+
+#include "e2efixture.h"
+
+namespace {
+const QString kMain = QStringLiteral("ZELV");
+const QString kEditor = QStringLiteral("編集・部分印刷");
+
+std::string at(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+}  // namespace
+
+// Started and ended again and again, the main window and the editor come back with their
+// frames exactly where the user left them.
+TEST_F(E2ETest, WindowsComeBackExactlyWhereTheyWereLeft) {
+    const QString file = writeFile(QStringLiteral("text.txt"), sjis(QStringLiteral("一行目\r\n")));
+    const QPoint mainPlace(200, 150);
+    const QPoint editorPlace(420, 330);
+    startZelv();
+    moveFrame(activate(kMain), mainPlace);
+    const std::string editor = openInEditor(file);
+    moveFrame(editor, editorPlace);
+    ASSERT_EQ(at(frameGeometry(editor).topLeft()), at(editorPlace));
+    clickControl(kEditor, Form::Editor, "cmdclose");
+    ASSERT_TRUE(waitWindowGone(kEditor));
+    clickControl(kMain, Form::Main, "cmdend");
+    ASSERT_TRUE(waitZelvExit());
+
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        startZelv();
+        const std::string main = activate(kMain);
+        EXPECT_EQ(at(frameGeometry(main).topLeft()), at(mainPlace));
+        const std::string reopened = openInEditor(file);
+        EXPECT_EQ(at(frameGeometry(reopened).topLeft()), at(editorPlace));
+        clickControl(kEditor, Form::Editor, "cmdclose");
+        ASSERT_TRUE(waitWindowGone(kEditor));
+        clickControl(kMain, Form::Main, "cmdend");
+        ASSERT_TRUE(waitZelvExit());
+    }
+}
+
+// A stored place that would put the title bar above or beside the screen still brings the
+// window onto the screen, its title bar in reach.
+TEST_F(E2ETest, AStoredPlaceOffTheScreenComesOntoIt) {
+    QDir().mkpath(home() + QStringLiteral("/.config/Zelv"));
+    QFile store(userStoreFile());
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    // -200 px above the screen, 2000 px to the right of its left edge (15 twips a pixel).
+    store.write("[Recent%20Files]\nRecentFile1=/nothing.txt\nzelvTop=-3000\nzelvLeft=30000\n");
+    store.close();
+    startZelv();
+    const QRect frame = frameGeometry(activate(kMain));
+    EXPECT_GE(frame.top(), 0) << at(frame.topLeft());
+    EXPECT_GE(frame.left(), 0) << at(frame.topLeft());
+    EXPECT_LE(frame.right(), 1279) << at(frame.topLeft());
+}
