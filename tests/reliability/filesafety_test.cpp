@@ -318,6 +318,16 @@ TEST_F(NotRegularInput, SettingsFilesThatAreNotRegularFilesStartOnTheDefaults) {
         EXPECT_EQ(statOf(path).st_ino, was.st_ino);
         QFile::remove(dat);
     }
+    // A FIFO in the settings file's own place.
+    const QString dat = QDir(t.programInfo.programDir()).filePath(kSettingsFileName);
+    ASSERT_EQ(::mkfifo(native(dat).constData(), 0600), 0);
+    {
+        faultkit::Watchdog dog(10s, "reading a settings file that is a FIFO");
+        readSettingsFile(*t.app);
+        writeSettingsFile(*t.app);
+    }
+    EXPECT_EQ(state().settingValues[0], QStringLiteral("Ａ４縦"));
+    EXPECT_TRUE(S_ISFIFO(lstatOf(dat).st_mode));
 }
 
 TEST_F(NotRegularInput, TheUserStoreNeitherReadsNorReplacesWhatIsNotItsFile) {
@@ -348,6 +358,16 @@ TEST_F(NotRegularInput, TheUserStoreNeitherReadsNorReplacesWhatIsNotItsFile) {
         EXPECT_FALSE(QFileInfo::exists(t.path("not-there.ini")));
     }
     EXPECT_EQ(TestApp::readFile(t.path("someone-elses.ini")), "[Recent Files]\nFile1=x\n");
+    // A FIFO in the store file's own place.
+    QFile::remove(ini);
+    ASSERT_EQ(::mkfifo(native(ini).constData(), 0600), 0);
+    {
+        faultkit::Watchdog dog(10s, "the user store on a FIFO");
+        QtUserStore store;
+        EXPECT_EQ(store.get("Zelv", "Recent Files", "File1"), QString());
+        store.set("Zelv", "Recent Files", "File1", "/home/u/a.txt");
+    }
+    EXPECT_TRUE(S_ISFIFO(lstatOf(ini).st_mode));
     // The user's own file through a link is used.
     t.writeFile("mine.ini", "");
     QFile::remove(ini);
