@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+
+#include "platform/cp932.h"
 #include <QRadioButton>
 
 #include "testapp.h"
@@ -196,6 +198,24 @@ bool rewriteAs(const QString& folder, const QString& file, const QByteArray& byt
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not drop privileges";
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST_F(SettingsFile, CommentLinesAreKeptByteForByte) {
+    // Bytes that are no code page 932 characters: 0x80, 0xA0, 0xFD-0xFF, a lead byte with a bad
+    // trail byte, a lead byte at the line's end, NUL, and a NEC pair that maps onto another.
+    const QByteArray comments[] = {
+        QByteArray("#\x80\xA0\xFD\xFE\xFF"),
+        QByteArray("# \x81\x7F and cut \x82"),
+        QByteArray("#nul\0inside", 12),
+        QByteArray("#\x87\x90 ") + cp932::encode(QStringLiteral("コメント")),
+    };
+    QByteArray file;
+    for (const QByteArray& c : comments) file += c + "\r\n";
+    const QByteArray values = crlfLines({"Ａ４縦", "10", "0", "ＭＳ ゴシック"});
+    t.writeFile("Zelv.dat", file + values);
+    start();
+    writeSettingsFile(*t.app);
+    EXPECT_EQ(TestApp::readFile(datPath()), file + values);
 }
 
 TEST_F(SettingsFile, ReadOnlyFolderRewritesTheUsersFileInPlace) {
