@@ -10,10 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-
-#include "platform/cp932.h"
 #include <QRadioButton>
 
+#include "platform/cp932.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 
