@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "print/frmstop.h"
 #include "settings/storedstate.h"
-
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmhelp.h"
@@ -15,7 +15,6 @@
 #include "windows/main/frmstartoption.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
-#include "print/frmstop.h"
 
 namespace {
 

@@ -1,11 +1,6 @@
 #include "e2efixture.h"
 
 namespace {
-const QString kMain = QStringLiteral("ZELV");
-const QString kEditor = QStringLiteral("編集・部分印刷");
-const QString kChangedTitle = QStringLiteral("保存確認");
-const QString kSaveTitle = QStringLiteral("保存ファイル名");
-const QString kOverwriteTitle = QStringLiteral("上書確認");
 
 const QString kText = QStringLiteral("一行目\r\n二行目 ABC\r\n");
 
@@ -16,9 +11,9 @@ const std::string kCancel = "Escape";
 
 // The file dialog offers the edited file; Enter there and in the overwrite question saves it.
 void saveOverTheFile(E2ETest& t) {
-    t.answer(kSaveTitle, "Return");
-    t.answer(kOverwriteTitle, "Return");
-    EXPECT_TRUE(t.waitWindowGone(kOverwriteTitle));
+    t.answer(title::kSave, "Return");
+    t.answer(title::kOverwrite, "Return");
+    EXPECT_TRUE(t.waitWindowGone(title::kOverwrite));
 }
 
 struct ExitCase {
@@ -41,17 +36,17 @@ TEST_P(ExitWithTypedText, AnswerDecides) {
     openInEditor(file);
     key("ctrl+Home");
     type(QStringLiteral("typed "));
-    clickControl(kMain, Form::Main, "cmdend");
-    ASSERT_TRUE(windowBeforeExit(kChangedTitle)) << "typed text was not asked about";
-    answer(kChangedTitle, c.answer);
+    clickControl(title::kMain, Form::Main, "cmdend");
+    ASSERT_TRUE(windowBeforeExit(title::kChanged)) << "typed text was not asked about";
+    answer(title::kChanged, c.answer);
     if (c.saved) saveOverTheFile(*this);
     EXPECT_EQ(waitZelvExit(c.ends ? 10000 : 1500), c.ends);
     const QByteArray after = c.saved ? sjis(QStringLiteral("typed ") + kText) : before;
     EXPECT_EQ(shown(readFile(file)), shown(after));
     if (!c.ends) {
-        EXPECT_TRUE(windowShown(kMain));
+        EXPECT_TRUE(windowShown(title::kMain));
         // The text is still there to be saved.
-        clickControl(kEditor, Form::Editor, "cmdsave");
+        clickControl(title::kEditor, Form::Editor, "cmdsave");
         saveOverTheFile(*this);
         EXPECT_EQ(shown(readFile(file)), shown(sjis(QStringLiteral("typed ") + kText)));
     }
@@ -71,15 +66,15 @@ TEST_F(E2ETest, CloseQuestionCancelKeepsTheTypedText) {
     openInEditor(file);
     key("ctrl+Home");
     type(QStringLiteral("typed "));
-    clickControl(kEditor, Form::Editor, "cmdclose");
-    answer(kChangedTitle, kCancel);
-    ASSERT_TRUE(waitWindowGone(kChangedTitle));
-    EXPECT_TRUE(windowShown(kEditor));
+    clickControl(title::kEditor, Form::Editor, "cmdclose");
+    answer(title::kChanged, kCancel);
+    ASSERT_TRUE(waitWindowGone(title::kChanged));
+    EXPECT_TRUE(windowShown(title::kEditor));
     EXPECT_EQ(shown(readFile(file)), shown(sjis(kText)));
-    clickControl(kEditor, Form::Editor, "cmdclose");
-    answer(kChangedTitle, kYes);
+    clickControl(title::kEditor, Form::Editor, "cmdclose");
+    answer(title::kChanged, kYes);
     saveOverTheFile(*this);
-    EXPECT_TRUE(waitWindowGone(kEditor));
+    EXPECT_TRUE(waitWindowGone(title::kEditor));
     EXPECT_EQ(shown(readFile(file)), shown(sjis(QStringLiteral("typed ") + kText)));
 }
 
@@ -92,8 +87,8 @@ TEST_F(E2ETest, ReplacingTypedTextAsksFirst) {
     // Something on the clipboard for its 編集: the first line, added with 追加.
     key("ctrl+Home");
     key("shift+End");
-    clickControl(kEditor, Form::Editor, "cmdadd");
-    clickControl(kEditor, Form::Editor, "rchtext");
+    clickControl(title::kEditor, Form::Editor, "cmdadd");
+    clickControl(title::kEditor, Form::Editor, "rchtext");
     key("ctrl+End");
     type(QStringLiteral("typed"));
     const struct {
@@ -103,21 +98,21 @@ TEST_F(E2ETest, ReplacingTypedTextAsksFirst) {
         const char* control;
         bool asks;
     } paths[] = {
-        {"wrap on", kEditor, Form::Editor, "cmdorikaeshi", false},
-        {"wrap off reloads", kEditor, Form::Editor, "cmdorikaeshi", true},
-        {"clipboard edit", kEditor, Form::Editor, "cmdclpedit", true},
-        {"main window's edit", kMain, Form::Main, "cmdedit", true},
+        {"wrap on", title::kEditor, Form::Editor, "cmdorikaeshi", false},
+        {"wrap off reloads", title::kEditor, Form::Editor, "cmdorikaeshi", true},
+        {"clipboard edit", title::kEditor, Form::Editor, "cmdclpedit", true},
+        {"main window's edit", title::kMain, Form::Main, "cmdedit", true},
     };
     for (const auto& p : paths) {
         SCOPED_TRACE(p.name);
         clickControl(p.window, p.form, p.control);
-        const bool asked = waitWindow(kChangedTitle, p.asks ? 5000 : 800).has_value();
+        const bool asked = waitWindow(title::kChanged, p.asks ? 5000 : 800).has_value();
         EXPECT_EQ(asked, p.asks);
-        if (asked) answer(kChangedTitle, kCancel);
-        EXPECT_TRUE(waitWindowGone(kChangedTitle));
+        if (asked) answer(title::kChanged, kCancel);
+        EXPECT_TRUE(waitWindowGone(title::kChanged));
     }
-    ASSERT_TRUE(windowShown(kEditor));
-    clickControl(kEditor, Form::Editor, "cmdsave");
+    ASSERT_TRUE(windowShown(title::kEditor));
+    clickControl(title::kEditor, Form::Editor, "cmdsave");
     saveOverTheFile(*this);
     EXPECT_EQ(shown(readFile(file)), shown(sjis(kText + QStringLiteral("typed"))));
 }

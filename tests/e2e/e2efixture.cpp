@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "document/textfile.h"
-#include "platform/cp932.h"
 #include "state/app.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
@@ -287,13 +286,9 @@ QString E2ETest::writeFile(const QString& name, const QByteArray& bytes) const {
     return p;
 }
 
-QByteArray E2ETest::readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+QByteArray E2ETest::readFile(const QString& path) { return TestApp::readFile(path); }
 
-QByteArray E2ETest::sjis(const QString& text) { return cp932::encode(text); }
+QByteArray E2ETest::sjis(const QString& text) { return TestApp::sjis(text); }
 
 QString E2ETest::userStoreFile() const { return home() + QStringLiteral("/.config/Zelv/Zelv.ini"); }
 

@@ -13,6 +13,18 @@
 #include <string>
 #include <vector>
 
+// The titles of the program's windows and boxes the tests wait for.
+namespace title {
+inline const QString kMain = QStringLiteral("ZELV");
+inline const QString kEditor = QStringLiteral("編集・部分印刷");
+inline const QString kPageEditor = QStringLiteral("現ページ編集");
+inline const QString kClipboardEditor = QStringLiteral("クリップボード編集");
+inline const QString kPreview = QStringLiteral("プレビュー");
+inline const QString kChanged = QStringLiteral("保存確認");
+inline const QString kSave = QStringLiteral("保存ファイル名");
+inline const QString kOverwrite = QStringLiteral("上書確認");
+}  // namespace title
+
 // The windows of the program whose controls a test clicks.
 enum class Form { Main, Editor, Preview, Find, StartOption };
 

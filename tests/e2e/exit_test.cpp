@@ -1,11 +1,5 @@
 #include "e2efixture.h"
 
-namespace {
-const QString kMain = QStringLiteral("ZELV");
-const QString kEditor = QStringLiteral("編集・部分印刷");
-const QString kChangedTitle = QStringLiteral("保存確認");
-}  // namespace
-
 // An editor opened and closed untouched leaves nothing to save: 終了 ends the program without a
 // question and the file keeps its bytes.
 TEST_F(E2ETest, ExitAfterClosingAnUnchangedEditorAsksNothingAndKeepsTheFile) {
@@ -13,13 +7,13 @@ TEST_F(E2ETest, ExitAfterClosingAnUnchangedEditorAsksNothingAndKeepsTheFile) {
     const QString file = writeFile(QStringLiteral("text.txt"), bytes);
     startZelv();
     typeIntoFileBox(file);
-    clickControl(kMain, Form::Main, "cmdedit");
-    ASSERT_TRUE(waitWindow(kEditor));
-    clickControl(kEditor, Form::Editor, "cmdclose");
-    ASSERT_TRUE(waitWindowGone(kEditor));
-    clickControl(kMain, Form::Main, "cmdend");
+    clickControl(title::kMain, Form::Main, "cmdedit");
+    ASSERT_TRUE(waitWindow(title::kEditor));
+    clickControl(title::kEditor, Form::Editor, "cmdclose");
+    ASSERT_TRUE(waitWindowGone(title::kEditor));
+    clickControl(title::kMain, Form::Main, "cmdend");
 
-    const bool asked = windowBeforeExit(kChangedTitle);
+    const bool asked = windowBeforeExit(title::kChanged);
     if (asked) {
         // What a user answering the question would do: OK, then Enter in the file dialog and in
         // the overwrite question.

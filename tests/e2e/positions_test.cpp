@@ -4,8 +4,6 @@
 #include "e2efixture.h"
 
 namespace {
-const QString kMain = QStringLiteral("ZELV");
-const QString kEditor = QStringLiteral("編集・部分印刷");
 
 std::string at(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
 }  // namespace
@@ -17,25 +15,30 @@ TEST_F(E2ETest, WindowsComeBackExactlyWhereTheyWereLeft) {
     const QPoint mainPlace(200, 150);
     const QPoint editorPlace(420, 330);
     startZelv();
-    moveFrame(activate(kMain), mainPlace);
+    moveFrame(activate(title::kMain), mainPlace);
     const std::string editor = openInEditor(file);
     moveFrame(editor, editorPlace);
     ASSERT_EQ(at(frameGeometry(editor).topLeft()), at(editorPlace));
-    clickControl(kEditor, Form::Editor, "cmdclose");
-    ASSERT_TRUE(waitWindowGone(kEditor));
-    clickControl(kMain, Form::Main, "cmdend");
+    clickControl(title::kEditor, Form::Editor, "cmdclose");
+    ASSERT_TRUE(waitWindowGone(title::kEditor));
+    clickControl(title::kMain, Form::Main, "cmdend");
     ASSERT_TRUE(waitZelvExit());
+    // Windows never shown keep no place (they would open in the screen's corner next time).
+    const QByteArray store = readFile(userStoreFile());
+    for (const char* key : {"verTop", "startTop", "stopTop", "findTop", "preTop"})
+        EXPECT_FALSE(store.contains(key)) << key;
+    EXPECT_TRUE(store.contains("editTop"));
 
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE("start " + std::to_string(run));
         startZelv();
-        const std::string main = activate(kMain);
+        const std::string main = activate(title::kMain);
         EXPECT_EQ(at(frameGeometry(main).topLeft()), at(mainPlace));
         const std::string reopened = openInEditor(file);
         EXPECT_EQ(at(frameGeometry(reopened).topLeft()), at(editorPlace));
-        clickControl(kEditor, Form::Editor, "cmdclose");
-        ASSERT_TRUE(waitWindowGone(kEditor));
-        clickControl(kMain, Form::Main, "cmdend");
+        clickControl(title::kEditor, Form::Editor, "cmdclose");
+        ASSERT_TRUE(waitWindowGone(title::kEditor));
+        clickControl(title::kMain, Form::Main, "cmdend");
         ASSERT_TRUE(waitZelvExit());
     }
 }
@@ -50,7 +53,7 @@ TEST_F(E2ETest, AStoredPlaceOffTheScreenComesOntoIt) {
     store.write("[Recent%20Files]\nRecentFile1=/nothing.txt\nzelvTop=-3000\nzelvLeft=30000\n");
     store.close();
     startZelv();
-    const QRect frame = frameGeometry(activate(kMain));
+    const QRect frame = frameGeometry(activate(title::kMain));
     EXPECT_GE(frame.top(), 0) << at(frame.topLeft());
     EXPECT_GE(frame.left(), 0) << at(frame.topLeft());
     EXPECT_LE(frame.right(), 1279) << at(frame.topLeft());

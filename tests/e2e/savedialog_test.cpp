@@ -1,13 +1,7 @@
 #include "e2efixture.h"
 
 namespace {
-const QString kMain = QStringLiteral("ZELV");
-const QString kPreview = QStringLiteral("プレビュー");
-const QString kPageEditor = QStringLiteral("現ページ編集");
-const QString kEditor = QStringLiteral("編集・部分印刷");
 const QString kChooseTitle = QStringLiteral("テキストファイル選択");
-const QString kSaveTitle = QStringLiteral("保存ファイル名");
-const QString kOverwriteTitle = QStringLiteral("上書確認");
 
 QByteArray numberedLines(int count) {
     QByteArray text;
@@ -27,39 +21,39 @@ TEST_F(E2ETest, SelectionIsWrittenToANewFileThroughAnEmptySaveDialog) {
     const QString written = path(QStringLiteral("selection.txt"));
     startZelv();
 
-    clickControl(kMain, Form::Main, "cmdfileselect");
+    clickControl(title::kMain, Form::Main, "cmdfileselect");
     ASSERT_TRUE(activate(kChooseTitle).size());
     type(file);
     key("Return");
     ASSERT_TRUE(waitWindowGone(kChooseTitle));
-    clickControl(kMain, Form::Main, "cmdpreview");
-    ASSERT_TRUE(waitWindow(kPreview));
-    clickControl(kPreview, Form::Preview, "cmdeditpart");
-    ASSERT_TRUE(activate(kPageEditor).size());
+    clickControl(title::kMain, Form::Main, "cmdpreview");
+    ASSERT_TRUE(waitWindow(title::kPreview));
+    clickControl(title::kPreview, Form::Preview, "cmdeditpart");
+    ASSERT_TRUE(activate(title::kPageEditor).size());
     key("ctrl+Home");
     key("shift+End");
-    clickControl(kPageEditor, Form::Editor, "cmdselectprint");
+    clickControl(title::kPageEditor, Form::Editor, "cmdselectprint");
     ASSERT_TRUE(activate(QStringLiteral("選択範囲印刷")).size());
     key("Return");
     ASSERT_TRUE(activate(QStringLiteral("選択範囲書込"), 20000).size());
     key("Return");
-    ASSERT_TRUE(activate(kSaveTitle).size());
+    ASSERT_TRUE(activate(title::kSave).size());
 
     // An empty name box: Enter goes nowhere, nothing is asked about replacing.
     key("Return");
-    EXPECT_FALSE(waitWindow(kOverwriteTitle, 1000)) << "the write dialog held a name";
-    if (windowShown(kOverwriteTitle)) {
-        activate(kOverwriteTitle);
+    EXPECT_FALSE(waitWindow(title::kOverwrite, 1000)) << "the write dialog held a name";
+    if (windowShown(title::kOverwrite)) {
+        activate(title::kOverwrite);
         key("Escape");
     }
-    ASSERT_TRUE(activate(kSaveTitle).size());
+    ASSERT_TRUE(activate(title::kSave).size());
     key("ctrl+a");
     type(written);
     // The save dialog's own button is 保存(S).
     key("alt+s");
-    EXPECT_TRUE(waitWindowGone(kSaveTitle, 3000)) << "the write dialog has no 保存(S) button";
-    if (windowShown(kSaveTitle)) key("Return");
-    ASSERT_TRUE(waitWindowGone(kSaveTitle));
+    EXPECT_TRUE(waitWindowGone(title::kSave, 3000)) << "the write dialog has no 保存(S) button";
+    if (windowShown(title::kSave)) key("Return");
+    ASSERT_TRUE(waitWindowGone(title::kSave));
 
     EXPECT_EQ(shown(readFile(written)), shown(sjis(QStringLiteral("001行目 テキスト\r\n"))));
     EXPECT_EQ(shown(readFile(file)), shown(source));

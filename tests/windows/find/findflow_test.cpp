@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <string>
 
 #include "findfixture.h"
 #include "windows/editor/frmedit.h"
@@ -67,6 +68,32 @@ TEST(FindFlow, JapaneseDocumentInThePreviewAndThenInTheEditor) {
     EXPECT_EQ(selStart(edit.view()), edit.view().text().indexOf(QStringLiteral("目的の語句")));
     again.cmdFind_Click();
     EXPECT_EQ(t.dialogs.last().text, QStringLiteral("文字列 \"目的の語句\" が見つかりません。"));
+}
+
+// A new search text on the shown page is searched from the page's top, with or without a left
+// margin: a match above the previous text's match is found, and the preview stays on the page.
+TEST(FindFlow, NewSearchTextStartsAtTheTopOfTheShownPage) {
+    for (int margin : {0, 2}) {
+        SCOPED_TRACE("margin " + std::to_string(margin));
+        TestApp t;
+        QStringList lines;
+        for (int i = 1; i <= 132; ++i)
+            lines << QStringLiteral("%1行目").arg(i, 3, 10, QLatin1Char('0')) +
+                         (i == 10 ? QStringLiteral(" ABCdef") : QString());
+        loadLines(t.state(), sjLines(lines), 66);
+        showPage(t, 1, margin);
+        frmpreview& preview = t.app->windows.preview();
+        preview.cmdFind_Click();
+        frmFind& find = t.app->windows.find();
+        find.Text1->setText(QStringLiteral("ABCdef"));
+        find.cmdFind_Click();
+        ASSERT_EQ(preview.view().selectedText(), QStringLiteral("ABCdef"));
+        find.Text1->setText(QStringLiteral("001行目"));
+        find.cmdFind_Click();
+        EXPECT_TRUE(t.dialogs.shown.empty()) << t.dialogs.texts().front().toStdString();
+        EXPECT_EQ(preview.view().selectedText(), QStringLiteral("001行目"));
+        EXPECT_EQ(t.state().currentPage, 1);
+    }
 }
 
 }  // namespace
