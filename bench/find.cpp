@@ -102,6 +102,7 @@ double timeGrep(const Search& search, bool ignoreCase, const std::string& path, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int end = corpus::checkArguments(argc, argv, "(no arguments)"); end >= 0) return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -80,6 +80,8 @@ std::int64_t childPeakRss() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int end = corpus::checkArguments(argc, argv, "[--rss]", {"--rss"}); end >= 0)
+        return end;
     const std::string path = corpus::path(kBytes);
     if (argc > 1 && std::strcmp(argv[1], "--rss") == 0) {
         LineStore store;

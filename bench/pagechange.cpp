@@ -91,6 +91,7 @@ Figures measure(const std::string& path, int presses) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int end = corpus::checkArguments(argc, argv, "(no arguments)"); end >= 0) return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

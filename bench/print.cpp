@@ -85,7 +85,7 @@ void loadAsJob(App& app, QtPrinter& printer, const QString& path) {
 
 // One print job of the loaded document into a fresh PDF folder.
 Run printJob(const QString& path, int threads) {
-    QTemporaryDir out(QStringLiteral("/tmp/zelv-bench/print-XXXXXX"));
+    QTemporaryDir out(QString::fromStdString(corpus::folder() + "/print-XXXXXX"));
     QtPrinter::Options options;
     options.forcePdf = true;
     // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
@@ -265,9 +265,11 @@ void measure(std::int64_t pages, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int end = corpus::checkArguments(argc, argv, "[BYTES [THREADS]]", {}, 2); end >= 0)
+        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // No CUPS destination may take part: the job goes to the PDF folder.
-    qputenv("CUPS_SERVER", "/tmp/zelv-bench/no-cups.sock");
+    qputenv("CUPS_SERVER", (corpus::folder() + "/no-cups.sock").c_str());
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     setUpJapanese(qapp);

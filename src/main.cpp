@@ -7,17 +7,20 @@
 #include <QFontDatabase>
 #include <QIcon>
 
+#include "document/textfile.h"
 #include "platform/qt/pdfrender.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtprinter.h"
 #include "platform/qt/qtprograminfo.h"
+#include "platform/qt/qtterminationsignals.h"
 #include "platform/qt/qtuserstore.h"
 #include "state/app.h"
 #include "windows/main/commandline.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
+#include "windows/main/signalexit.h"
 
 namespace {
 
@@ -41,7 +44,13 @@ int main(int argc, char* argv[]) {
     }
 
     preferPlaceableWindows();
-    QApplication qapp(argc, argv);
+    // The arguments are the file to open, whatever they look like: Qt would take "-reverse" or
+    // "-nograb" as options of its own and drop them, so it sees only the program's name. Their
+    // bytes are kept, so a name that is not valid UTF-8 still opens its file.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << nameFromNative(QByteArray(argv[i]));
+    int qtArgc = 1;
+    QApplication qapp(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("zelv"));
     QApplication::setApplicationVersion(QStringLiteral(ZELV_VERSION));
     // Task bars and docks match the windows to the desktop entry by this name (Wayland's app
@@ -57,11 +66,12 @@ int main(int argc, char* argv[]) {
     QtPrinter printer;
     QtClipboard clipboard;
     QtUserStore userStore;
-    QtProgramInfo programInfo;
+    QtProgramInfo programInfo(arguments);
     QtEventPump eventPump;
     int rc = 0;
     {
         App app(Services{dialogs, printer, clipboard, userStore, programInfo, eventPump});
+        QtTerminationSignals termination([&app] { endProgramOnSignal(app); });
         // Without the Japanese fonts every caption would show as boxes: say so once, then go on.
         // Checked on what the font matching resolves the names to: the names the system lists
         // are localized ("IPAゴシック" in a Japanese locale).

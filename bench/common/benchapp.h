@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
@@ -83,7 +84,7 @@ public:
 
 class BenchProgramInfo : public ProgramInfo {
 public:
-    QString programDir() const override { return QStringLiteral("/tmp/zelv-bench"); }
+    QString programDir() const override { return QString::fromStdString(corpus::folder()); }
     QString programFileName() const override { return QStringLiteral("zelv"); }
     QString commandLine() const override { return {}; }
     QString versionComment() const override { return kVersionComment; }

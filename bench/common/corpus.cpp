@@ -13,7 +13,6 @@ namespace corpus {
 namespace {
 
 const char* kSource = "/usr/share/doc/debian/FAQ/debian-faq.ja.txt.gz";
-const char* kFolder = "/tmp/zelv-bench";
 
 std::string run(const std::string& command) {
     std::string out;
@@ -28,12 +27,50 @@ std::string run(const std::string& command) {
 
 }  // namespace
 
+std::string folder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (cache && *cache == '/')
+        base = cache;
+    else if (home && *home)
+        base = std::string(home) + "/.cache";
+    else
+        throw std::runtime_error("neither XDG_CACHE_HOME nor HOME is set");
+    const std::string dir = base + "/zelv-bench";
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    return dir;
+}
+
+int checkArguments(int argc, char** argv, const char* usage,
+                   std::initializer_list<const char*> flags, int positional) {
+    int plain = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("usage: %s %s\n", argv[0], usage);
+            return 0;
+        }
+        bool known = false;
+        for (const char* flag : flags) known = known || arg == flag;
+        if (known) continue;
+        if (arg.starts_with('-') || ++plain > positional) {
+            std::fprintf(stderr, "%s: unknown argument '%s'\nusage: %s %s\n", argv[0], arg.c_str(),
+                         argv[0], usage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
 const std::string& baseText() {
     static const std::string text = [] {
         if (!std::filesystem::exists(kSource))
             throw std::runtime_error("install debian-faq-ja (scripts/install-deps)");
-        std::string t = run(std::string("zcat ") + kSource +
-                            " | iconv -c -f UTF-8 -t CP932 | sed 's/$/\\r/'");
+        std::string t =
+            run(std::string("zcat ") + kSource + " | iconv -c -f UTF-8 -t CP932 | sed 's/$/\\r/'");
         if (t.empty()) throw std::runtime_error("empty corpus source");
         return t;
     }();
@@ -41,8 +78,7 @@ const std::string& baseText() {
 }
 
 std::string path(std::int64_t bytes) {
-    std::filesystem::create_directories(kFolder);
-    std::string p = std::string(kFolder) + "/faq-" + std::to_string(bytes) + ".txt";
+    std::string p = folder() + "/faq-" + std::to_string(bytes) + ".txt";
     if (std::filesystem::exists(p) &&
         static_cast<std::int64_t>(std::filesystem::file_size(p)) == bytes)
         return p;

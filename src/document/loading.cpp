@@ -1,18 +1,17 @@
 #include "document/loading.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <new>
 
-#include <QFile>
-
 #include "document/linereader.h"
+#include "document/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "state/app.h"
@@ -67,10 +66,6 @@ QString openFailure(const QString& path, int err) {
     }
 }
 
-QString notRegular(const QString& path) {
-    return path + QStringLiteral("は通常のファイルではないため、読み込めません。");
-}
-
 QString readFailure(const QString& path, int err) {
     return path + QStringLiteral("の読み込み中にエラーが発生しました。(エラー番号 %1)").arg(err);
 }
@@ -79,30 +74,20 @@ QString tooLarge(const QString& path) {
     return path + QStringLiteral("は大きすぎて、メモリに読み込めません。");
 }
 
-// Opens a regular file for reading. Anything else (a FIFO, a device, a directory) is refused
-// before it is opened, and the open does not block should it have become one meanwhile.
-int openRegular(App& app, const QString& path, const QByteArray& native, std::int64_t& length) {
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0) {
-        app.dialogs().inform(openFailure(path, errno));
+// Opens a regular file for reading; anything else (a FIFO, a device, a directory) is refused
+// without blocking.
+int openRegular(App& app, const QString& path, std::int64_t& length) {
+    const OpenedFile opened = openRegularFile(path);
+    if (opened.notRegular) {
+        app.dialogs().inform(notRegularFileMessage(path));
         return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
-        app.dialogs().inform(notRegular(path));
+    if (opened.fd < 0) {
+        app.dialogs().inform(openFailure(path, opened.error));
         return -1;
     }
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        app.dialogs().inform(openFailure(path, errno));
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        app.dialogs().inform(notRegular(path));
-        return -1;
-    }
-    length = static_cast<std::int64_t>(st.st_size);
-    return fd;
+    length = opened.stamp.size;
+    return opened.fd;
 }
 
 // The progress of the preview's read: events run and the caption follows the page being read.
@@ -141,7 +126,7 @@ bool Filecheck(const QString& name) {
         name.contains(QChar(0)))
         return false;
     struct stat st {};
-    if (::stat(QFile::encodeName(name).constData(), &st) != 0) return false;
+    if (::stat(nativeName(name).constData(), &st) != 0) return false;
     return !S_ISDIR(st.st_mode);
 }
 
@@ -155,7 +140,7 @@ bool askReuse(App& app, const QString& path, LoadCommand command) {
 
 BigFileChoice sizeStore(App& app, const QString& path, LoadCommand command) {
     SharedState& s = app.state;
-    const std::int64_t capacity = fileLength(QFile::encodeName(path)) / 10;
+    const std::int64_t capacity = fileLength(nativeName(path)) / 10;
     s.lineCapacity = static_cast<std::int32_t>(
         std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max()));
     s.lineStore.reset(std::max(s.lineCapacity, kMinStoreLines) + 1, 0);
@@ -180,9 +165,8 @@ BigFileChoice sizeStore(App& app, const QString& path, LoadCommand command) {
 
 bool Loadlines(App& app, const QString& path, bool stopAt50000, bool showProgress) {
     SharedState& s = app.state;
-    const QByteArray native = QFile::encodeName(path);
     std::int64_t length = 0;
-    const int fd = openRegular(app, path, native, length);
+    const int fd = openRegular(app, path, length);
     if (fd < 0) return false;
 
     s.totalLines = 0;

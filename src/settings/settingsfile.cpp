@@ -6,10 +6,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <optional>
 
-#include "platform/cp932.h"
+#include "document/textfile.h"
 #include "platform/programinfo.h"
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
@@ -31,16 +30,21 @@ constexpr const char* kDefaultLines[] = {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 
+// A settings file is a few hundred bytes; a larger one is not read, nor a pipe or a device.
+constexpr std::int64_t kMaxSettingsBytes = 4 << 20;
+
+// Lines are read and written with their bytes carried: a comment keeps every byte, code page
+// 932 character or not.
 QByteArray joinLines(const QStringList& lines) {
     QByteArray out;
-    for (const QString& line : lines) out += cp932::encode(line) + kCrLf;
+    for (const QString& line : lines) out += encodeLineCarrying(line, TextEncoding::Cp932) + kCrLf;
     return out;
 }
 
-std::optional<QByteArray> readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return f.readAll();
+std::optional<QByteArray> readAll(const QString& path, ReadRefusal* refusal = nullptr) {
+    std::optional<FileBytes> file = readRegularFile(path, kMaxSettingsBytes, nullptr, refusal);
+    if (!file) return std::nullopt;
+    return std::move(file->bytes);
 }
 
 // The text of a combo box set from a file: its list entry when one matches exactly, otherwise
@@ -78,11 +82,14 @@ QStringList splitTextLines(const QByteArray& bytes) {
     for (qsizetype i = 0; i < n; ++i) {
         const char c = bytes[i];
         if (c != '\r' && c != '\n') continue;
-        lines << cp932::decode(std::string_view(bytes.constData() + start, i - start));
+        lines << decodeLineCarrying(std::string_view(bytes.constData() + start, i - start),
+                                    TextEncoding::Cp932);
         if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < n) lines << cp932::decode(std::string_view(bytes.constData() + start, n - start));
+    if (start < n)
+        lines << decodeLineCarrying(std::string_view(bytes.constData() + start, n - start),
+                                    TextEncoding::Cp932);
     return lines;
 }
 
@@ -117,14 +124,9 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
     if (existing.exists() &&
         (!existing.isWritable() || !(existing.permissions() & QFileDevice::WriteOwner)))
         return false;
-    QSaveFile f(path);
-    // Unbuffered: on a full disk the write fails here, where commit() would not notice it.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // A planted link must not make the program write some other file: a link is written through
+    // only to a regular file of the user's own, and never creates its missing target.
+    return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly);
 }
 
 QString settingsFilePath(App& app) {
@@ -151,8 +153,11 @@ QString fontChoiceOf(const frmzelv& main) {
 }
 
 void readSettingsFile(App& app) {
-    std::optional<QByteArray> bytes = readAll(settingsFilePath(app));
-    if (!bytes) {
+    ReadRefusal refusal = ReadRefusal::None;
+    std::optional<QByteArray> bytes = readAll(settingsFilePath(app), &refusal);
+    // Something that is not a settings file (a pipe, a device, a huge file) is left alone.
+    const bool replaceable = refusal == ReadRefusal::Missing || refusal == ReadRefusal::Unreadable;
+    if (!bytes && replaceable) {
         const QString path = settingsWritePath(app);
         replaceFile(path, defaultSettingsBytes());
         bytes = readAll(path);

@@ -26,8 +26,8 @@ struct SettingsLines {
 // The bytes of the default file: ten code-page-932 lines, each ending in CR LF.
 QByteArray defaultSettingsBytes();
 
-// Splits file bytes into code-page-932 decoded lines. CR LF, a lone CR and a lone LF each end
-// a line; a last line without an ending is a line too.
+// Splits file bytes into code-page-932 decoded lines, bytes that are no characters carried. CR LF,
+// a lone CR and a lone LF each end a line; a last line without an ending is a line too.
 QStringList splitTextLines(const QByteArray& bytes);
 
 // Sorts the lines into values and comments, at most 101 of each; later ones are dropped.
@@ -37,8 +37,9 @@ SettingsLines parseSettings(const QByteArray& bytes);
 QByteArray settingsBytes(const std::array<QString, kSettingsEntries>& comments,
                          const QStringList& values);
 
-// Replaces the file through a temporary file in the same folder, so a failed write leaves the
-// old file as it was. A file marked read-only is left alone. Returns whether it was written.
+// Replaces the file whole or not at all, keeping its owner, mode and links. A file marked
+// read-only, anything but a regular file, and a link that does not end at a regular file of the
+// user's own are left alone. Returns whether it was written.
 bool replaceFile(const QString& path, const QByteArray& bytes);
 
 // The Zelv.dat that is read: beside the program; for a program folder the user cannot write

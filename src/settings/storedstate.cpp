@@ -97,6 +97,14 @@ void saveRecentFiles(App& app, const QString& path) {
     for (int place = 1; place < kRecentFiles; ++place) take(get(app, recentKey(place)));
     for (int place = 1; place <= kRecentFiles; ++place)
         put(app, recentKey(place), place <= list.size() ? list[place - 1] : QString());
+    // Places past the list (left by another version or by hand) would be read on every start
+    // and every save: they go.
+    for (const QString& key : app.userStore().keys(kStoreApp, kStoreSection)) {
+        if (!key.startsWith(QLatin1String("RecentFile"))) continue;
+        const int place = key.mid(10).toInt();
+        if (place < 1 || place > kRecentFiles || key != recentKey(place))
+            app.userStore().remove(kStoreApp, kStoreSection, key);
+    }
 }
 
 qint64 distanceSquared(QPoint p, const QRect& r) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "document/textfile.h"
 #include "state/app.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
@@ -295,7 +296,8 @@ QString E2ETest::userStoreFile() const { return home() + QStringLiteral("/.confi
 void E2ETest::startZelv(const QStringList& args, const QString& waitFor) {
     ASSERT_FALSE(display_.isEmpty());
     std::vector<std::string> argv = {(programDir() + QStringLiteral("/zelv")).toStdString()};
-    for (const QString& a : args) argv.push_back(a.toStdString());
+    // Bytes of names that are not UTF-8 are carried in the text; they go out as bytes.
+    for (const QString& a : args) argv.push_back(nativeName(a).toStdString());
     std::vector<std::string> env;
     for (const std::string& entry : baseEnvironment()) {
         const std::string name = entry.substr(0, entry.find('=') + 1);

@@ -127,14 +127,34 @@ TEST_F(SaveFaults, FolderThatCannotBeWritten) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kOld);
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    ASSERT_EQ(::chmod(nativeFolder.constData(), 0555), 0);
     {
         faultkit::NoPermissionOverride asUser;
         if (!asUser.holds()) GTEST_SKIP() << "cannot give up root's file rights";
-        SCOPED_TRACE("folder mode 555");
-        expectSaveRefused(target, folder);
+        // A file the user may not write either: nothing to be done.
+        ASSERT_EQ(::chmod(nativeTarget.constData(), 0444), 0);
+        {
+            SCOPED_TRACE("folder mode 555, file mode 444");
+            expectSaveRefused(target, folder);
+        }
+        // A file the user may write is written in place: no temporary file is needed beside it.
+        ASSERT_EQ(::chmod(nativeTarget.constData(), 0644), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(nativeTarget.constData(), &before), 0);
+        const QStringList entriesBefore = entries(folder);
+        t.dialogs.shown.clear();
+        t.dialogs.chooseFile(target);
+        t.dialogs.answer(MsgResult::Ok);  // the overwrite question
+        editor().cmdsave_Click();
+        EXPECT_EQ(TestApp::readFile(target), TestApp::sjis(text()));
+        struct stat after {};
+        ASSERT_EQ(::stat(nativeTarget.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(entries(folder), entriesBefore);
     }
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ::chmod(nativeFolder.constData(), 0755);
 }
 
 }  // namespace

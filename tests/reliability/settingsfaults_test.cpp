@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "document/textfile.h"
 #include "faultkit.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtuserstore.h"
@@ -172,46 +173,63 @@ TEST_F(SettingsFaults, DirectoryInPlaceOfTheFile) {
     EXPECT_TRUE(t.dialogs.shown.empty());
 }
 
-// The value lines of a file as the reading rule takes them: a line ends at CR LF, CR or LF,
-// "#" first makes a comment, the rest are values in order.
-QStringList valueLines(const QByteArray& bytes, int wanted) {
-    QStringList values;
+// The value and comment lines of a file as the reading rule takes them, as bytes: a line ends
+// at CR LF, CR or LF, "#" first makes a comment, the rest are values in order.
+struct RawLines {
+    QList<QByteArray> values;
+    QList<QByteArray> comments;
+};
+RawLines rawLines(const QByteArray& bytes) {
+    RawLines lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= bytes.size() && values.size() < wanted; ++i) {
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
         const bool end = i == bytes.size() || bytes[i] == '\r' || bytes[i] == '\n';
         if (!end) continue;
         if (i == bytes.size() && start == i) break;
         const QByteArray line = bytes.mid(start, i - start);
-        if (!line.startsWith('#')) values << cp932::decode(std::string_view(line.constData(), line.size()));
+        (line.startsWith('#') ? lines.comments : lines.values) << line;
         if (i < bytes.size() && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    while (values.size() < wanted) values << QString();
-    return values;
+    return lines;
 }
 
-TEST_F(SettingsFaults, TenMegabytesOfGarbage) {
+TEST_F(SettingsFaults, ThreeMegabytesOfGarbage) {
     std::mt19937 random(20261220);
-    QByteArray garbage(10 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray garbage(3 * 1024 * 1024, Qt::Uninitialized);
     for (char& c : garbage) c = static_cast<char>(random() & 0xFF);
     const QString file = t.writeFile(kSettingsFileName, garbage);
 
     startUp();
     EXPECT_TRUE(main().isVisible());
-    const QStringList values = valueLines(garbage, 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(t.state().settingValues[i], values[i]) << "value " << i;
-    EXPECT_EQ(main().txtleftmage->text(), values[1]);
+    const RawLines lines = rawLines(garbage);
+    ASSERT_GE(lines.values.size(), 4);
+    ASSERT_GE(lines.comments.size(), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(encodeLineCarrying(t.state().settingValues[i], TextEncoding::Cp932),
+                  lines.values[i])
+            << "value " << i;
     EXPECT_TRUE(main().optizon->isChecked());
     EXPECT_EQ(TestApp::readFile(file), garbage);  // start-up reads; it does not rewrite
     for (const QString& comment : t.state().settingComments)
         if (!comment.isEmpty()) EXPECT_TRUE(comment.startsWith(QLatin1Char('#')));
 
-    // The rewrite keeps at most the 101 comment lines it read, then four values.
+    // The rewrite keeps at most the 101 comment lines it read, byte for byte, then four values.
     changeControls();
     writeSettingsFile(*t.app);
     const QByteArray written = TestApp::readFile(file);
     EXPECT_LT(written.size(), garbage.size());
     EXPECT_TRUE(written.endsWith(TestApp::sjis(QStringLiteral("Ａ３横\r\n20\r\n0\r\nＭＳ ゴシック\r\n"))));
+    EXPECT_TRUE(written.startsWith(lines.comments.front() + "\r\n"));
+}
+
+TEST_F(SettingsFaults, TenMegabytesStartOnTheDefaultsAndAreNotRead) {
+    const QByteArray huge(10 * 1024 * 1024, 'x');
+    const QString file = t.writeFile(kSettingsFileName, huge);
+    startUp();
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_EQ(t.state().settingValues[0], QStringLiteral("Ａ４縦"));
+    EXPECT_EQ(TestApp::readFile(file), huge);
 }
 
 // The per-user store on its real backend, in a configuration folder of the test's own.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "platform/cp932.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 
@@ -198,16 +199,40 @@ bool rewriteAs(const QString& folder, const QString& file, const QByteArray& byt
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
-TEST_F(SettingsFile, ReadOnlyFolderKeepsTheOldFile) {
+TEST_F(SettingsFile, CommentLinesAreKeptByteForByte) {
+    // Bytes that are no code page 932 characters: 0x80, 0xA0, 0xFD-0xFF, a lead byte with a bad
+    // trail byte, a lead byte at the line's end, NUL, and a NEC pair that maps onto another.
+    const QByteArray comments[] = {
+        QByteArray("#\x80\xA0\xFD\xFE\xFF"),
+        QByteArray("# \x81\x7F and cut \x82"),
+        QByteArray("#nul\0inside", 12),
+        QByteArray("#\x87\x90 ") + cp932::encode(QStringLiteral("コメント")),
+    };
+    QByteArray file;
+    for (const QByteArray& c : comments) file += c + "\r\n";
+    const QByteArray values = crlfLines({"Ａ４縦", "10", "0", "ＭＳ ゴシック"});
+    t.writeFile("Zelv.dat", file + values);
+    start();
+    writeSettingsFile(*t.app);
+    EXPECT_EQ(TestApp::readFile(datPath()), file + values);
+}
+
+TEST_F(SettingsFile, ReadOnlyFolderRewritesTheUsersFileInPlace) {
     const QByteArray old = crlfLines({"Ａ３横", "30", "+2", "ＭＳ 明朝"});
     t.writeFile("Zelv.dat", old);
     start();
     const QByteArray folder = t.dir.path().toLocal8Bit();
+    struct stat before {};
+    ASSERT_EQ(::stat(datPath().toLocal8Bit().constData(), &before), 0);
     ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
-    EXPECT_FALSE(rewriteAs(t.dir.path(), datPath(), kDefaultFile));
+    // No temporary file can be made beside it, but the file itself is the user's to write.
+    EXPECT_TRUE(rewriteAs(t.dir.path(), datPath(), kDefaultFile));
     ::chmod(folder.constData(), 0755);
-    EXPECT_EQ(TestApp::readFile(datPath()), old);
-    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files), QStringList{"Zelv.dat"});
+    EXPECT_EQ(TestApp::readFile(datPath()), kDefaultFile);
+    struct stat after {};
+    ASSERT_EQ(::stat(datPath().toLocal8Bit().constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Zelv.dat"});
 }
 
 TEST_F(SettingsFile, FolderThatCannotHoldTheFileRunsOnDefaults) {

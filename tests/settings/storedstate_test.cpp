@@ -112,6 +112,23 @@ TEST_F(StoredState, RecordingKeepsOrderWithoutDuplicates) {
     }
 }
 
+TEST_F(StoredState, PlacesPastTheListAreRemoved) {
+    storeRecent({"/a", "/b"});
+    for (int n = 21; n <= 10000; ++n)
+        t.userStore.setZelv(QStringLiteral("RecentFile%1").arg(n), "/old");
+    t.userStore.setZelv(QStringLiteral("RecentFile0"), "/old");
+    t.userStore.setZelv(QStringLiteral("RecentFile05"), "/old");
+    t.userStore.setZelv(QStringLiteral("FormColor"), "3");
+    Statesave(*t.app, QStringLiteral("/c"));
+    EXPECT_EQ(recent(), padded({"/c", "/a", "/b"}));
+    QStringList left = t.userStore.keys("Zelv", "Recent Files");
+    left.sort();
+    QStringList expected{"FormColor"};
+    for (int n = 1; n <= 20; ++n) expected << QStringLiteral("RecentFile%1").arg(n);
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
 TEST_F(StoredState, EmptyPathStillSavesPositionsAndColour) {
     storeRecent({"/a"});
     t.state().formColor = QStringLiteral("blue");

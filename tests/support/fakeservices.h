@@ -30,6 +30,16 @@ public:
         values[{app, section, key}] = value;
         ++writes;
     }
+    QStringList keys(const QString& app, const QString& section) const override {
+        QStringList found;
+        for (const auto& [where, value] : values)
+            if (std::get<0>(where) == app && std::get<1>(where) == section)
+                found << std::get<2>(where);
+        return found;
+    }
+    void remove(const QString& app, const QString& section, const QString& key) override {
+        values.erase({app, section, key});
+    }
     // The value under application "Zelv", section "Recent Files".
     QString zelv(const QString& key) const { return get("Zelv", "Recent Files", key); }
     void setZelv(const QString& key, const QString& v) { values[{"Zelv", "Recent Files", key}] = v; }

@@ -14,9 +14,7 @@ QString QtProgramInfo::programFileName() const {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
-QString QtProgramInfo::commandLine() const {
-    return QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
-}
+QString QtProgramInfo::commandLine() const { return arguments_.join(QLatin1Char(' ')); }
 
 bool QtProgramInfo::programDirWritable() const {
     return ::access(QFile::encodeName(programDir()).constData(), W_OK) == 0;

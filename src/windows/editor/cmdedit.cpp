@@ -22,7 +22,6 @@ const QString kLoadingCaption = QStringLiteral("ファイル読込中.....しば
 const QString kBigFileQuestion =
     QStringLiteral("データサイズが２ＭＢを越えるので、読込に時間がかかります。編集しますか？");
 const QString kCannotCreate = QStringLiteral("を作成できませんでした。");
-const QString kCannotRead = QStringLiteral("を読み込めませんでした。");
 const QString kEditorCaption = QStringLiteral("編集・部分印刷");
 
 constexpr qint64 kBigFileBytes = 2000000;
@@ -56,7 +55,7 @@ void frmzelv::cmdedit_Click() {
         app_.windows.edit().view().setText(QString());
         app_.windows.edit().setFileFormat(std::nullopt);
     } else {
-        const qint64 size = QFileInfo(name).size();
+        const qint64 size = fileStamp(name).value_or(FileStamp{}).size;
         lbldatasize->setText(formatSize(size));
         Statesave(app_, name);
         captionBeforeProgress = windowTitle();
@@ -71,7 +70,7 @@ void frmzelv::cmdedit_Click() {
         const bool loaded = app_.windows.edit().loadPlainText(name, &error);
         setWindowTitle(captionBeforeProgress);
         if (!loaded) {
-            dialogs.inform(name + kCannotRead + QStringLiteral("\r\n") + error);
+            dialogs.inform(error);
             return;
         }
     }

@@ -2,28 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
 
 #include "document/encoding.h"
 #include "platform/cp932.h"
-
-QString toCrLfLineEnds(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r')) {
-            out += QStringLiteral("\r\n");
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
-        } else if (c == QLatin1Char('\n')) {
-            out += QStringLiteral("\r\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 LineEnds detectLineEnds(const QByteArray& bytes, TextEncoding encoding) {
     // CR and LF are never part of a two-byte character in either encoding.
@@ -51,36 +33,104 @@ TextFileFormat detectFormat(const QByteArray& bytes) {
     return format;
 }
 
+namespace {
+
+const QString kCannotRead = QStringLiteral("を読み込めませんでした。");
+const QString kLineTooLong =
+    QStringLiteral("は１行が長すぎるため、編集画面に表示できません。（１行 %1 バイトまで）");
+const QString kTooManyLines =
+    QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（%1 行まで）");
+
+// What the edit box lays out in a second or two: its line layout takes time that grows with
+// the square of a line's length where the line has no place to break, and its memory about
+// 120 bytes a line.
+constexpr qsizetype kMaxLineBytes = 100000;
+constexpr qsizetype kMaxLines = 500000;
+// Past this the text would not fit a QString.
+constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;
+
+struct LineShape {
+    qsizetype lines = 1;
+    qsizetype longest = 0;
+};
+
+LineShape shapeOf(const QByteArray& bytes) {
+    LineShape shape;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    const char* data = bytes.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] != '\r' && data[i] != '\n') continue;
+        shape.longest = std::max(shape.longest, i - start);
+        if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ++i;
+        ++shape.lines;
+        start = i + 1;
+    }
+    shape.longest = std::max(shape.longest, n - start);
+    return shape;
+}
+
+std::string_view bodyOf(const QByteArray& bytes, const TextFileFormat& format) {
+    std::string_view body(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (format.bom && body.starts_with(encoding::kUtf8Bom))
+        body.remove_prefix(encoding::kUtf8Bom.size());
+    return body;
+}
+
+LineEnd newLineEnd(const TextFileFormat& format) {
+    return format.lineEnds == LineEnds::Lf ? LineEnd::Lf : LineEnd::CrLf;
+}
+
+}  // namespace
+
 QByteArray encodeText(const QString& text, const TextFileFormat& format, bool* ok) {
-    QString body = text;
-    if (format.lineEnds == LineEnds::Lf) body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (format.encoding == TextEncoding::Cp932) return cp932::encode(body, ok);
-    if (ok) *ok = true;
+    bool unencodable = false;
+    const CarriedText* original = format.origin ? &format.origin->read : nullptr;
     QByteArray out;
-    if (format.bom) out = QByteArray(encoding::kUtf8Bom.data(), encoding::kUtf8Bom.size());
-    return out + body.toUtf8();
+    if (format.encoding == TextEncoding::Utf8 && format.bom)
+        out = QByteArray(encoding::kUtf8Bom.data(), encoding::kUtf8Bom.size());
+    out += encodeCarrying(text, format.encoding, newLineEnd(format), original, &unencodable);
+    if (ok) *ok = !unencodable;
+    return out;
+}
+
+TextFileFormat writtenFormat(const QString& path, const QByteArray& bytes,
+                             const TextFileFormat& format) {
+    TextFileFormat written = format;
+    auto origin = std::make_shared<TextOrigin>();
+    origin->path = QFileInfo(path).absoluteFilePath();
+    origin->stamp = fileStamp(path).value_or(FileStamp{});
+    origin->read = decodeCarrying(bodyOf(bytes, format), format.encoding);
+    written.origin = std::move(origin);
+    return written;
 }
 
 std::optional<QString> readPlainTextFile(const QString& path, QString* error,
                                          TextFileFormat* format) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = f.errorString();
+    QString reason;
+    ReadRefusal refusal = ReadRefusal::None;
+    std::optional<FileBytes> file = readRegularFile(path, kMaxFileBytes, &reason, &refusal);
+    auto refuse = [&](const QString& message) {
+        if (error) *error = message;
         return std::nullopt;
+    };
+    if (!file) {
+        if (refusal == ReadRefusal::NotRegular) return refuse(reason);
+        return refuse(path + kCannotRead + QStringLiteral("\r\n") + reason);
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error) *error = f.errorString();
-        return std::nullopt;
-    }
-    const TextFileFormat read = detectFormat(bytes);
+    const LineShape shape = shapeOf(file->bytes);
+    if (shape.lines > kMaxLines) return refuse(path + kTooManyLines.arg(kMaxLines));
+    if (shape.longest > kMaxLineBytes) return refuse(path + kLineTooLong.arg(kMaxLineBytes));
+
+    TextFileFormat read = detectFormat(file->bytes);
+    auto origin = std::make_shared<TextOrigin>();
+    origin->path = QFileInfo(path).absoluteFilePath();
+    origin->stamp = file->stamp;
+    origin->read = decodeCarrying(bodyOf(file->bytes, read), read.encoding);
+    const QString text = origin->read.text;
+    read.origin = std::move(origin);
     if (format) *format = read;
-    if (read.encoding == TextEncoding::Utf8) {
-        std::string_view body(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        if (read.bom) body.remove_prefix(encoding::kUtf8Bom.size());
-        return toCrLfLineEnds(encoding::decodeUtf8(body));
-    }
-    return toCrLfLineEnds(cp932::decode(bytes));
+    return text;
 }
 
 bool createEmptyFile(const QString& path, QString* error) {
@@ -90,31 +140,5 @@ bool createEmptyFile(const QString& path, QString* error) {
         return false;
     }
     f.close();
-    return true;
-}
-
-bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error) {
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        if (error) *error = QStringLiteral("通常のファイルではありません。");
-        return false;
-    }
-    QSaveFile f(path);
-    // Unbuffered, so that a full disk fails the write itself: a buffered tail that fails to
-    // flush inside commit() is not reported by it, and the old file would be replaced by a
-    // short one.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        if (error) *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
     return true;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <optional>
-
 #include <QByteArray>
 #include <QString>
+#include <memory>
+#include <optional>
 
 #include "document/linestore.h"
+#include "document/textfile.h"
 
 // Plain-text files of the editor: code page 932 or UTF-8 on disk, CR LF between lines in the
 // edit box.
@@ -13,10 +14,19 @@
 // How a file's text is written: its encoding (with the byte-order mark or not) and the line
 // end between its lines. The default is a new file's: code page 932 with CR LF.
 enum class LineEnds { CrLf, Lf };
+// The file a text was read from or last written to, as it was then: a save writes back the
+// bytes and line ends the user did not change, and asks before replacing the file when it
+// changed on disk since.
+struct TextOrigin {
+    QString path;  // absolute
+    FileStamp stamp;
+    CarriedText read;
+};
 struct TextFileFormat {
     TextEncoding encoding = TextEncoding::Cp932;
     bool bom = false;
     LineEnds lineEnds = LineEnds::CrLf;
+    std::shared_ptr<const TextOrigin> origin;
     bool operator==(const TextFileFormat&) const = default;
 };
 
@@ -26,22 +36,21 @@ TextFileFormat detectFormat(const QByteArray& bytes);
 // The line-end half of it, for bytes of a known encoding (the start of a file will do).
 LineEnds detectLineEnds(const QByteArray& bytes, TextEncoding encoding);
 
-// The bytes of a text of the box (CR LF between lines) in a format. ok tells whether the
-// encoding could hold every character (code page 932 writes "?" for those it cannot).
+// The bytes of a text of the box (CR LF between lines) in a format: what is unchanged from the
+// format's origin is written as it was read (bytes that are no characters, each line's own line
+// end). ok tells whether the encoding could hold every character (code page 932 writes "?" for
+// those it cannot).
 QByteArray encodeText(const QString& text, const TextFileFormat& format, bool* ok = nullptr);
 
-// Every line end (CR LF, a lone CR, a lone LF) becomes CR LF.
-QString toCrLfLineEnds(const QString& text);
-
-// Reads a whole file and decodes it in its encoding with CR LF line ends; format (when given)
-// receives how it was written. Nothing when the file cannot be read; error then says why.
+// Reads a whole regular file for the edit box and decodes it in its encoding with CR LF line
+// ends; format (when given) receives how it was written and its origin. Nothing when the file
+// cannot be read, is not a regular file, or has lines too long or too many for the edit box to
+// lay out in reasonable time; error then is the whole message for the user.
 std::optional<QString> readPlainTextFile(const QString& path, QString* error,
                                          TextFileFormat* format = nullptr);
+// The format of bytes just written to path, with them as its new origin.
+TextFileFormat writtenFormat(const QString& path, const QByteArray& bytes,
+                             const TextFileFormat& format);
 
 // Creates a new empty file; never empties an existing one. False with error when it fails.
 bool createEmptyFile(const QString& path, QString* error);
-
-// Replaces the file's content with the bytes through a temporary file in the same folder, so a
-// failure leaves the old file as it was. Refuses targets that are not regular files (a device
-// or a pipe would be replaced by the rename). False with error when it fails.
-bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error);

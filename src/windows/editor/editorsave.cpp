@@ -20,6 +20,9 @@ const QString kFileTitle = QStringLiteral("保存ファイル名");
 const QString kFileFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
 const QString kOverwriteQuestion = QStringLiteral("は既に存在します。上書きしますか？");
 const QString kOverwriteTitle = QStringLiteral("上書確認");
+const QString kChangedOnDiskQuestion =
+    QStringLiteral("は読み込んだ後に他で変更されています。上書きしますか？");
+const QString kChangedOnDiskTitle = QStringLiteral("変更確認");
 const QString kSavingCaption = QStringLiteral("ただいま保存中.......");
 const QString kWriteFailed = QStringLiteral("に保存できませんでした。");
 const QString kUnencodableQuestion = QStringLiteral(
@@ -41,6 +44,13 @@ const QString kCrLf = QStringLiteral("\r\n");
 bool targetExists(const QString& name) {
     const QFileInfo info(name);
     return Filecheck(name) || (info.exists() && !info.isDir());
+}
+
+// Whether name is the file the text was read from (or last written to) and it changed since.
+bool changedOnDisk(const QString& name, const TextFileFormat& format) {
+    if (!format.origin || QFileInfo(name).absoluteFilePath() != format.origin->path) return false;
+    const std::optional<FileStamp> now = fileStamp(name);
+    return now && *now != format.origin->stamp;
 }
 
 }  // namespace
@@ -87,15 +97,20 @@ std::optional<TextFileFormat> frmedit::writeToChosenFile(
                         kOverwriteTitle) != MsgResult::Ok)
         return std::nullopt;
 
+    if (changedOnDisk(*name, target) &&
+        dialogs.message(*name + kChangedOnDiskQuestion, MsgButtons::OkCancel, MsgIcon::Exclamation,
+                        kChangedOnDiskTitle) != MsgResult::Ok)
+        return std::nullopt;
+
     setWindowTitle(kSavingCaption);
     QString error;
-    const bool written = writeFileReplacing(*name, bytes, &error);
+    const bool written = writeFileSafely(*name, bytes, &error);
     setWindowTitle(captionBack);
     if (!written) {
         dialogs.inform(*name + kWriteFailed + kCrLf + error);
         return std::nullopt;
     }
-    return target;
+    return writtenFormat(*name, bytes, target);
 }
 
 QString frmedit::printRunTitle() const {

@@ -55,7 +55,7 @@ public:
 
     // The edit box's plain-text load: the file's text in its encoding (code page 932 or UTF-8),
     // CR LF between lines; the file's format is kept for the save. False, with the box
-    // unchanged and error saying why, when the file cannot be read.
+    // unchanged and error the message for the user, when the file cannot be read or shown.
     bool loadPlainText(const QString& path, QString* error);
     // How the text of the file or page mode is saved: the format it was read in, or nothing for
     // a new text (code page 932 unless it cannot hold the text). rchtext's tooltip names it.

@@ -1,13 +1,8 @@
 #include "windows/help/helpfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QByteArray>
-#include <QFile>
-#include <cerrno>
 
+#include "document/textfile.h"
 #include "platform/cp932.h"
 
 namespace {
@@ -15,37 +10,16 @@ namespace {
 const QChar kOpen(u'【');
 const QChar kClose(u'】');
 
-// Reads the whole file; a read error ends the reading with what was read.
-std::optional<QByteArray> readRegularFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<qsizetype>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
+// The help file is a few hundred kilobytes; anything far larger is not it.
+constexpr std::int64_t kMaxHelpBytes = 16 << 20;
 
 }  // namespace
 
 std::optional<QString> readHelpText(const QString& path) {
-    std::optional<QByteArray> bytes = readRegularFile(path);
-    if (!bytes) return std::nullopt;
+    const std::optional<FileBytes> file = readRegularFile(path, kMaxHelpBytes);
+    if (!file) return std::nullopt;
     // CR and LF never occur inside a two-byte character, so the lines can be cut after decoding.
-    const QString decoded = cp932::decode(*bytes);
+    const QString decoded = cp932::decode(file->bytes);
     QString text;
     text.reserve(decoded.size() + decoded.size() / 16);
     qsizetype lineStart = 0;

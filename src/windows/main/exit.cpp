@@ -1,10 +1,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 
+#include "platform/eventpump.h"
 #include "settings/settingsfile.h"
 #include "settings/storedstate.h"
 #include "state/app.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/signalexit.h"
 
 namespace {
 const QString kExitCaption = QStringLiteral("メモリ解放中.....しばらくお待ち下さい。");
@@ -39,4 +41,15 @@ void frmzelv::cmdend_Click() {
 void frmzelv::closeEvent(QCloseEvent* event) {
     event->ignore();
     cmdend_Click();
+}
+
+void endProgramOnSignal(App& app) {
+    if (app.ended()) return;
+    frmzelv& main = app.windows.zelv();
+    Statesave(app, main.cmbrecentfiles->currentText());
+    app.state.fontChoice = fontChoiceOf(main);
+    writeSettingsFile(app);
+    app.state.ending = true;
+    app.windows.hideAll();
+    app.eventPump().quit();
 }

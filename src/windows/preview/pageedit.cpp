@@ -1,16 +1,28 @@
 #include "windows/preview/pageedit.h"
 
+#include "document/textfile.h"
 #include "state/app.h"
 #include "windows/editor/frmedit.h"
+
+namespace {
+
+// Bytes that are no characters are carried into the editor, so that a save of the page writes
+// them back as they were.
+QString editorLine(const SharedState& state, std::int64_t i) {
+    if (i < 0 || i >= state.totalLines) return QString();
+    return decodeLineCarrying(state.lineStore.bytes(i), state.lineStore.encoding());
+}
+
+}  // namespace
 
 QString pageText(const SharedState& state, std::int64_t page) {
     const std::int64_t perPage = state.linesPerPage;
     const std::int64_t first = page * perPage - perPage;
-    QString text = state.line(first);
+    QString text = editorLine(state, first);
     for (std::int64_t j = first + 1; j <= first + perPage - 1; ++j) {
         if (j >= state.totalLines) break;
         text += QStringLiteral("\r\n");
-        text += state.line(j);
+        text += editorLine(state, j);
     }
     return text;
 }

@@ -1,6 +1,5 @@
 #include <QColor>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -19,7 +18,6 @@ const QString kLoadingCaption = QStringLiteral("ファイル読込中.....しば
 const QString kBigFileQuestion =
     QStringLiteral("データサイズが１ＭＢを越えるので、読込に時間がかかります。編集しますか？");
 const QString kLoadTitle = QStringLiteral("読込");
-const QString kCannotRead = QStringLiteral("を読み込めませんでした。");
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 
 constexpr qint64 kBigFileBytes = 1000000;
@@ -46,9 +44,9 @@ void frmpreview::cmdeditpart_Click() {
     frmedit& editor = app_.windows.edit();
     // A page is saved in the loaded file's encoding and line ends.
     TextFileFormat format{s.lineStore.encoding(), s.lineStore.hasBom(), LineEnds::CrLf};
-    QFile file(s.loadedFile);
-    if (file.open(QIODevice::ReadOnly))
-        format.lineEnds = detectLineEnds(file.read(kLineEndSample), format.encoding);
+    // A regular file only: the loaded name may since have become a pipe, which must not block.
+    if (const std::optional<QByteArray> start = readRegularFileStart(s.loadedFile, kLineEndSample))
+        format.lineEnds = detectLineEnds(*start, format.encoding);
     editor.setFileFormat(format);
     editor.setWindowTitle(kPageCaption);
     editor.view().setBackground(kWhite);
@@ -64,7 +62,7 @@ void frmpreview::cmdeditall_Click() {
     main.setWindowTitle(kLoadingCaption);
 
     const QString name = main.cmbrecentfiles->currentText();
-    if (QFileInfo(name).size() > kBigFileBytes &&
+    if (fileStamp(name).value_or(FileStamp{}).size > kBigFileBytes &&
         app_.dialogs().message(kBigFileQuestion, MsgButtons::OkCancel, MsgIcon::Information,
                                kLoadTitle) != MsgResult::Ok) {
         main.setWindowTitle(s.savedMainCaption);
@@ -74,7 +72,7 @@ void frmpreview::cmdeditall_Click() {
     QString error;
     if (!editor.loadPlainText(name, &error)) {
         main.setWindowTitle(s.savedMainCaption);
-        app_.dialogs().inform(name + kCannotRead + QStringLiteral("\r\n") + error);
+        app_.dialogs().inform(error);
         return;
     }
     s.editBuffer = editor.view().text();

@@ -204,17 +204,25 @@ TEST_F(EditorModes, SizeThresholdsAskAboveTheLimitOnly) {
 
 TEST_F(EditorModes, AFileThatCannotBeReadFromThePreviewIsReported) {
     QDir(t.dir.path()).mkdir(QStringLiteral("folder"));
-    for (const QString& name : {t.path("gone.txt"), t.path("folder")}) {
-        SCOPED_TRACE(name.toStdString());
+    const struct {
+        QString name;
+        QString message;
+    } cases[] = {
+        {t.path("gone.txt"), t.path("gone.txt") + QStringLiteral("を読み込めませんでした。")},
+        {t.path("folder"),
+         t.path("folder") + QStringLiteral("は通常のファイルではないため、読み込めません。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         t.dialogs.shown.clear();
         mainWindow().setWindowTitle(QStringLiteral("ZELV"));
-        setMainPath(name);
+        setMainPath(c.name);
         preview().show();
         editor().view().setText(QStringLiteral("kept"));
         preview().cmdeditall_Click();
         ASSERT_EQ(t.dialogs.shown.size(), 1u);
-        EXPECT_TRUE(
-            t.dialogs.last().text.startsWith(name + QStringLiteral("を読み込めませんでした。")));
+        EXPECT_TRUE(t.dialogs.last().text.startsWith(c.message))
+            << t.dialogs.last().text.toStdString();
         EXPECT_EQ(mainWindow().windowTitle(), QStringLiteral("ZELV"));
         EXPECT_EQ(text(), QStringLiteral("kept"));
         EXPECT_TRUE(preview().isVisible());

@@ -1,0 +1,555 @@
+#include "document/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "document/encoding.h"
+#include "platform/cp932.h"
+
+namespace {
+
+// A byte that is no character of the file's encoding is carried through the edit box as a
+// character of the last private-use plane, U+10FD00 + byte: it can occur in no code page 932
+// text and in UTF-8 only as itself, which is then carried byte by byte too.
+constexpr char16_t kCarryHigh = 0xDBFF;
+constexpr char16_t kCarryLowBase = 0xDD00;
+
+void appendCarried(QString& out, unsigned char byte) {
+    out += QChar(kCarryHigh);
+    out += QChar(static_cast<char16_t>(kCarryLowBase + byte));
+}
+
+bool isCarried(QStringView text, qsizetype i) {
+    return text[i].unicode() == kCarryHigh && i + 1 < text.size() &&
+           text[i + 1].unicode() >= kCarryLowBase && text[i + 1].unicode() <= kCarryLowBase + 0xFF;
+}
+
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+FileStamp stampOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Characters the edit box would not keep as they are: NUL, and the line and paragraph
+// separators it turns into line breaks; and the carrying plane itself.
+bool keptByEditBox(char32_t c) {
+    return c != 0 && c != 0x2028 && c != 0x2029 && (c < 0x10FC00 || c > 0x10FFFF);
+}
+
+void decodeUtf8Line(std::string_view bytes, QString& out) {
+    while (!bytes.empty()) {
+        bool multiByte = false;
+        const std::size_t valid = encoding::utf8ValidPrefix(bytes, multiByte);
+        const QString run = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(valid));
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const bool pair = run[i].isHighSurrogate() && i + 1 < run.size();
+            const char32_t c = pair ? QChar::surrogateToUcs4(run[i], run[i + 1]) : run[i].unicode();
+            const qsizetype units = pair ? 2 : 1;
+            if (keptByEditBox(c)) {
+                out += run.mid(i, units);
+            } else {
+                for (char b : run.mid(i, units).toUtf8())
+                    appendCarried(out, static_cast<unsigned char>(b));
+            }
+            i += units - 1;
+        }
+        bytes.remove_prefix(valid);
+        if (bytes.empty()) break;
+        appendCarried(out, static_cast<unsigned char>(bytes.front()));
+        bytes.remove_prefix(1);
+    }
+}
+
+// A character of code page 932 is kept only when it encodes back to the same bytes: the table
+// maps some pairs (NEC and IBM duplicates) to characters that encode as another pair.
+void decodeCp932Line(std::string_view bytes, QString& out) {
+    const QString whole = cp932::decode(bytes);
+    if (!whole.contains(QChar(0xFFFD)) &&
+        cp932::encode(whole) == QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))) {
+        out += whole;
+        return;
+    }
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t len = (cp932::isLeadByte(b) && i + 1 < bytes.size()) ? 2 : 1;
+        const std::string_view unit = bytes.substr(i, len);
+        const QString decoded = b == 0 ? QString() : cp932::decode(unit);
+        bool ok = false;
+        if (!decoded.isEmpty() && !decoded.contains(QChar(0xFFFD)) &&
+            cp932::encode(decoded, &ok) == QByteArray(unit.data(), qsizetype(len)) && ok) {
+            out += decoded;
+            i += len;
+        } else {
+            appendCarried(out, b);
+            ++i;
+        }
+    }
+}
+
+QByteArray lineEndBytes(LineEnd end) {
+    switch (end) {
+        case LineEnd::CrLf:
+            return QByteArrayLiteral("\r\n");
+        case LineEnd::Lf:
+            return QByteArrayLiteral("\n");
+        case LineEnd::Cr:
+            return QByteArrayLiteral("\r");
+        case LineEnd::None:
+            break;
+    }
+    return {};
+}
+
+QList<QStringView> splitCrLf(QStringView text) { return text.split(u"\r\n"); }
+
+// The line end for each line of text: kept from the original where the line is matched to one
+// of its lines, newEnd elsewhere. With as many lines as before, lines match by position (the user
+// changed text inside lines); otherwise the unchanged lines before and after the changed part
+// match.
+std::vector<LineEnd> lineEndsFor(const QList<QStringView>& lines, LineEnd newEnd,
+                                 const CarriedText* original) {
+    const qsizetype m = lines.size();
+    std::vector<LineEnd> ends(static_cast<std::size_t>(m), newEnd);
+    ends.back() = LineEnd::None;
+    if (!original) return ends;
+    const QList<QStringView> old = splitCrLf(original->text);
+    const qsizetype n = old.size();
+    if (n != static_cast<qsizetype>(original->ends.size())) return ends;
+    auto oldEnd = [&](qsizetype j) { return original->ends[static_cast<std::size_t>(j)]; };
+    if (m == n) {
+        for (qsizetype i = 0; i + 1 < m; ++i) ends[std::size_t(i)] = oldEnd(i);
+        return ends;
+    }
+    qsizetype prefix = 0;
+    while (prefix < m && prefix < n && lines[prefix] == old[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < m - prefix && suffix < n - prefix &&
+           lines[m - 1 - suffix] == old[n - 1 - suffix])
+        ++suffix;
+    for (qsizetype i = 0; i < prefix && i + 1 < m; ++i) ends[std::size_t(i)] = oldEnd(i);
+    for (qsizetype k = 1; k <= suffix; ++k) ends[std::size_t(m - k)] = oldEnd(n - k);
+    ends.back() = LineEnd::None;
+    return ends;
+}
+
+// Creates a temporary file beside target; its path in tempPath.
+int makeTemporaryBeside(const QByteArray& target, QByteArray& tempPath) {
+    const int slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
+    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
+    QByteArray pattern = (slash < 0 ? QByteArray() : folder) + '.' + base + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) tempPath = pattern;
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int& err) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool readAllFrom(int fd, QByteArray& bytes, std::int64_t limit, int& err) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        const qsizetype room = static_cast<qsizetype>(limit - bytes.size());
+        bytes.append(buffer, std::min<qsizetype>(n, room));
+        if (bytes.size() >= limit) return true;
+    }
+}
+
+// Copies every extended attribute of one open file to another (ACLs and security labels are
+// extended attributes too). False when one could not be copied.
+bool copyExtendedAttributes(int from, int to) {
+    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    if (size == 0) return true;
+    QByteArray names(size, '\0');
+    const ssize_t got = ::flistxattr(from, names.data(), static_cast<std::size_t>(size));
+    if (got < 0) return false;
+    for (const QByteArray& name : names.left(got).split('\0')) {
+        if (name.isEmpty()) continue;
+        const ssize_t valueSize = ::fgetxattr(from, name.constData(), nullptr, 0);
+        if (valueSize < 0) return false;
+        QByteArray value(valueSize, '\0');
+        if (::fgetxattr(from, name.constData(), value.data(), value.size()) != valueSize ||
+            ::fsetxattr(to, name.constData(), value.constData(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The process's file creation mask, read without changing it: umask() would set it for every
+// thread for a moment.
+mode_t processUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    return 022;
+}
+
+enum class TempOutcome { Written, UseInPlace, Failed };
+
+// The write through a temporary file renamed over the target. existing: the target's state, or
+// nothing for a new file.
+TempOutcome writeThroughTemporary(const QByteArray& target, const QByteArray& bytes,
+                                  const struct stat* existing, int& err) {
+    QByteArray temp;
+    const int fd = makeTemporaryBeside(target, temp);
+    if (fd < 0) {
+        err = errno;
+        // A folder the user cannot write may still hold a file they can.
+        return existing && (err == EACCES || err == EPERM) ? TempOutcome::UseInPlace
+                                                           : TempOutcome::Failed;
+    }
+    auto fail = [&](TempOutcome outcome) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return outcome;
+    };
+    if (!writeAll(fd, bytes, err)) return fail(TempOutcome::Failed);
+    if (existing) {
+        // Owner first: a change of owner clears the set-user and set-group bits.
+        if ((existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()) &&
+            ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
+            return fail(TempOutcome::UseInPlace);
+        if (::fchmod(fd, existing->st_mode & 07777) != 0) return fail(TempOutcome::UseInPlace);
+        const int source = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const bool copied = source >= 0 && copyExtendedAttributes(source, fd);
+        if (source >= 0) ::close(source);
+        if (!copied) return fail(TempOutcome::UseInPlace);
+    } else {
+        ::fchmod(fd, 0666 & ~processUmask());
+    }
+    if (::fsync(fd) != 0) {
+        err = errno;
+        return fail(TempOutcome::Failed);
+    }
+    if (::close(fd) != 0) {
+        err = errno;
+        ::unlink(temp.constData());
+        return TempOutcome::Failed;
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        err = errno;
+        ::unlink(temp.constData());
+        return TempOutcome::Failed;
+    }
+    return TempOutcome::Written;
+}
+
+// A copy of the old content for the in-place write: beside the file when the folder allows it,
+// else in the temporary folder. Empty path when none could be made (the content is still held
+// in memory).
+QByteArray writeBackup(const QByteArray& target, const QByteArray& old) {
+    QByteArray path;
+    int fd = makeTemporaryBeside(target, path);
+    if (fd < 0) {
+        QByteArray pattern = nativeName(QDir::tempPath()) + "/zelv-backup.XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return {};
+        path = pattern;
+    }
+    ::fchmod(fd, 0600);
+    int err = 0;
+    const bool ok = writeAll(fd, old, err) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(path.constData());
+        return {};
+    }
+    return path;
+}
+
+bool overwrite(int fd, const QByteArray& bytes, int& err) {
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(fd, bytes, err) ||
+        ::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) {
+        if (err == 0) err = errno;
+        return false;
+    }
+    return true;
+}
+
+// The write over the same inode: links, owner, mode and attributes stay as they are.
+bool writeInPlace(const QByteArray& target, const struct stat& expected, const QByteArray& bytes,
+                  QString* error) {
+    const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != expected.st_ino ||
+        st.st_dev != expected.st_dev) {
+        ::close(fd);
+        if (error) *error = QStringLiteral("通常のファイルではありません。");
+        return false;
+    }
+    QByteArray old;
+    int err = 0;
+    if (!readAllFrom(fd, old, std::numeric_limits<std::int64_t>::max(), err)) {
+        ::close(fd);
+        if (error) *error = systemError(err);
+        return false;
+    }
+    const QByteArray backup = writeBackup(target, old);
+    // Room first, so that a full disk refuses the write before the file is touched.
+    if (bytes.size() > old.size()) {
+        const int r = ::posix_fallocate(fd, 0, bytes.size());
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) {
+            ::close(fd);
+            if (!backup.isEmpty()) ::unlink(backup.constData());
+            if (error) *error = systemError(r);
+            return false;
+        }
+    }
+    if (overwrite(fd, bytes, err)) {
+        ::close(fd);
+        if (!backup.isEmpty()) ::unlink(backup.constData());
+        return true;
+    }
+    int restoreErr = 0;
+    const bool restored = overwrite(fd, old, restoreErr);
+    ::close(fd);
+    if (restored && !backup.isEmpty()) ::unlink(backup.constData());
+    if (error) {
+        *error = systemError(err);
+        if (!restored && !backup.isEmpty())
+            *error += QStringLiteral("\r\n元の内容は ") + nameFromNative(backup) +
+                      QStringLiteral(" に残っています。");
+    }
+    return false;
+}
+
+}  // namespace
+
+QByteArray nativeName(const QString& path) { return encodeLineCarrying(path, TextEncoding::Utf8); }
+
+QString nameFromNative(const QByteArray& bytes) {
+    return decodeLineCarrying(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                              TextEncoding::Utf8);
+}
+
+std::optional<FileStamp> fileStamp(const QString& path) {
+    struct stat st {};
+    if (::stat(nativeName(path).constData(), &st) != 0) return std::nullopt;
+    return stampOf(st);
+}
+
+OpenedFile openRegularFile(const QString& path) {
+    OpenedFile opened;
+    const QByteArray native = nativeName(path);
+    struct stat st {};
+    // Refused before the open, which could otherwise wait for a writer or start a device.
+    if (::stat(native.constData(), &st) != 0) {
+        opened.error = errno;
+        return opened;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        opened.notRegular = true;
+        return opened;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        opened.error = errno;
+        return opened;
+    }
+    // It may have been replaced by something else between the two looks.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        opened.notRegular = true;
+        return opened;
+    }
+    opened.fd = fd;
+    opened.stamp = stampOf(st);
+    return opened;
+}
+
+QString notRegularFileMessage(const QString& path) {
+    return path + QStringLiteral("は通常のファイルではないため、読み込めません。");
+}
+
+std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBytes, QString* error,
+                                         ReadRefusal* refusal) {
+    auto refuse = [&](ReadRefusal why, const QString& text) {
+        if (refusal) *refusal = why;
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    const OpenedFile opened = openRegularFile(path);
+    if (opened.notRegular) return refuse(ReadRefusal::NotRegular, notRegularFileMessage(path));
+    if (opened.fd < 0)
+        return refuse(opened.error == ENOENT ? ReadRefusal::Missing : ReadRefusal::Unreadable,
+                      systemError(opened.error));
+    if (opened.stamp.size > maxBytes) {
+        ::close(opened.fd);
+        return refuse(ReadRefusal::TooLarge, QStringLiteral("ファイルが大きすぎます。"));
+    }
+    FileBytes file;
+    file.stamp = opened.stamp;
+    file.bytes.reserve(static_cast<qsizetype>(opened.stamp.size));
+    int err = 0;
+    // One byte more than allowed tells a file that grew meanwhile.
+    const bool read = readAllFrom(opened.fd, file.bytes, maxBytes + 1, err);
+    ::close(opened.fd);
+    if (!read) return refuse(ReadRefusal::Unreadable, systemError(err));
+    if (file.bytes.size() > maxBytes)
+        return refuse(ReadRefusal::TooLarge, QStringLiteral("ファイルが大きすぎます。"));
+    if (refusal) *refusal = ReadRefusal::None;
+    return file;
+}
+
+std::optional<QByteArray> readRegularFileStart(const QString& path, std::int64_t maxBytes) {
+    const OpenedFile opened = openRegularFile(path);
+    if (opened.fd < 0) return std::nullopt;
+    QByteArray bytes;
+    int err = 0;
+    const bool read = readAllFrom(opened.fd, bytes, maxBytes, err);
+    ::close(opened.fd);
+    if (!read) return std::nullopt;
+    return bytes;
+}
+
+bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* error, LinkRule links) {
+    auto refuse = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    QByteArray target = nativeName(path);
+    struct stat st {};
+    const bool exists = ::lstat(target.constData(), &st) == 0;
+    if (!exists && errno != ENOENT) return refuse(systemError(errno));
+    if (exists && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(target.constData(), resolved))
+            return refuse(QStringLiteral("リンク先のファイルがありません。"));
+        target = resolved;
+        if (::stat(target.constData(), &st) != 0) return refuse(systemError(errno));
+        if (links == LinkRule::OwnedOnly && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))
+            return refuse(QStringLiteral("リンク先が自分のファイルではありません。"));
+    }
+    if (exists && !S_ISREG(st.st_mode))
+        return refuse(QStringLiteral("通常のファイルではありません。"));
+
+    int err = 0;
+    if (!exists || st.st_nlink <= 1) {
+        switch (writeThroughTemporary(target, bytes, exists ? &st : nullptr, err)) {
+            case TempOutcome::Written:
+                return true;
+            case TempOutcome::Failed:
+                return refuse(systemError(err));
+            case TempOutcome::UseInPlace:
+                break;
+        }
+    }
+    return writeInPlace(target, st, bytes, error);
+}
+
+CarriedText decodeCarrying(std::string_view bytes, TextEncoding encoding) {
+    CarriedText out;
+    out.text.reserve(static_cast<qsizetype>(bytes.size() + bytes.size() / 16));
+    std::size_t start = 0;
+    // CR and LF are never part of a two-byte character in either encoding.
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        const bool atEnd = i == bytes.size();
+        if (!atEnd && bytes[i] != '\r' && bytes[i] != '\n') continue;
+        const std::string_view line = bytes.substr(start, i - start);
+        if (encoding == TextEncoding::Utf8)
+            decodeUtf8Line(line, out.text);
+        else
+            decodeCp932Line(line, out.text);
+        if (atEnd) {
+            out.ends.push_back(LineEnd::None);
+            break;
+        }
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            out.ends.push_back(LineEnd::CrLf);
+            ++i;
+        } else {
+            out.ends.push_back(bytes[i] == '\r' ? LineEnd::Cr : LineEnd::Lf);
+        }
+        out.text += QLatin1String("\r\n");
+        start = i + 1;
+    }
+    return out;
+}
+
+QString decodeLineCarrying(std::string_view bytes, TextEncoding encoding) {
+    QString out;
+    if (encoding == TextEncoding::Utf8)
+        decodeUtf8Line(bytes, out);
+    else
+        decodeCp932Line(bytes, out);
+    return out;
+}
+
+QByteArray encodeLineCarrying(const QString& line, TextEncoding encoding, bool* unencodable) {
+    QByteArray out;
+    const QStringView view(line);
+    qsizetype runStart = 0;
+    auto flushRun = [&](qsizetype end) {
+        if (end <= runStart) return;
+        const QString run = view.mid(runStart, end - runStart).toString();
+        if (encoding == TextEncoding::Utf8) {
+            out += run.toUtf8();
+            return;
+        }
+        bool ok = true;
+        out += cp932::encode(run, &ok);
+        if (!ok && unencodable) *unencodable = true;
+    };
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        if (!isCarried(view, i)) continue;
+        flushRun(i);
+        out += static_cast<char>(view[i + 1].unicode() - kCarryLowBase);
+        ++i;
+        runStart = i + 1;
+    }
+    flushRun(view.size());
+    return out;
+}
+
+QByteArray encodeCarrying(const QString& text, TextEncoding encoding, LineEnd newEnd,
+                          const CarriedText* original, bool* unencodable) {
+    const QList<QStringView> lines = splitCrLf(text);
+    const std::vector<LineEnd> ends = lineEndsFor(lines, newEnd, original);
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += encodeLineCarrying(lines[i].toString(), encoding, unencodable);
+        out += lineEndBytes(ends[std::size_t(i)]);
+    }
+    return out;
+}

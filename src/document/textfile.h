@@ -1,0 +1,100 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "document/linestore.h"
+
+// Text files as the program reads and writes them: only regular files are read, never more than
+// asked for and never waiting on a pipe or a device; writes replace a file whole or not at all
+// and keep its owner, mode, extended attributes and links; a file's bytes survive a round trip
+// through the edit box even where they are not valid text.
+
+// A file name as the system holds it (bytes) and as the program holds it (text). Linux names
+// are bytes: those that are not valid UTF-8 are carried as characters of their own (see
+// CarriedText), so that a name from the command line opens the very file it named.
+QByteArray nativeName(const QString& path);
+QString nameFromNative(const QByteArray& bytes);
+
+// What identifies the content of a file at one moment: a save asks before it replaces a file
+// that changed on disk since it was read.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file a path names now; nothing when it does not exist.
+std::optional<FileStamp> fileStamp(const QString& path);
+
+// A regular file opened for reading, without blocking (a FIFO opened meanwhile is refused, not
+// waited on). fd is -1 when the open failed: error is then errno, or 0 with notRegular.
+struct OpenedFile {
+    int fd = -1;
+    int error = 0;
+    bool notRegular = false;
+    FileStamp stamp;
+};
+OpenedFile openRegularFile(const QString& path);
+
+// The loader's words for a name that is not a regular file.
+QString notRegularFileMessage(const QString& path);
+
+// A whole regular file of at most maxBytes. Nothing when it cannot be read, is not a regular
+// file or is larger: error (when given) then says why for the user.
+struct FileBytes {
+    QByteArray bytes;
+    FileStamp stamp;
+};
+enum class ReadRefusal { None, Missing, NotRegular, TooLarge, Unreadable };
+std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBytes,
+                                         QString* error = nullptr, ReadRefusal* refusal = nullptr);
+// The first maxBytes of a regular file (all of a shorter one).
+std::optional<QByteArray> readRegularFileStart(const QString& path, std::int64_t maxBytes);
+
+// Whether a link may be written through. The editor writes where the user pointed it; a
+// settings file is written through a link only when it ends at a regular file the user owns.
+enum class LinkRule { Follow, OwnedOnly };
+
+// Writes bytes as the file's whole new content. A new file, or one whose owner, group, mode and
+// extended attributes a copy can carry, is written to a temporary file in the same folder and
+// renamed over it. A file with several links, or whose metadata cannot be carried, or in a
+// folder that cannot be written, is written in place over the same inode; its old content is
+// first copied to a backup file, which stays (and error names it) only if even putting the old
+// content back failed. Never replaces anything but a regular file and never creates a file
+// through a dangling link. False with error (for the user) when the file was not written.
+bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* error,
+                     LinkRule links = LinkRule::Follow);
+
+// The line end after each line of a file as it was read.
+enum class LineEnd : std::uint8_t { None, CrLf, Lf, Cr };
+
+// A file's text as the edit box shows it (CR LF between lines), with what is needed to write
+// back exactly the bytes the user did not change: bytes that are no character of the encoding
+// (a stray byte, NUL, a cut-off lead byte) are carried as characters of their own, and each
+// line's own line end is remembered.
+struct CarriedText {
+    QString text;
+    std::vector<LineEnd> ends;  // one per line; the last line's is None
+};
+CarriedText decodeCarrying(std::string_view bytes, TextEncoding encoding);
+
+// The bytes of a text of the box in an encoding: carried bytes go back as they came, lines that
+// match the original (by position, or before and after the changed part) keep their own line
+// end, other lines end with newEnd. unencodable (when given) becomes true when a character (one
+// the user typed: everything read is carried) does not exist in the encoding; code page 932 then
+// writes "?" for it.
+QByteArray encodeCarrying(const QString& text, TextEncoding encoding, LineEnd newEnd,
+                          const CarriedText* original = nullptr, bool* unencodable = nullptr);
+
+// One line's text (no line end) and back, for files read and written line by line (Zelv.dat).
+QString decodeLineCarrying(std::string_view bytes, TextEncoding encoding);
+QByteArray encodeLineCarrying(const QString& line, TextEncoding encoding,
+                              bool* unencodable = nullptr);
