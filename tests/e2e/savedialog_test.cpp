@@ -35,6 +35,9 @@ TEST_F(E2ETest, SelectionIsWrittenToANewFileThroughAnEmptySaveDialog) {
     clickControl(title::kPageEditor, Form::Editor, "cmdselectprint");
     ASSERT_TRUE(activate(QStringLiteral("選択範囲印刷")).size());
     key("Return");
+    // With no printer the selection goes to a PDF file, and the program says where.
+    ASSERT_TRUE(activate(QStringLiteral("zelv"), 20000).size());
+    key("Return");
     ASSERT_TRUE(activate(QStringLiteral("選択範囲書込"), 20000).size());
     key("Return");
     ASSERT_TRUE(activate(title::kSave).size());
