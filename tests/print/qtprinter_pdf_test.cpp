@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -92,6 +93,13 @@ TEST_F(PdfOutput, ARunIsOneFileNamedAfterTheTextWithEveryPageInOrder) {
         const QStringList files = pdftools::pdfsIn(folder.path());
         ASSERT_EQ(files, QStringList{folder.filePath(QStringLiteral("猫.pdf"))});
         ASSERT_EQ(pdftools::pages(files[0]), 3);
+        // The document is the user's like any file they make: the mode their umask gives,
+        // not the private mode of the hidden file it was written as.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(files[0]).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
         EXPECT_TRUE(pdftools::fontsEmbedded(files[0]));
         const QSizeF size = pdftools::pageSizePoints(files[0]);
         EXPECT_NEAR(size.width(), c.width, 1);

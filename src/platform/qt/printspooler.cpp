@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <sys/stat.h>
 #include <cstdio>
 #include <functional>
 
@@ -126,6 +127,11 @@ public:
             failure = outputFailure(path_.isEmpty() ? folder : path_);
             return false;
         }
+        // The hidden file is made private (0600); the document takes the mode the reserved
+        // name got from the user's umask, like any other file the user makes.
+        struct stat reserved {};
+        if (::stat(QFile::encodeName(path_).constData(), &reserved) == 0)
+            ::fchmod(part_.handle(), reserved.st_mode & 07777);
         return true;
     }
     QString path() const { return path_; }
