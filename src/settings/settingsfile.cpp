@@ -75,21 +75,32 @@ QByteArray defaultSettingsBytes() {
     return joinLines(lines);
 }
 
-QStringList splitTextLines(const QByteArray& bytes) {
-    QStringList lines;
+namespace {
+
+// Calls `line` with the bytes of each line (CR LF, lone CR and lone LF end one) until it
+// returns false.
+template <class LineFn>
+void forEachLine(const QByteArray& bytes, LineFn line) {
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = bytes[i];
         if (c != '\r' && c != '\n') continue;
-        lines << decodeLineCarrying(std::string_view(bytes.constData() + start, i - start),
-                                    TextEncoding::Cp932);
+        if (!line(std::string_view(bytes.constData() + start, i - start))) return;
         if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
         start = i + 1;
     }
-    if (start < n)
-        lines << decodeLineCarrying(std::string_view(bytes.constData() + start, n - start),
-                                    TextEncoding::Cp932);
+    if (start < n) line(std::string_view(bytes.constData() + start, n - start));
+}
+
+}  // namespace
+
+QStringList splitTextLines(const QByteArray& bytes) {
+    QStringList lines;
+    forEachLine(bytes, [&lines](std::string_view line) {
+        lines << decodeLineCarrying(line, TextEncoding::Cp932);
+        return true;
+    });
     return lines;
 }
 
@@ -97,13 +108,17 @@ SettingsLines parseSettings(const QByteArray& bytes) {
     SettingsLines out;
     int values = 0;
     int comments = 0;
-    for (const QString& line : splitTextLines(bytes)) {
-        if (line.startsWith(QLatin1Char('#'))) {
-            if (comments < kSettingsEntries) out.comments[comments++] = line;
+    // Only the lines that are kept are decoded, and the reading stops once both kinds are
+    // full: a large file of garbage is not decoded to the end for nothing.
+    forEachLine(bytes, [&](std::string_view line) {
+        if (!line.empty() && line.front() == '#') {
+            if (comments < kSettingsEntries)
+                out.comments[comments++] = decodeLineCarrying(line, TextEncoding::Cp932);
         } else if (values < kSettingsEntries) {
-            out.values[values++] = line;
+            out.values[values++] = decodeLineCarrying(line, TextEncoding::Cp932);
         }
-    }
+        return comments < kSettingsEntries || values < kSettingsEntries;
+    });
     return out;
 }
 
