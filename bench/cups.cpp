@@ -25,12 +25,12 @@
 
 #include "common/benchapp.h"
 #include "document/geometry.h"
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
-#include "print/printjob.h"
+#include "windows/print/printjob.h"
 #include "print/privatecups.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 

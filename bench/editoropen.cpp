@@ -14,7 +14,7 @@
 
 #include "common/benchapp.h"
 #include "common/corpus.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"

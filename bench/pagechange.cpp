@@ -21,7 +21,7 @@
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "platform/userstore.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 #include "windows/preview/frmpreview.h"

@@ -16,7 +16,7 @@
 #include "platform/qt/qtprograminfo.h"
 #include "platform/qt/qtterminationsignals.h"
 #include "platform/qt/qtuserstore.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/commandline.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"

@@ -15,7 +15,7 @@
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "platform/userstore.h"
-#include "state/app.h"
+#include "app/app.h"
 
 // A run of the program for the benchmarks: quiet services (every box answered OK, nothing
 // stored, nothing printed unless a printer is given), the real windows and logic.

@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include "document/geometry.h"
 #include "document/linestore.h"
+#include "settings/settingsfile.h"
 
 // The process-wide variables through which the windows talk. Every window reads and writes them
 // on the user-interface thread; a test builds a fresh one per run.
@@ -52,7 +54,7 @@ struct SharedState {
     QString formColor;
 
     // Settings-file lines as read at start-up.
-    static constexpr int kSettingLines = 101;
+    static constexpr int kSettingLines = kSettingsEntries;
     std::array<QString, kSettingLines> settingValues;
     std::array<QString, kSettingLines> settingComments;
 
@@ -68,3 +70,7 @@ struct SharedState {
     }
 };
 
+// The width: sets leftMarginChars and lineWidthBytes. False for a wrong paper type (nothing set).
+bool computeWidth(const PageSettings& settings, SharedState& state);
+// The lines per page: sets leftMarginChars and linesPerPage. False for a wrong paper type.
+bool computeLinesPerPage(const PageSettings& settings, SharedState& state);

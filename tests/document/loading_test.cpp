@@ -10,7 +10,7 @@
 #include <QFile>
 
 #include "document/linereader.h"
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "platform/cp932.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"

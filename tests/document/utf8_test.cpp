@@ -12,8 +12,8 @@
 #include "../print/printfixture.h"
 #include "document/encoding.h"
 #include "document/linereader.h"
-#include "document/loading.h"
-#include "print/printjob.h"
+#include "windows/main/loading.h"
+#include "windows/print/printjob.h"
 #include "windows/preview/frmpreview.h"
 
 namespace {

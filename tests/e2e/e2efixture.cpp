@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "document/textfile.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"

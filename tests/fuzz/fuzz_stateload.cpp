@@ -11,8 +11,8 @@
 #include <QStringList>
 
 #include "common/benchapp.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
+#include "app/storedstate.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QRadioButton>
 
 #include "platform/cp932.h"
-#include "print/frmstop.h"
+#include "windows/print/frmstop.h"
 #include "printfixture.h"
-#include "state/jobscope.h"
+#include "app/jobscope.h"
 
 namespace {
 

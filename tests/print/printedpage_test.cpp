@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 
 #include "document/geometry.h"
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "pdftools.h"
 #include "platform/qt/pdfrender.h"
 #include "platform/qt/qtprinter.h"
-#include "print/printjob.h"
+#include "windows/print/printjob.h"
 #include "printfixture.h"
 
 namespace {

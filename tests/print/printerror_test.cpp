@@ -1,10 +1,10 @@
-#include "print/printerror.h"
+#include "windows/print/printerror.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "print/frmstop.h"
-#include "print/textblock.h"
+#include "windows/print/frmstop.h"
+#include "windows/print/textblock.h"
 #include "printfixture.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "print/printjob.h"
+#include "windows/print/printjob.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
-#include "print/frmstop.h"
+#include "windows/print/frmstop.h"
 #include "printfixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "print/printsetup.h"
+#include "windows/print/printsetup.h"
 
 #include "printfixture.h"
 

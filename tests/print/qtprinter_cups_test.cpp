@@ -6,12 +6,12 @@
 
 #include "pdftools.h"
 #include "platform/qt/qtprinter.h"
-#include "print/frmstop.h"
-#include "print/printjob.h"
-#include "print/printsetup.h"
+#include "windows/print/frmstop.h"
+#include "windows/print/printjob.h"
+#include "windows/print/printsetup.h"
 #include "printfixture.h"
 #include "privatecups.h"
-#include "settings/storedstate.h"
+#include "app/storedstate.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "pdftools.h"
 #include "platform/qt/qtprinter.h"
-#include "print/printjob.h"
-#include "print/textblock.h"
+#include "windows/print/printjob.h"
+#include "windows/print/textblock.h"
 #include "printfixture.h"
 
 namespace {

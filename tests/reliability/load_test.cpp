@@ -20,12 +20,12 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "faultkit.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
 #include "print/pdftools.h"
-#include "print/printjob.h"
+#include "windows/print/printjob.h"
 #include "print/privatecups.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"

@@ -15,7 +15,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "faultkit.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"

@@ -20,7 +20,7 @@
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
 #include "print/pdftools.h"
-#include "print/printjob.h"
+#include "windows/print/printjob.h"
 #include "print/privatecups.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"

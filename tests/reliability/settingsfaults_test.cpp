@@ -21,7 +21,8 @@
 #include "platform/cp932.h"
 #include "platform/qt/qtuserstore.h"
 #include "settings/settingsfile.h"
-#include "settings/storedstate.h"
+#include "windows/main/mainsettings.h"
+#include "app/storedstate.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 

@@ -1,4 +1,5 @@
 #include "settings/settingsfile.h"
+#include "windows/main/mainsettings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "settings/settingsfile.h"
+#include "windows/main/mainsettings.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 

@@ -1,4 +1,4 @@
-#include "settings/storedstate.h"
+#include "app/storedstate.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "print/frmstop.h"
+#include "windows/print/frmstop.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"

@@ -9,7 +9,7 @@
 #include "fakedialogs.h"
 #include "fakeservices.h"
 #include "recordingprinter.h"
-#include "state/app.h"
+#include "app/app.h"
 
 class frmedit;
 

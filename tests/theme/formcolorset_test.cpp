@@ -1,4 +1,4 @@
-#include "theme/formcolorset.h"
+#include "windows/main/formcolorset.h"
 
 #include <gtest/gtest.h>
 

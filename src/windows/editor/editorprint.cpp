@@ -1,5 +1,5 @@
 #include "platform/dialogs.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/editor/frmedit.h"
 
 namespace {

@@ -2,14 +2,14 @@
 #include <QFileInfo>
 #include <QTextEdit>
 
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "print/printerror.h"
-#include "print/printerjob.h"
-#include "print/textblock.h"
-#include "state/app.h"
+#include "windows/print/printerror.h"
+#include "windows/print/printerjob.h"
+#include "windows/print/textblock.h"
+#include "app/app.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"

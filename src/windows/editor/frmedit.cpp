@@ -14,7 +14,7 @@
 
 #include "document/encoding.h"
 #include "platform/dialogs.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
 #include "windows/twips.h"

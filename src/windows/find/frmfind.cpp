@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <type_traits>
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/find/stringfind.h"
 #include "windows/twips.h"
 

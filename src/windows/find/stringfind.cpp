@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/dialogs.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/linematch.h"
 #include "windows/format.h"

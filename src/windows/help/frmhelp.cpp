@@ -12,7 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/twips.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <QTextEdit>
 
 #include "document/geometry.h"
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "platform/dialogs.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
-#include "state/jobscope.h"
+#include "app/storedstate.h"
+#include "app/app.h"
+#include "app/jobscope.h"
 #include "windows/editor/frmedit.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"

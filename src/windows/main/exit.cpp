@@ -3,8 +3,9 @@
 
 #include "platform/eventpump.h"
 #include "settings/settingsfile.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
+#include "windows/main/mainsettings.h"
+#include "app/storedstate.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/signalexit.h"
 

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/format.h"
 #include "windows/main/fittext.h"
 #include "windows/main/frmzelv.h"

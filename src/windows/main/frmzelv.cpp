@@ -16,7 +16,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "state/app.h"
+#include "app/app.h"
+#include "document/geometry.h"
 #include "windows/main/fittext.h"
 #include "windows/twips.h"
 
@@ -214,4 +215,14 @@ void frmzelv::setDocumentCommandsEnabled(bool enabled) {
     for (QWidget* w : {static_cast<QWidget*>(cmdfileselect), static_cast<QWidget*>(cmdpreview),
                        static_cast<QWidget*>(cmdprint), static_cast<QWidget*>(cmdedit)})
         w->setEnabled(enabled);
+}
+
+PageSettings pageSettings(const frmzelv& main) {
+    PageSettings s;
+    s.paperType = main.cmbtype->currentText();
+    s.marginText = main.txtleftmage->text();
+    s.adjustText = main.cmbpage->currentText();
+    s.pageNumbers = main.chkpage->isChecked();
+    s.reduced = main.chksmall->isChecked();
+    return s;
 }

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class App;
+struct PageSettings;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -16,7 +17,7 @@ class QPushButton;
 class QRadioButton;
 
 // The main window: the path of the text file, every print setting, the commands and the menus.
-// Its handlers are spread over one file per command (cmdpreview.cpp, cmdprint.cpp, ...).
+// Its handlers are spread over one file per command in this folder (cmdpreview.cpp, ...).
 class frmzelv : public QMainWindow {
     Q_OBJECT
 
@@ -85,6 +86,7 @@ public:
 
     // The caption saved by a command before it shows a progress caption.
     QString captionBeforeProgress;
+    void restoreCaption() { setWindowTitle(captionBeforeProgress); }
     // 1 = the program was started with a file on its command line.
     std::int16_t startedWithFile = 0;
 
@@ -105,3 +107,6 @@ private:
 
     App& app_;
 };
+
+// The page settings as the main window holds them.
+PageSettings pageSettings(const frmzelv& main);

@@ -13,7 +13,7 @@
 #include <QWheelEvent>
 
 #include "platform/dialogs.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/find/frmfind.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"

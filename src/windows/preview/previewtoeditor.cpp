@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "platform/dialogs.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"

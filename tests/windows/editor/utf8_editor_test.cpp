@@ -2,7 +2,7 @@
 
 #include <QHelpEvent>
 
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "windows/editor/editorfile.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "document/linestore.h"
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "findfixture.h"
 #include "windows/find/frmfind.h"
 #include "windows/find/linematch.h"

@@ -1,4 +1,4 @@
-#include "state/app.h"
+#include "app/app.h"
 
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"

@@ -10,3 +10,7 @@ class App;
 // Expects the document loaded and linesPerPage worked out; frmzelv::cmdprint_Click calls it
 // after its checks, the loading and the print question.
 void printLoadedDocument(App& app, bool pageNumbers);
+
+// Closes the windows and ends the program. When the user keeps the program open over unsaved
+// editor text, the main window comes back instead.
+void endProgramOrShowMain(App& app);

@@ -1,4 +1,4 @@
-#include "settings/storedstate.h"
+#include "app/storedstate.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -11,8 +11,8 @@
 
 #include "platform/printer.h"
 #include "platform/userstore.h"
-#include "print/frmstop.h"
-#include "state/app.h"
+#include "windows/print/frmstop.h"
+#include "app/app.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmver.h"

@@ -1,4 +1,4 @@
-#include "theme/formcolorset.h"
+#include "windows/main/formcolorset.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
 

@@ -1,6 +1,6 @@
-#include "state/jobscope.h"
+#include "app/jobscope.h"
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 
 JobScope::JobScope(App& app) : app_(app), was_(app.state.jobRunning) {

@@ -2,7 +2,7 @@
 #include <QTextEdit>
 
 #include "document/encoding.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"

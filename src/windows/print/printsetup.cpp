@@ -1,4 +1,4 @@
-#include "print/printsetup.h"
+#include "windows/print/printsetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 
 #include "document/geometry.h"
 #include "platform/printer.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "document/loading.h"
+#include "windows/main/loading.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "document/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 

@@ -1,11 +1,11 @@
-#include "print/textblock.h"
+#include "windows/print/textblock.h"
 
 #include <QComboBox>
 
 #include "platform/printer.h"
-#include "print/printerjob.h"
-#include "print/printsetup.h"
-#include "state/app.h"
+#include "windows/print/printerjob.h"
+#include "windows/print/printsetup.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 
 void printTextDocument(App& app, const QString& text, const QString& title) {

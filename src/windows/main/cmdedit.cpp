@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "platform/dialogs.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
+#include "app/storedstate.h"
+#include "app/app.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/format.h"

@@ -1,8 +1,8 @@
-#include "print/printerror.h"
+#include "windows/print/printerror.h"
 
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state/sharedstate.h"
-#include "state/windows.h"
+#include "app/windows.h"
 
 class Dialogs;
 class Printer;

@@ -1,4 +1,4 @@
-#include "state/windows.h"
+#include "app/windows.h"
 
 #include <QEvent>
 #include <QMargins>
@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "print/frmstop.h"
-#include "settings/storedstate.h"
+#include "windows/print/frmstop.h"
+#include "app/storedstate.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmhelp.h"

@@ -1,11 +1,11 @@
-#include "print/printerjob.h"
+#include "windows/print/printerjob.h"
 
 #include <QFileInfo>
 #include <cstdio>
 
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 
 PrinterJob::PrinterJob(App& app, const QString& title) : app_(app) {

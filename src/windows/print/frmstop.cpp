@@ -1,10 +1,10 @@
-#include "print/frmstop.h"
+#include "windows/print/frmstop.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "platform/dialogs.h"
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/twips.h"
 
 namespace {

@@ -6,48 +6,30 @@
 #include <QThread>
 
 #include "document/geometry.h"
-#include "document/loading.h"
+#include "windows/main/loading.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "platform/printer.h"
-#include "print/frmstop.h"
-#include "print/printerjob.h"
-#include "print/printerror.h"
-#include "print/printjob.h"
-#include "print/printsetup.h"
+#include "windows/print/frmstop.h"
+#include "windows/print/printerjob.h"
+#include "windows/print/printerror.h"
+#include "windows/print/printjob.h"
+#include "windows/print/printsetup.h"
 #include "settings/settingsfile.h"
-#include "state/app.h"
-#include "state/jobscope.h"
+#include "app/app.h"
+#include "app/jobscope.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
 
-const QString kNoFile = QStringLiteral("印刷するテキストファイルを選択して下さい。");
-const QString kNoFont = QStringLiteral("フォントを選択して下さい。");
-const QString kMissing = QStringLiteral("は存在しません。");
-const QString kMissingEnd = QStringLiteral("は存在しません。処理を終了します。");
-const QString kProgress = QStringLiteral("ファイル印刷中.....しばらくお待ち下さい。");
-const QString kWrongPaper = QStringLiteral("用紙選択が間違っています。選択し直して下さい。");
-const QString kAskPrintPower = QStringLiteral("プリンタの電源は入ってますか？");
-const QString kAskPrintTail = QStringLiteral("を印刷します、よろしいですか？");
-const QString kAskPrintTitle = QStringLiteral("印刷処理");
 const QString kPrinting = QStringLiteral(" ページを印刷中");
 const QString kEject = QStringLiteral(".EJECT");
 
-void restoreCaption(App& app) {
-    frmzelv& main = app.windows.zelv();
-    main.setWindowTitle(main.captionBeforeProgress);
-}
+void restoreCaption(App& app) { app.windows.zelv().restoreCaption(); }
 
 void hideStop(App& app) {
     if (app.windows.hasStop()) app.windows.stop().hide();
-}
-
-// Closes the windows and ends the program. When the user keeps the program open over unsaved
-// editor text, the main window comes back instead.
-void endProgram(App& app) {
-    if (!app.endProgram()) app.windows.zelv().show();
 }
 
 enum class PagesEnd { Printed, Stopped, Ended };
@@ -147,7 +129,7 @@ bool handleFailure(App& app, const PrintFailure& failure) {
             restoreCaption(app);
             if (app.windows.zelv().startedWithFile == 1) {
                 discardDocument(app);
-                endProgram(app);
+                endProgramOrShowMain(app);
                 return false;
             }
             raiseMain(app);
@@ -185,7 +167,7 @@ void printLoadedDocument(App& app, bool pageNumbers) {
                 return;
             case PagesEnd::Printed:
                 if (app.windows.zelv().startedWithFile == 1) {
-                    endProgram(app);
+                    endProgramOrShowMain(app);
                     if (app.ended()) return;
                 }
                 hideStop(app);
@@ -195,82 +177,6 @@ void printLoadedDocument(App& app, bool pageNumbers) {
     }
 }
 
-void frmzelv::cmdprint_Click() {
-    if (app_.state.jobRunning) return;
-    JobScope job(app_);
-    SharedState& state = app_.state;
-    Dialogs& dialogs = app_.dialogs();
-
-    state.useCurrentPrinterSettings = 0;
-    state.stopRequested = 0;
-    app_.windows.stop().lblstop->clear();
-
-    state.fontChoice = fontChoiceOf(*this);
-    writeSettingsFile(app_);
-
-    const QString path = cmbrecentfiles->currentText();
-    if (path.isEmpty()) {
-        dialogs.inform(kNoFile);
-        return;
-    }
-    if (!optgo->isChecked() && !optmin->isChecked() && !optizon->isChecked()) {
-        dialogs.inform(kNoFont);
-        return;
-    }
-    if (!Filecheck(path)) {
-        if (startedWithFile == 1) {
-            dialogs.inform(path + kMissingEnd);
-            endProgram(app_);
-            return;
-        }
-        dialogs.inform(path + kMissing);
-        return;
-    }
-    const PageSettings settings = pageSettings(*this);
-    if (const QString problem = checkPageSettings(settings); !problem.isEmpty()) {
-        dialogs.inform(problem);
-        return;
-    }
-
-    captionBeforeProgress = windowTitle();
-    setWindowTitle(kProgress);
-
-    if (!askReuse(app_, path, LoadCommand::Print)) {
-        if (sizeStore(app_, path, LoadCommand::Print) == BigFileChoice::Stop) {
-            restoreCaption(app_);
-            return;
-        }
-        if (!computeWidth(settings, state)) {
-            dialogs.inform(kWrongPaper);
-            restoreCaption(app_);
-            return;
-        }
-        const bool read = Loadlines(app_, path, false, false);
-        if (state.ending) return;
-        if (!read) {
-            restoreCaption(app_);
-            return;
-        }
-    }
-    if (!computeLinesPerPage(settings, state)) {
-        dialogs.inform(kWrongPaper);
-        restoreCaption(app_);
-        return;
-    }
-
-    const MsgResult answer =
-        dialogs.message(kAskPrintPower + path + kAskPrintTail, MsgButtons::YesNoCancel,
-                        MsgIcon::Information, kAskPrintTitle);
-    if (answer == MsgResult::Cancel) {
-        restoreCaption(app_);
-        endProgram(app_);
-        return;
-    }
-    if (answer == MsgResult::No) {
-        restoreCaption(app_);
-        printerror::raiseMain(app_);
-        return;
-    }
-
-    printLoadedDocument(app_, settings.pageNumbers);
+void endProgramOrShowMain(App& app) {
+    if (!app.endProgram()) app.windows.zelv().show();
 }
