@@ -29,9 +29,6 @@ struct SharedState {
     // Print paths and the printer.
     QString fontChoice;
     QString printerFontName;
-    QString printerFontSize;
-    std::int16_t printerPaperSize = 0;
-    std::int16_t printerOrientation = 0;
     std::int16_t useCurrentPrinterSettings = 0;
     std::int16_t stopRequested = 0;
     QString savedMainCaption;

@@ -30,7 +30,6 @@ struct PrintRun {
         m.setWindowTitle(QStringLiteral("ZELV"));
         m.captionBeforeProgress = QStringLiteral("ZELV");
         t.state().printerFontName = QStringLiteral("PrinterFont");
-        t.state().printerFontSize = QStringLiteral("10");
         t.printer.pageHeight = 1000000;
     }
 

@@ -8,7 +8,7 @@
 #include "platform/qt/qtprinter.h"
 #include "windows/print/frmstop.h"
 #include "windows/print/printjob.h"
-#include "windows/print/printsetup.h"
+#include "print/printsetup.h"
 #include "printfixture.h"
 #include "privatecups.h"
 #include "app/storedstate.h"

@@ -40,7 +40,6 @@ protected:
         main.cmbpage->setCurrentText(QStringLiteral("0"));
         main.optgo->setChecked(true);
         t.state().printerFontName = QStringLiteral("PrinterFont");
-        t.state().printerFontSize = QStringLiteral("10");
     }
 
     // The user's file choice through "ﾃｷｽﾄ選択".

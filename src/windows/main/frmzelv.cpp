@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "document/geometry.h"
+#include "print/printsetup.h"
 #include "windows/main/fittext.h"
 #include "windows/twips.h"
 
@@ -224,5 +225,19 @@ PageSettings pageSettings(const frmzelv& main) {
     s.adjustText = main.cmbpage->currentText();
     s.pageNumbers = main.chkpage->isChecked();
     s.reduced = main.chksmall->isChecked();
+    return s;
+}
+
+PrintSettings printSettings(const frmzelv& main) {
+    PrintSettings s;
+    s.paperType = main.cmbtype->currentText();
+    if (main.optgo->isChecked())
+        s.font = FontOption::Gothic;
+    else if (main.optmin->isChecked())
+        s.font = FontOption::Mincho;
+    else if (main.optizon->isChecked())
+        s.font = FontOption::Printer;
+    s.reduced = main.chksmall->isChecked();
+    s.marginMillimetres = main.txtleftmage->text().trimmed().toInt();
     return s;
 }

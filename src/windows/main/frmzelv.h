@@ -6,6 +6,7 @@
 
 class App;
 struct PageSettings;
+struct PrintSettings;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -110,3 +111,5 @@ private:
 
 // The page settings as the main window holds them.
 PageSettings pageSettings(const frmzelv& main);
+// The print choices as the main window holds them now.
+PrintSettings printSettings(const frmzelv& main);

@@ -36,7 +36,6 @@ void recordPrinterFont(App& app) {
     // printer's failure when it is tried.
     try {
         app.state.printerFontName = app.printer().fontName();
-        app.state.printerFontSize = QString::number(app.printer().fontSize());
     } catch (const PrintFailure&) {
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "app/app.h"
+#include "print/printsetup.h"
 #include "windows/main/frmzelv.h"
 
 PrinterJob::PrinterJob(App& app, const QString& title) : app_(app) {
@@ -36,3 +37,10 @@ void PrinterJob::tellNotices() {
 }
 
 QString runTitleOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+void startPrintPage(App& app) {
+    const PrintSettings settings = printSettings(app.windows.zelv());
+    Papersetup(app.printer(), settings.paperType, app.state.useCurrentPrinterSettings == 1);
+    Fontsetup(app.printer(), settings, app.state.printerFontName,
+              QFileInfo(app.state.loadedFile).fileName());
+}

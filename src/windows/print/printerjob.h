@@ -31,3 +31,7 @@ private:
 
 // The run title of a text file: its file name.
 QString runTitleOf(const QString& path);
+
+// The start of a printed page: Papersetup and Fontsetup with the main window's choices as they
+// are now.
+void startPrintPage(App& app);

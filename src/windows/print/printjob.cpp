@@ -1,25 +1,18 @@
-#include <QCheckBox>
+#include "windows/print/printjob.h"
+
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QThread>
 
-#include "document/geometry.h"
-#include "windows/main/loading.h"
-#include "platform/dialogs.h"
+#include "app/app.h"
 #include "platform/eventpump.h"
 #include "platform/printer.h"
+#include "print/printsetup.h"
+#include "windows/format.h"
+#include "windows/main/frmzelv.h"
 #include "windows/print/frmstop.h"
 #include "windows/print/printerjob.h"
 #include "windows/print/printerror.h"
-#include "windows/print/printjob.h"
-#include "windows/print/printsetup.h"
-#include "settings/settingsfile.h"
-#include "app/app.h"
-#include "app/jobscope.h"
-#include "windows/format.h"
-#include "windows/main/frmzelv.h"
 
 namespace {
 
@@ -54,13 +47,15 @@ bool waitForHandOn(App& app, PrinterJob& run) {
 
 // Prints one page starting at `next`, returning the index after its last line.
 std::int64_t printPage(App& app, std::int64_t next, std::int64_t page, bool pageNumbers) {
+    // The margin as the main window holds it after the page start's yield.
+    const int marginMillimetres = printSettings(app.windows.zelv()).marginMillimetres;
     SharedState& state = app.state;
     Printer& printer = app.printer();
     for (std::int64_t i = 0; i < state.linesPerPage; ++i) {
         const QString line = state.line(next);
         ++next;
         if (line.contains(kEject)) break;
-        Marginset(app);
+        Marginset(printer, marginMillimetres);
         printer.printLine(line);
     }
     if (pageNumbers) {
@@ -80,8 +75,7 @@ PagesEnd printPages(App& app, PrinterJob& run, bool pageNumbers) {
     app.windows.stop().show();
     std::int64_t page = 1;
     while (next < state.totalLines) {
-        Papersetup(app, app.windows.zelv().cmbtype->currentText());
-        Fontsetup(app);
+        startPrintPage(app);
         app.eventPump().processEvents();
         if (state.ending) {
             printerror::discardDocument(app);

@@ -156,7 +156,6 @@ TEST_F(MainWindow, FirstRunStartUp) {
 
     const SharedState& s = t.state();
     EXPECT_EQ(s.printerFontName, QStringLiteral("Courier New"));
-    EXPECT_EQ(s.printerFontSize, QStringLiteral("10.5"));
     EXPECT_TRUE(s.loadedFile.isEmpty());
     EXPECT_EQ(s.formColor, QStringLiteral("nezu"));  // an empty stored key gives the grey theme
     EXPECT_EQ(t.app->windows.ver().lblversion->text(), QStringLiteral("ZELV Ver1.22 97-09-19"));
