@@ -3,90 +3,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QColor>
 #include <QComboBox>
-#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextEdit>
+#include <utility>
 
 #include "app/app.h"
+#include "theme/theme.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/themepainting.h"
 
-namespace {
-
-struct Theme {
-    const char* key;
-    QAction* frmzelv::*item;
-    QRgb background;   // B: window backgrounds, the frame and the option controls
-    QRgb text;         // F: labels and the option controls' captions
-    QRgb lines;        // the preview's separator lines
-    QRgb previewText;  // background of the preview's page
-};
-
-// In the order keys are compared; the first entry is also the theme of an unknown key.
-constexpr Theme kThemes[] = {
-    {"nezu", &frmzelv::mnucolornezu, 0xC0C0C0, 0x000000, 0x000000, 0xFFFFFF},
-    {"blue", &frmzelv::mnucolorblue, 0xC0FFFF, 0x000000, 0x000000, 0xFFFFFF},
-    {"orenge", &frmzelv::mnucolorore, 0xFFE0C0, 0x000000, 0x000000, 0xFFFFFF},
-    {"green", &frmzelv::mnucolorgreen, 0x004000, 0xFFFFFF, 0xC0FFC0, 0xC0FFC0},
-};
-
-const Theme& chooseTheme(const QString& key) {
-    for (const Theme& t : kThemes)
-        if (key == QLatin1String(t.key)) return t;
-    return kThemes[0];
-}
-
-void setRole(QWidget* w, QPalette::ColorRole role, QRgb rgb) {
-    QPalette p = w->palette();
-    p.setColor(role, QColor(rgb));
-    w->setPalette(p);
-}
-
-// Palettes propagate to children, so a window's background would also reach its buttons,
-// combo boxes and text boxes (Fusion draws their outlines from the window colour). Those keep
-// the toolkit's colours: every role is fixed on them at its default value.
-void keepDefaultColours(QWidget* w) {
-    const QPalette defaults = QApplication::palette(w);
-    QPalette p = w->palette();
-    for (int g = 0; g < QPalette::NColorGroups; ++g)
-        for (int r = 0; r < QPalette::NColorRoles; ++r) {
-            const auto group = static_cast<QPalette::ColorGroup>(g);
-            const auto role = static_cast<QPalette::ColorRole>(r);
-            if (role == QPalette::NoRole) continue;
-            p.setBrush(group, role, defaults.brush(group, role));
-        }
-    w->setPalette(p);
-}
-
-template <class... Kinds>
-void keepDefaultColoursOf(QWidget* window) {
-    (
-        [&] {
-            for (Kinds* w : window->findChildren<Kinds*>()) keepDefaultColours(w);
-        }(),
-        ...);
-}
-
-// Background B, filled, with text F (the frame and the option controls). Check boxes and option
-// buttons fill their background from Button and may take their text from ButtonText.
-void colourBackgroundAndText(QWidget* w, const Theme& t) {
-    QPalette p = w->palette();
-    for (QPalette::ColorRole r : {QPalette::Window, QPalette::Button})
-        p.setColor(r, QColor(t.background));
-    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(r, QColor(t.text));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void colourMain(frmzelv& z, const Theme& t) {
+void frmzelv::applyTheme(const Theme& t) {
+    frmzelv& z = *this;
+    // The checked colour item is the theme's.
+    const std::pair<const char*, QAction*> items[] = {{"nezu", mnucolornezu},
+                                                      {"blue", mnucolorblue},
+                                                      {"orenge", mnucolorore},
+                                                      {"green", mnucolorgreen}};
+    for (const auto& [key, item] : items)
+        item->setChecked(QLatin1String(key) == QLatin1String(t.key));
     keepDefaultColoursOf<QPushButton, QComboBox, QLineEdit>(&z);
     QWidget* client = z.centralWidget();
     setRole(client, QPalette::Window, t.background);
@@ -108,37 +47,12 @@ void colourMain(frmzelv& z, const Theme& t) {
     }
 }
 
-void colourLine(QFrame* line, const Theme& t) {
-    // A plain line is drawn in WindowText, a sunken or raised one in Light and Dark, a filled
-    // frame in Window: all of them carry the theme's line colour.
-    QPalette p = line->palette();
-    for (QPalette::ColorRole r :
-         {QPalette::WindowText, QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Midlight,
-          QPalette::Shadow, QPalette::Window})
-        p.setColor(r, QColor(t.lines));
-    line->setPalette(p);
-}
-
-void colourPreview(frmpreview& v, const Theme& t) {
-    keepDefaultColoursOf<QPushButton, QComboBox, QLineEdit, QTextEdit>(&v);
-    setRole(&v, QPalette::Window, t.background);
-    v.setAutoFillBackground(true);
-    v.view().setBackground(QColor(t.previewText));
-    for (QLabel* l : {v.Label1, v.Label2, v.Label3, v.lbldata50000, v.lbltotal, v.lblnowpage})
-        setRole(l, QPalette::WindowText, t.text);
-    for (QFrame* line : {v.Line1, v.Line2, v.Line3, v.Line4, v.Line5, v.Line6, v.Line7})
-        colourLine(line, t);
-}
-
-}  // namespace
-
 void Formcolorset(App& app, const QString& key) {
-    const Theme& theme = chooseTheme(key);
+    const Theme& theme = themeFor(key);
     frmzelv& z = app.windows.zelv();
-    for (const Theme& t : kThemes) (z.*t.item)->setChecked(&t == &theme);
-    colourMain(z, theme);
+    z.applyTheme(theme);
     // Creating the preview here, hidden, lets it carry the theme when it is first shown.
-    colourPreview(app.windows.preview(), theme);
+    app.windows.preview().applyTheme(theme);
     app.state.formColor = QString::fromLatin1(theme.key);
     z.update();
 }

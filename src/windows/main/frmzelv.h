@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class App;
+struct Theme;
 struct PageSettings;
 struct PrintSettings;
 class QAction;
@@ -23,6 +24,9 @@ class frmzelv : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Paints the window in a colour theme.
+    void applyTheme(const Theme& theme);
+
     explicit frmzelv(App& app);
     ~frmzelv() override;
 

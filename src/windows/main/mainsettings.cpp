@@ -6,7 +6,6 @@
 
 #include "app/app.h"
 #include "settings/settingsfile.h"
-#include "windows/main/mainsettings.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
@@ -51,5 +50,6 @@ void writeSettingsFile(App& app) {
     app.state.fontChoice = fontChoiceOf(main);
     const QStringList values{main.cmbtype->currentText(), main.txtleftmage->text(),
                              main.cmbpage->currentText(), app.state.fontChoice};
-    replaceFile(settingsWritePath(app.programInfo()), settingsBytes(app.state.settingComments, values));
+    replaceFile(settingsWritePath(app.programInfo()),
+                settingsBytes(app.state.settingComments, values));
 }

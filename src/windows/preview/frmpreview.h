@@ -8,6 +8,7 @@
 #include "windows/textview.h"
 
 class App;
+struct Theme;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -28,6 +29,9 @@ class frmpreview : public QDialog {
     Q_OBJECT
 
 public:
+    // Paints the window in a colour theme.
+    void applyTheme(const Theme& theme);
+
     explicit frmpreview(App& app);
     ~frmpreview() override;
 
