@@ -10,8 +10,6 @@ struct PrintFailure {
     int number = 0;
     QString description;
     QString source;
-    QString helpFile;
-    int helpContext = 0;
 };
 
 inline constexpr int kInvalidValueFailure = 380;

@@ -251,8 +251,9 @@ TEST(Utf8Detection, FilesAreReadInTheEncodingTheirBytesShow) {
             joined += t.state().line(i);
         QString expected = text;
         expected.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        if (c.expected == TextEncoding::Utf8 || !c.bytes.startsWith(longUtf8))
+        if (c.expected == TextEncoding::Utf8 || !c.bytes.startsWith(longUtf8)) {
             EXPECT_EQ(joined, expected);
+        }
     }
 }
 

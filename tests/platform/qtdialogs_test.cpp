@@ -111,7 +111,7 @@ TEST_F(QtDialogsTest, EveryDialogStartsWithExactlyTheCallersName) {
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.mode, step.mode);
         EXPECT_EQ(seen.name, step.expectedName);
-        if (!step.initial.isEmpty()) EXPECT_EQ(seen.directory, dir.path());
+        if (!step.initial.isEmpty()) { EXPECT_EQ(seen.directory, dir.path()); }
         if (step.answer.isEmpty())
             EXPECT_FALSE(chosen);
         else

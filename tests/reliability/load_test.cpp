@@ -117,7 +117,7 @@ TEST_F(GigabyteFile, FirstLinesThenAllWithinTheMemoryRatio) {
                     step.name, static_cast<long long>(size), static_cast<long long>(t.state().totalLines),
                     static_cast<long long>(ms), before, peak, peak - before, limitKb);
         EXPECT_LT(peak - before, limitKb);
-        if (step.lines == 50001) EXPECT_LT(peak - before, 64 * 1024) << "the first lines took more than 64 MB";
+        if (step.lines == 50001) { EXPECT_LT(peak - before, 64 * 1024) << "the first lines took more than 64 MB"; }
         t.app->windows.preview().hide();
     }
     // The store is given back when the next file is chosen and read.

@@ -136,7 +136,7 @@ TEST_F(QueueFaults, StoppedQueueHoldsTheJobUntilItIsStartedAgain) {
     RealPrinterRun run(*printer);
     run.fill(kPages);
     run.t.eventPump.onPump = [&](int page) {
-        if (page == kFaultPage) ASSERT_EQ(runTool(QStringLiteral("cupsdisable"), {kQueue}), 0);
+        if (page == kFaultPage) { ASSERT_EQ(runTool(QStringLiteral("cupsdisable"), {kQueue}), 0); }
     };
     run.print();
     EXPECT_TRUE(run.t.dialogs.shown.empty());

@@ -213,7 +213,7 @@ TEST_F(SettingsFaults, ThreeMegabytesOfGarbage) {
     EXPECT_TRUE(main().optizon->isChecked());
     EXPECT_EQ(TestApp::readFile(file), garbage);  // start-up reads; it does not rewrite
     for (const QString& comment : t.state().settingComments)
-        if (!comment.isEmpty()) EXPECT_TRUE(comment.startsWith(QLatin1Char('#')));
+        if (!comment.isEmpty()) { EXPECT_TRUE(comment.startsWith(QLatin1Char('#'))); }
 
     // The rewrite keeps at most the 101 comment lines it read, byte for byte, then four values.
     changeControls();

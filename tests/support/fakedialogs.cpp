@@ -27,7 +27,8 @@ std::optional<QString> FakeDialogs::openFile(const QString& title, const QString
 
 std::optional<QString> FakeDialogs::nextFile() {
     if (files.empty()) return std::nullopt;
-    auto f = files.front();
+    std::optional<QString> f;
+    f.swap(files.front());
     files.pop_front();
     return f;
 }

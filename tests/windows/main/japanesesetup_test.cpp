@@ -72,7 +72,7 @@ TEST(MissingFonts, NamesThePackagesToInstall) {
         if (missing.isEmpty()) continue;
         const QString text = missingFontsMessage(missing);
         for (const QString& p : c.packages) EXPECT_TRUE(text.contains(p)) << qPrintable(text);
-        if (!c.packages.contains("fonts-ipafont-gothic")) EXPECT_FALSE(text.contains("gothic"));
+        if (!c.packages.contains("fonts-ipafont-gothic")) { EXPECT_FALSE(text.contains("gothic")); }
     }
 }
 
