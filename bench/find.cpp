@@ -1,8 +1,6 @@
 // The preview search on the 100 MB corpus with a marker only on its last line: the time of one
 // press of "検索(&F)" from page 1 (Stringfind on a shown offscreen preview) against grep -c on the
 // same file, in the same run.
-#include <QApplication>
-#include <QLabel>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <QApplication>
+#include <QLabel>
+
+#include "app/app.h"
 #include "common/benchapp.h"
 #include "common/corpus.h"
 #include "platform/clipboard.h"
@@ -22,7 +24,6 @@
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "platform/userstore.h"
-#include "app/app.h"
 #include "windows/find/stringfind.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
@@ -31,7 +32,6 @@
 namespace {
 
 using bench::median;
-
 
 constexpr int kLinesPerPage = bench::kA4LinesPerPage;
 constexpr int kMarginChars = bench::kA4MarginChars;

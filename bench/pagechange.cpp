@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "app/app.h"
 #include "common/benchapp.h"
 #include "common/corpus.h"
 #include "platform/clipboard.h"
@@ -21,7 +22,6 @@
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "platform/userstore.h"
-#include "app/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 #include "windows/preview/frmpreview.h"
@@ -29,7 +29,6 @@
 namespace {
 
 using bench::median;
-
 
 constexpr int kLinesPerPage = bench::kA4LinesPerPage;
 constexpr int kMarginChars = bench::kA4MarginChars;

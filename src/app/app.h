@@ -1,7 +1,7 @@
 #pragma once
 
-#include "state/sharedstate.h"
 #include "app/windows.h"
+#include "state/sharedstate.h"
 
 class Dialogs;
 class Printer;

@@ -1,24 +1,25 @@
 #include "app/storedstate.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
-#include <cmath>
-#include <limits>
-#include <optional>
 
+#include "app/app.h"
 #include "platform/printer.h"
 #include "platform/userstore.h"
-#include "windows/print/frmstop.h"
-#include "app/app.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmver.h"
 #include "windows/main/frmstartoption.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/print/frmstop.h"
 #include "windows/twips.h"
 
 namespace {
@@ -32,12 +33,9 @@ struct StoredPosition {
 // The windows whose positions are stored, in the order they are read and written. Reading or
 // writing a position never creates a window: a window created later opens at its stored place.
 const StoredPosition kPositions[] = {
-    {"editTop", "editLeft", WindowId::Edit},
-    {"findTop", "findLeft", WindowId::Find},
-    {"preTop", "preLeft", WindowId::Preview},
-    {"startTop", "startLeft", WindowId::Startoption},
-    {"stopTop", "stopLeft", WindowId::Stop},
-    {"zelvTop", "zelvLeft", WindowId::Zelv},
+    {"editTop", "editLeft", WindowId::Edit},  {"findTop", "findLeft", WindowId::Find},
+    {"preTop", "preLeft", WindowId::Preview}, {"startTop", "startLeft", WindowId::Startoption},
+    {"stopTop", "stopLeft", WindowId::Stop},  {"zelvTop", "zelvLeft", WindowId::Zelv},
     {"verTop", "verLeft", WindowId::Ver},
 };
 

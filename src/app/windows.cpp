@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "windows/print/frmstop.h"
 #include "app/storedstate.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
@@ -15,6 +14,7 @@
 #include "windows/main/frmstartoption.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/print/frmstop.h"
 #include "windows/screenfit.h"
 
 namespace {
@@ -131,14 +131,22 @@ void Windows::hideAll() {
 
 QWidget* Windows::existing(WindowId id) const {
     switch (id) {
-        case WindowId::Zelv: return zelv_;
-        case WindowId::Preview: return preview_;
-        case WindowId::Edit: return edit_;
-        case WindowId::Find: return find_;
-        case WindowId::Stop: return stop_;
-        case WindowId::Startoption: return startoption_;
-        case WindowId::Help: return help_;
-        case WindowId::Ver: return ver_;
+        case WindowId::Zelv:
+            return zelv_;
+        case WindowId::Preview:
+            return preview_;
+        case WindowId::Edit:
+            return edit_;
+        case WindowId::Find:
+            return find_;
+        case WindowId::Stop:
+            return stop_;
+        case WindowId::Startoption:
+            return startoption_;
+        case WindowId::Help:
+            return help_;
+        case WindowId::Ver:
+            return ver_;
     }
     return nullptr;
 }

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <optional>
 
-
-
 namespace {
 
 // In the order of cmbtype's items. The base numbers are those of the 12-point fonts.

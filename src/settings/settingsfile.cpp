@@ -1,9 +1,10 @@
 #include "settings/settingsfile.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <optional>
 
 #include "document/textfile.h"
 #include "platform/programinfo.h"
@@ -113,8 +114,7 @@ QString settingsFilePath(const ProgramInfo& info) {
 }
 
 QString settingsWritePath(const ProgramInfo& info) {
-    if (info.programDirWritable())
-        return QDir(info.programDir()).filePath(kSettingsFileName);
+    if (info.programDirWritable()) return QDir(info.programDir()).filePath(kSettingsFileName);
     QDir().mkpath(info.userConfigDir());
     return QDir(info.userConfigDir()).filePath(kSettingsFileName);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <array>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <array>
 
 class ProgramInfo;
 

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "windows/main/loading.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "document/linereader.h"
-#include "windows/main/loading.h"
 #include "platform/cp932.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"

@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "platform/cp932.h"
-#include "windows/print/frmstop.h"
-#include "printfixture.h"
 #include "app/jobscope.h"
+#include "platform/cp932.h"
+#include "printfixture.h"
+#include "windows/print/frmstop.h"
 
 namespace {
 

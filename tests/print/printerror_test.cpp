@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "printfixture.h"
 #include "windows/print/frmstop.h"
 #include "windows/print/textblock.h"
-#include "printfixture.h"
 
 namespace {
 

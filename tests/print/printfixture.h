@@ -1,14 +1,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStringList>
-#include <ostream>
-#include <vector>
 
 #include "platform/cp932.h"
 #include "testapp.h"

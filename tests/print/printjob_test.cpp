@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "windows/print/frmstop.h"
 #include "printfixture.h"
+#include "windows/print/frmstop.h"
 
 namespace {
 
@@ -381,7 +381,9 @@ TEST_F(PageLoop, TheJobIsOneRunNamedAfterTheLoadedFile) {
         EXPECT_EQ(t.printer.runs[0].title, QStringLiteral("月報.txt"));
         EXPECT_EQ(t.printer.runs[0].ended, c.ended);
         EXPECT_EQ(t.printer.runs[0].cancelled, !c.ended);
-        if (c.ended) { EXPECT_EQ(t.printer.runs[0].endDocument, c.documents); }
+        if (c.ended) {
+            EXPECT_EQ(t.printer.runs[0].endDocument, c.documents);
+        }
     }
 }
 

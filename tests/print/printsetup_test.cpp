@@ -82,8 +82,8 @@ TEST_F(PrintSetup, FontsetupStartsThePageAndSelectsTheFont) {
 
 TEST_F(PrintSetup, FontsetupWithoutAFontOptionDoesNothing) {
     TestApp fresh;
-    Fontsetup(fresh.printer, printSettings(fresh.app->windows.zelv()), QStringLiteral("PrinterFont"),
-              QStringLiteral("a.txt"));
+    Fontsetup(fresh.printer, printSettings(fresh.app->windows.zelv()),
+              QStringLiteral("PrinterFont"), QStringLiteral("a.txt"));
     EXPECT_FALSE(fresh.printer.open());
     EXPECT_EQ(fresh.printer.fontName(), QStringLiteral("Courier"));
 }

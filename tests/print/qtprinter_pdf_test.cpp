@@ -3,9 +3,9 @@
 
 #include "pdftools.h"
 #include "platform/qt/qtprinter.h"
+#include "printfixture.h"
 #include "windows/print/printjob.h"
 #include "windows/print/textblock.h"
-#include "printfixture.h"
 
 namespace {
 

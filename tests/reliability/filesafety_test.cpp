@@ -2,6 +2,8 @@
 // attributes, links) and are never anything but regular files; names the user gives that are
 // not regular files are refused at once, without blocking and without reading them.
 
+#include <chrono>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,16 +14,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <chrono>
-#include <functional>
 
 #include "document/textfile.h"
 #include "faultkit.h"
 #include "platform/qt/qtuserstore.h"
 #include "settings/settingsfile.h"
-#include "windows/main/mainsettings.h"
 #include "windows/editor/editorfixture.h"
 #include "windows/help/helpfile.h"
+#include "windows/main/mainsettings.h"
 
 using namespace std::chrono_literals;
 
@@ -111,7 +111,8 @@ TEST_F(FileSafety, ASaveKeepsOwnerModeLinksAndAttributes) {
         {"hard link: both names see the new text",
          [&] {
              const QString p = file("linked.txt");
-             EXPECT_EQ(::link(native(p).constData(), native(t.path("other-name.txt")).constData()), 0);
+             EXPECT_EQ(::link(native(p).constData(), native(t.path("other-name.txt")).constData()),
+                       0);
              return p;
          },
          [&](const QString& p) {

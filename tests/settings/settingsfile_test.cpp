@@ -1,5 +1,4 @@
 #include "settings/settingsfile.h"
-#include "windows/main/mainsettings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include "platform/cp932.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/mainsettings.h"
 
 namespace {
 

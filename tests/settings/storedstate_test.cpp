@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "windows/print/frmstop.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
@@ -14,6 +13,7 @@
 #include "windows/main/frmstartoption.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/print/frmstop.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ MsgResult FakeDialogs::message(const QString& text, MsgButtons buttons, MsgIcon 
         return r;
     }
     return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgResult::Yes
-                                                                                 : MsgResult::Ok;
+                                                                                : MsgResult::Ok;
 }
 
 std::optional<QString> FakeDialogs::saveFile(const QString& title, const QString& filter,

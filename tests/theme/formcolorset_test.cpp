@@ -1,6 +1,8 @@
 #include "windows/main/formcolorset.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
-#include <algorithm>
-#include <map>
 
 #include "testapp.h"
 #include "windows/main/frmzelv.h"

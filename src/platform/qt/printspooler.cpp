@@ -1,11 +1,12 @@
 #include "platform/qt/printspooler.h"
 
+#include <cstdio>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <cstdio>
-#include <functional>
 
 #include "platform/qt/pdfrender.h"
 

@@ -2,14 +2,14 @@
 
 #include <QColor>
 
+#include "app/app.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "windows/print/printerror.h"
-#include "windows/print/printerjob.h"
-#include "windows/print/textblock.h"
-#include "app/app.h"
 #include "windows/editor/frmedit.h"
+#include "windows/print/printerjob.h"
+#include "windows/print/printerror.h"
+#include "windows/print/textblock.h"
 #include "windows/textview.h"
 
 namespace {
@@ -66,7 +66,8 @@ void Clipedit(App& app, int opener) {
         return;
     }
     // The clipboard text takes the editor's place: typed text is asked about first.
-    if (app.windows.hasEdit() && app.windows.edit().askAboutChanges() == frmedit::ChangeAnswer::Stay)
+    if (app.windows.hasEdit() &&
+        app.windows.edit().askAboutChanges() == frmedit::ChangeAnswer::Stay)
         return;
     SharedState& s = app.state;
     s.clipboardSnapshot = text;

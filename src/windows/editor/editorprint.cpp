@@ -1,5 +1,5 @@
-#include "platform/dialogs.h"
 #include "app/app.h"
+#include "platform/dialogs.h"
 #include "windows/editor/frmedit.h"
 
 namespace {

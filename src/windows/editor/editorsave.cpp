@@ -2,17 +2,17 @@
 #include <QFileInfo>
 #include <QTextEdit>
 
-#include "windows/main/loading.h"
+#include "app/app.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "windows/print/printerror.h"
-#include "windows/print/printerjob.h"
-#include "windows/print/textblock.h"
-#include "app/app.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/loading.h"
+#include "windows/print/printerjob.h"
+#include "windows/print/printerror.h"
+#include "windows/print/textblock.h"
 
 namespace {
 

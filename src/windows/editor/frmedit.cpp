@@ -1,5 +1,7 @@
 #include "windows/editor/frmedit.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -10,11 +12,10 @@
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <algorithm>
 
+#include "app/app.h"
 #include "document/encoding.h"
 #include "platform/dialogs.h"
-#include "app/app.h"
 #include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
 #include "windows/twips.h"

@@ -1,10 +1,11 @@
 #include "windows/find/frmfind.h"
 
+#include <type_traits>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <type_traits>
 
 #include "app/app.h"
 #include "windows/find/stringfind.h"

@@ -1,12 +1,13 @@
 #include "windows/find/stringfind.h"
 
+#include <optional>
+
 #include <QLabel>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <optional>
 
-#include "platform/dialogs.h"
 #include "app/app.h"
+#include "platform/dialogs.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/linematch.h"
 #include "windows/format.h"

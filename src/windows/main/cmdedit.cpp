@@ -3,14 +3,14 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "windows/main/loading.h"
-#include "platform/dialogs.h"
-#include "app/storedstate.h"
 #include "app/app.h"
+#include "app/storedstate.h"
+#include "platform/dialogs.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
 
 namespace {

@@ -3,15 +3,15 @@
 #include <QLabel>
 #include <QTextEdit>
 
-#include "document/geometry.h"
-#include "windows/main/loading.h"
-#include "platform/dialogs.h"
-#include "app/storedstate.h"
 #include "app/app.h"
 #include "app/jobscope.h"
+#include "app/storedstate.h"
+#include "document/geometry.h"
+#include "platform/dialogs.h"
 #include "windows/editor/frmedit.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
 
 namespace {

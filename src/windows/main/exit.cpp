@@ -1,12 +1,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 
+#include "app/app.h"
+#include "app/storedstate.h"
 #include "platform/eventpump.h"
 #include "settings/settingsfile.h"
-#include "windows/main/mainsettings.h"
-#include "app/storedstate.h"
-#include "app/app.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/mainsettings.h"
 #include "windows/main/signalexit.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "windows/main/formcolorset.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <utility>
 
 #include "app/app.h"
 #include "theme/theme.h"

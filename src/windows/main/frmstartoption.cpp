@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "app/app.h"
 #include "windows/format.h"

@@ -84,8 +84,7 @@ W* make(QWidget* parent, const char* name) {
         if (qstrcmp(p.name, name) != 0) continue;
         auto* w = new W(parent);
         w->setObjectName(QString::fromLatin1(p.name));
-        if constexpr (requires { w->setText(QString()); })
-            w->setText(QString::fromUtf8(p.caption));
+        if constexpr (requires { w->setText(QString()); }) w->setText(QString::fromUtf8(p.caption));
         if constexpr (requires { w->setTitle(QString()); })
             w->setTitle(QString::fromUtf8(p.caption));
         w->setToolTip(QString::fromUtf8(p.tooltip));
@@ -165,14 +164,14 @@ void frmzelv::buildControls() {
         box->lineEdit()->setAcceptDrops(false);
     txtleftmage->setAcceptDrops(false);
 
-    QWidget* order[] = {cmbrecentfiles, cmdfileselect, cmbtype, txtleftmage, cmbpage, chkpage,
-                        chksmall,       cmdedit,       cmdpreview, cmdprint, cmdclip, cmdend,
-                        optizon,        optmin,        optgo};
+    QWidget* order[] = {cmbrecentfiles, cmdfileselect, cmbtype, txtleftmage, cmbpage,
+                        chkpage,        chksmall,      cmdedit, cmdpreview,  cmdprint,
+                        cmdclip,        cmdend,        optizon, optmin,      optgo};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void frmzelv::buildMenus() {
-    auto action = [this](QMenu* menu, const char* name, const char* caption) {
+    auto action = [](QMenu* menu, const char* name, const char* caption) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         return a;
@@ -185,7 +184,8 @@ void frmzelv::buildMenus() {
     mnucolornezu = action(mnucolor, "mnucolornezu", "グレー");
     mnucolorblue = action(mnucolor, "mnucolorblue", "ブルー");
     mnucolorore = action(mnucolor, "mnucolorore", "オレンジ");
-    for (QAction* a : {mnucolorgreen, mnucolornezu, mnucolorblue, mnucolorore}) a->setCheckable(true);
+    for (QAction* a : {mnucolorgreen, mnucolornezu, mnucolorblue, mnucolorore})
+        a->setCheckable(true);
     mnuprinter = mnuoption->addMenu(QStringLiteral("プリンタ"));
     mnuprinter->setObjectName(QStringLiteral("mnuprinter"));
     mnuhlp = menuBar()->addMenu(QStringLiteral("ヘルプ"));

@@ -1,20 +1,20 @@
 #include "windows/main/loading.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
+
+#include "app/app.h"
 #include "document/linereader.h"
 #include "document/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
-#include "app/app.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 

@@ -1,21 +1,22 @@
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <algorithm>
-#include <optional>
-#include <vector>
 
+#include "app/app.h"
+#include "app/storedstate.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
-#include "app/storedstate.h"
-#include "app/app.h"
-#include "windows/main/formcolorset.h"
 #include "windows/help/frmhelp.h"
 #include "windows/help/frmver.h"
 #include "windows/help/helpfile.h"
+#include "windows/main/formcolorset.h"
 #include "windows/main/frmzelv.h"
 
 void frmzelv::mnucolorgreen_Click() { Formcolorset(app_, QStringLiteral("green")); }

@@ -2,18 +2,18 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "app/app.h"
+#include "app/storedstate.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "settings/settingsfile.h"
-#include "windows/main/mainsettings.h"
-#include "app/storedstate.h"
-#include "app/app.h"
-#include "windows/main/formcolorset.h"
 #include "windows/format.h"
 #include "windows/help/frmver.h"
+#include "windows/main/formcolorset.h"
 #include "windows/main/frmstartoption.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/mainsettings.h"
 
 namespace {
 

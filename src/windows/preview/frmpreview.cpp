@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "platform/dialogs.h"
 #include "app/app.h"
+#include "platform/dialogs.h"
 #include "windows/find/frmfind.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"

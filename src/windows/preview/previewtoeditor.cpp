@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "platform/dialogs.h"
 #include "app/app.h"
+#include "platform/dialogs.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"

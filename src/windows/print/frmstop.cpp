@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/dialogs.h"
 #include "app/app.h"
+#include "platform/dialogs.h"
 #include "windows/twips.h"
 
 namespace {

@@ -1,11 +1,12 @@
 #include "windows/print/printerjob.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
+#include <QFileInfo>
+
+#include "app/app.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "app/app.h"
 #include "print/printsetup.h"
 #include "windows/main/frmzelv.h"
 

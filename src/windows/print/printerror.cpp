@@ -1,8 +1,8 @@
 #include "windows/print/printerror.h"
 
+#include "app/app.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "app/app.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 

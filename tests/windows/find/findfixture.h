@@ -1,11 +1,12 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QLabel>
 #include <QString>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <string>
-#include <vector>
 
 #include "platform/cp932.h"
 #include "testapp.h"

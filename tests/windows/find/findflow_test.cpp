@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <string>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <string>
 
 #include "findfixture.h"
 #include "windows/editor/frmedit.h"

@@ -1,10 +1,10 @@
 #include "windows/find/stringfind.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <random>
 
 #include "findfixture.h"
 #include "windows/editor/frmedit.h"
