@@ -82,7 +82,7 @@ double timeSearch(App& app, const Search& search, int runs, bool& ok) {
         auto t1 = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double>(t1 - t0).count());
         const std::int64_t lastPage = (s.totalLines + s.linesPerPage - 1) / s.linesPerPage;
-        ok = ok && s.currentPage == lastPage &&
+        ok = ok && s.page.number() == lastPage &&
              preview.view().selectedText().compare(search.text, Qt::CaseInsensitive) == 0;
     }
     return median(times);

@@ -8,6 +8,7 @@
 #include "document/geometry.h"
 #include "document/linestore.h"
 #include "settings/settingsfile.h"
+#include "state/pagecursor.h"
 
 // The process-wide variables through which the windows talk. Every window reads and writes them
 // on the user-interface thread; a test builds a fresh one per run.
@@ -20,9 +21,7 @@ struct SharedState {
     std::int64_t linesPerPage = 0;
     std::int16_t leftMarginChars = 0;
     QString marginPad;
-    std::int64_t pageFirstLine = 0;
-    std::int64_t pageLastLine = 0;
-    std::int32_t currentPage = 0;
+    PageCursor page;
     std::int16_t loadTruncated = 0;
     QString loadedFile;
 

@@ -84,7 +84,7 @@ protected:
         frmpreview& p = t.app->windows.preview();
         QStringList out;
         out << p.view().text();
-        while (t.state().currentPage < pageCount(t.state().totalLines, t.state().linesPerPage)) {
+        while (t.state().page.number() < pageCount(t.state().totalLines, t.state().linesPerPage)) {
             p.cmdnext_Click();
             out << p.view().text();
         }

@@ -61,10 +61,8 @@ QString searchPageText(const SharedState& s, std::int64_t first) {
 // Returns whether the text was kept.
 bool showSearchPage(App& app, frmpreview& preview, std::int64_t first, bool keepSame) {
     SharedState& s = app.state;
-    s.pageFirstLine = first;
-    s.pageLastLine = first + s.linesPerPage - 1;
-    s.currentPage = static_cast<std::int32_t>(first / s.linesPerPage + 1);
-    preview.lblnowpage->setText(blankNumber(s.currentPage));
+    s.page.at(first, s.linesPerPage);
+    preview.lblnowpage->setText(blankNumber(s.page.number()));
     const QString text = searchPageText(s, first);
     if (keepSame && preview.view().text() == text) return true;
     preview.view().setText(text);
@@ -87,7 +85,7 @@ void previewStep(App& app) {
         endStep(s, view);
         return;
     }
-    std::int64_t first = s.pageFirstLine;
+    std::int64_t first = s.page.firstLine();
     // A press after a match goes on after it while the preview still shows that page; a new
     // search text, and a page the search moves on to, are searched from the page's first
     // character.

@@ -19,9 +19,7 @@ void frmzelv::Readfileshow() {
     preview.lbltotal->setText(blankNumber(pageCount(s.totalLines, s.linesPerPage)));
     preview.lbldata50000->setText(s.loadTruncated == 1 ? kOnlyTheLoadedPart : QString());
     s.marginPad = s.leftMarginChars > 0 ? QString(s.leftMarginChars, QLatin1Char(' ')) : QString();
-    s.pageFirstLine = 0;
-    s.pageLastLine = s.linesPerPage - 1;
-    s.currentPage = 1;
+    s.page.first(s.linesPerPage);
     preview.showPage();
     // Which encoding the file was read in, where it changes no text of the window.
     preview.txtpreview->setToolTip(

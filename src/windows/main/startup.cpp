@@ -76,9 +76,7 @@ void frmzelv::takeChosenFile(const QString& path) {
     SharedState& s = app_.state;
     s.totalLines = 0;
     s.linesPerPage = 0;
-    s.pageFirstLine = 0;
-    s.pageLastLine = 0;
-    s.currentPage = 0;
+    s.page.clear();
     s.findLastPos = 0;
 
     const QFileInfo info(path);

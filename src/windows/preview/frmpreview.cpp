@@ -63,12 +63,6 @@ constexpr int kInitialHeight = 8400;
 
 }  // namespace
 
-std::int64_t pageCount(std::int64_t totalLines, std::int64_t linesPerPage) {
-    // No page height means nothing to divide into pages (there is no load yet).
-    if (linesPerPage <= 0 || totalLines <= 0) return 0;
-    return totalLines / linesPerPage + (totalLines % linesPerPage != 0 ? 1 : 0);
-}
-
 QString previewPageText(const SharedState& state, std::int64_t first, std::int64_t last) {
     QString text;
     if (last < first) return text;
@@ -273,57 +267,40 @@ bool frmpreview::eventFilter(QObject* watched, QEvent* event) {
 
 void frmpreview::showPage() {
     const SharedState& s = app_.state;
-    lblnowpage->setText(blankNumber(s.currentPage));
-    view_.setText(previewPageText(s, s.pageFirstLine, s.pageLastLine));
+    lblnowpage->setText(blankNumber(s.page.number()));
+    view_.setText(previewPageText(s, s.page.firstLine(), s.page.lastLine()));
 }
 
 // The page number is set before the page is shown, so lblnowpage always names the page on
 // screen.
 void frmpreview::cmdtop_Click() {
     SharedState& s = app_.state;
-    s.pageFirstLine = 0;
-    s.pageLastLine = s.linesPerPage - 1;
-    s.currentPage = 1;
+    s.page.first(s.linesPerPage);
     showPage();
 }
 
 void frmpreview::cmdback_Click() {
     SharedState& s = app_.state;
-    s.pageFirstLine -= s.linesPerPage;
-    s.pageLastLine -= s.linesPerPage;
-    if (s.pageFirstLine < 0) {
-        s.pageFirstLine += s.linesPerPage;
-        s.pageLastLine += s.linesPerPage;
+    if (!s.page.back(s.linesPerPage)) {
         app_.dialogs().inform(kFirstPageMessage);
         return;
     }
-    s.currentPage -= 1;
     showPage();
 }
 
 void frmpreview::cmdnext_Click() {
     SharedState& s = app_.state;
-    s.pageFirstLine += s.linesPerPage;
-    s.pageLastLine += s.linesPerPage;
-    if (s.pageFirstLine >= s.totalLines) {
-        s.pageFirstLine -= s.linesPerPage;
-        s.pageLastLine -= s.linesPerPage;
+    if (!s.page.next(s.linesPerPage, s.totalLines)) {
         app_.dialogs().inform(kLastPageMessage);
         return;
     }
-    s.currentPage += 1;
     showPage();
 }
 
 void frmpreview::cmdend_Click() {
     SharedState& s = app_.state;
-    const std::int64_t shownCount = lbltotal->text().trimmed().toLongLong();
-    // With no pages (an empty document) the last page would start before the store: show the
-    // blank first page instead, as a new load does.
-    const std::int64_t last = shownCount > 0 ? shownCount : 1;
-    s.pageFirstLine = last * s.linesPerPage - s.linesPerPage;
-    s.pageLastLine = last * s.linesPerPage - 1;
-    s.currentPage = static_cast<std::int32_t>(last);
+    // With no pages (an empty document) the blank first page shows, as a new load does.
+    s.page.last(s.linesPerPage, s.totalLines);
     showPage();
 }
 

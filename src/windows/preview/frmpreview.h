@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "state/pagecursor.h"
 #include "windows/textview.h"
 
 class App;
@@ -15,9 +16,6 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 struct SharedState;
-
-// Pages of a document: 0 lines make 0 pages, 1 to linesPerPage lines one page, and so on.
-std::int64_t pageCount(std::int64_t totalLines, std::int64_t linesPerPage);
 
 // The preview's page text: marginPad, the line and CR LF for every index from first to last.
 // Indices outside the document give blank lines (margin and CR LF); the store is read only
@@ -56,7 +54,7 @@ public:
     // The text view contract over txtpreview.
     TextView& view() { return view_; }
 
-    // Shows the page pageFirstLine ... pageLastLine: currentPage into lblnowpage, the page text
+    // Shows the page of the page cursor: its number into lblnowpage, the page text
     // into txtpreview.
     void showPage();
 

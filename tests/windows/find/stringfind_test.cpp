@@ -137,9 +137,9 @@ struct ThreePages : ::testing::Test {
     }
     void expectOnPage(int page) {
         SharedState& s = t.state();
-        EXPECT_EQ(s.currentPage, page);
-        EXPECT_EQ(s.pageFirstLine, (page - 1) * 3);
-        EXPECT_EQ(s.pageLastLine, page * 3 - 1);
+        EXPECT_EQ(s.page.number(), page);
+        EXPECT_EQ(s.page.firstLine(), (page - 1) * 3);
+        EXPECT_EQ(s.page.lastLine(), page * 3 - 1);
         EXPECT_EQ(preview().lblnowpage->text(), QLatin1Char(' ') + QString::number(page));
         EXPECT_EQ(preview().view().text(), searchPage(page));
     }
@@ -193,8 +193,8 @@ TEST_F(ThreePages, HiddenPreviewEndsTheStepWithAMessage) {
     t.app->windows.find().cmdFind_Click();
     ASSERT_EQ(t.dialogs.texts().size(), 1u);
     EXPECT_EQ(t.dialogs.last().text, QStringLiteral("検索する画面が表示されていません。"));
-    EXPECT_EQ(t.state().currentPage, 1);
-    EXPECT_EQ(t.state().pageFirstLine, 0);
+    EXPECT_EQ(t.state().page.number(), 1);
+    EXPECT_EQ(t.state().page.firstLine(), 0);
     EXPECT_TRUE(t.state().findIsFirst);
 }
 
@@ -204,8 +204,8 @@ TEST_F(ThreePages, PreviewSearchWaitsWhileALoadOrPrintRuns) {
     t.state().jobRunning = true;
     t.app->windows.find().cmdFind_Click();
     EXPECT_TRUE(t.dialogs.shown.empty());
-    EXPECT_EQ(t.state().pageFirstLine, 0);
-    EXPECT_EQ(t.state().currentPage, 1);
+    EXPECT_EQ(t.state().page.firstLine(), 0);
+    EXPECT_EQ(t.state().page.number(), 1);
 }
 
 TEST_F(ThreePages, NothingLoadedSaysNotFound) {
@@ -322,11 +322,11 @@ TEST(StringfindPreview, SameEndAsThePageByPageWalk) {
                         referenceWalk(t.state(), (page - 1) * perPage, pattern, matchCase);
                     SharedState& s = t.state();
                     TextView& view = t.app->windows.preview().view();
-                    ASSERT_EQ(s.pageFirstLine, want.first);
-                    EXPECT_EQ(s.pageLastLine, want.first + perPage - 1);
-                    EXPECT_EQ(s.currentPage, want.first / perPage + 1);
+                    ASSERT_EQ(s.page.firstLine(), want.first);
+                    EXPECT_EQ(s.page.lastLine(), want.first + perPage - 1);
+                    EXPECT_EQ(s.page.number(), want.first / perPage + 1);
                     EXPECT_EQ(t.app->windows.preview().lblnowpage->text(),
-                              QLatin1Char(' ') + QString::number(s.currentPage));
+                              QLatin1Char(' ') + QString::number(s.page.number()));
                     EXPECT_EQ(t.dialogs.shown.size() > before, want.offset < 0);
                     EXPECT_EQ(selStart(view), want.offset < 0 ? 0 : want.offset);
                     EXPECT_EQ(view.selectedText().size(), want.offset < 0 ? 0 : pattern.size());

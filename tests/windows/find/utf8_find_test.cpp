@@ -92,7 +92,7 @@ Found find(TestApp& t, const QString& pattern) {
     f.Text1->setText(pattern);
     f.cmdFind_Click();
     TextView& v = t.app->windows.preview().view();
-    return {t.state().currentPage, selStart(v), v.selectedText()};
+    return {t.state().page.number(), selStart(v), v.selectedText()};
 }
 
 TEST(Utf8Find, MovesToThePageOfTheMatchAndSelectsIt) {
@@ -117,7 +117,7 @@ TEST(Utf8Find, TextThatIsNotThereEndsWithTheMessage) {
     find(t, QStringLiteral("😀"));
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_TRUE(t.dialogs.last().text.contains(QStringLiteral("😀")));
-    EXPECT_EQ(t.state().currentPage, 4);  // the search went on to the last page
+    EXPECT_EQ(t.state().page.number(), 4);  // the search went on to the last page
 }
 
 }  // namespace
