@@ -71,6 +71,12 @@ std::int32_t widthFor(const PaperType& paper, std::int16_t leftChars, bool reduc
 
 }  // namespace
 
+QStringList paperNames() {
+    QStringList names;
+    for (const PaperType& p : kPapers) names << QString::fromUtf8(p.name);
+    return names;
+}
+
 const PaperType* findPaper(const QString& text) {
     for (const PaperType& p : kPapers)
         if (text == QString::fromUtf8(p.name)) return &p;

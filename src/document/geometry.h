@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 // One row of the paper table.
 struct PaperType {
@@ -13,6 +14,9 @@ struct PaperType {
     int baseLines;    // lines per page of the 12-point fonts
     int baseWidth;    // bytes per line
 };
+
+// The paper types in the order the main window lists them.
+QStringList paperNames();
 
 // The paper type for a text, matched exactly; nullptr for a wrong paper type.
 const PaperType* findPaper(const QString& text);

@@ -10,6 +10,7 @@
 #include "windows/print/printerjob.h"
 #include "windows/print/printerror.h"
 #include "windows/print/textblock.h"
+#include "windows/texts.h"
 #include "windows/textview.h"
 
 namespace {
@@ -19,7 +20,6 @@ const QString kEmptyForEdit = QStringLiteral("クリップボードは、空で�
 const QString kEmptyForPrint = QStringLiteral("クリップボードが空です");
 const QString kPrintQuestion = QStringLiteral("クリップボードの中身を印刷しますか？");
 const QString kPrintTitle = QStringLiteral("クリップボード印刷");
-const QString kEditCaption = QStringLiteral("クリップボード編集");
 const QColor kEditBackground(0xE0, 0xE0, 0xE0);
 const QString kNotAdded = QStringLiteral(
     "クリップボードに書き込めませんでした。選択範囲は追加されていません。\n"
@@ -77,7 +77,7 @@ void Clipedit(App& app, int opener) {
     frmedit& edit = app.windows.edit();
     edit.view().setText(text);
     edit.view().setBackground(kEditBackground);
-    edit.setWindowTitle(kEditCaption);
+    edit.setWindowTitle(kClipboardCaption);
     edit.show();
     edit.raise();
     edit.activateWindow();

@@ -13,6 +13,7 @@
 #include "windows/print/printerjob.h"
 #include "windows/print/printerror.h"
 #include "windows/print/textblock.h"
+#include "windows/texts.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ const QString kUnencodableTitle = QStringLiteral("文字コード確認");
 const QString kNoSelection = QStringLiteral("先に印刷範囲を選択して下さい。");
 const QString kPrintQuestion = QStringLiteral("選択範囲を印刷しますか？");
 const QString kPrintTitle = QStringLiteral("選択範囲印刷");
-const QString kPrintingCaption = QStringLiteral("選択範囲印刷中.......");
 const QString kWriteQuestion = QStringLiteral("印刷完了、選択範囲をファイルに書込しますか？");
 const QString kWriteTitle = QStringLiteral("選択範囲書込");
 
@@ -152,7 +152,7 @@ void frmedit::cmdselectprint_Click() {
     if (dialogs.message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information, kPrintTitle) !=
         MsgResult::Ok)
         return;
-    setWindowTitle(kPrintingCaption);
+    setWindowTitle(kSelectionPrintingCaption);
 
     Clipboard& clipboard = app_.clipboard();
     clipboard.clear();

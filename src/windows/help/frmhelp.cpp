@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/app.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
@@ -54,7 +55,7 @@ frmhelp::frmhelp(App& app) : app_(app) {
     // of a heading work as in any text view.
     txthelp->setReadOnly(true);
     txthelp->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    QFont font(kTextFont);
     font.setPointSizeF(9);
     font.setStyleHint(QFont::TypeWriter);
     txthelp->setFont(font);

@@ -12,17 +12,16 @@
 #include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/texts.h"
 
 namespace {
 
 const QString kNoName = QStringLiteral("編集するテキストファイルを選択して下さい。");
 const QString kCreateQuestion = QStringLiteral("は存在しません、新規作成しますか？");
 const QString kLoadTitle = QStringLiteral("読込");
-const QString kLoadingCaption = QStringLiteral("ファイル読込中.....しばらくお待ち下さい。");
 const QString kBigFileQuestion =
     QStringLiteral("データサイズが２ＭＢを越えるので、読込に時間がかかります。編集しますか？");
 const QString kCannotCreate = QStringLiteral("を作成できませんでした。");
-const QString kEditorCaption = QStringLiteral("編集・部分印刷");
 
 constexpr qint64 kBigFileBytes = 2000000;
 
@@ -83,7 +82,7 @@ void frmzelv::cmdedit_Click() {
     s.previewContext = 0;
     s.editPagePart = 0;
     s.editClipboardMode = 0;
-    editor.setWindowTitle(kEditorCaption);
+    editor.setWindowTitle(kWholeFileCaption);
     editor.view().setBackground(QColor(0xFF, 0xFF, 0xFF));
     editor.show();
 }

@@ -16,15 +16,13 @@
 #include "windows/print/frmstop.h"
 #include "windows/print/printerror.h"
 #include "windows/print/printjob.h"
+#include "windows/texts.h"
 
 namespace {
 
-const QString kNoFile = QStringLiteral("印刷するテキストファイルを選択して下さい。");
 const QString kNoFont = QStringLiteral("フォントを選択して下さい。");
-const QString kMissing = QStringLiteral("は存在しません。");
 const QString kMissingEnd = QStringLiteral("は存在しません。処理を終了します。");
 const QString kProgress = QStringLiteral("ファイル印刷中.....しばらくお待ち下さい。");
-const QString kWrongPaper = QStringLiteral("用紙選択が間違っています。選択し直して下さい。");
 const QString kAskPrintPower = QStringLiteral("プリンタの電源は入ってますか？");
 const QString kAskPrintTail = QStringLiteral("を印刷します、よろしいですか？");
 const QString kAskPrintTitle = QStringLiteral("印刷処理");
@@ -46,7 +44,7 @@ void frmzelv::cmdprint_Click() {
 
     const QString path = cmbrecentfiles->currentText();
     if (path.isEmpty()) {
-        dialogs.inform(kNoFile);
+        dialogs.inform(kNoPrintFileMessage);
         return;
     }
     if (!optgo->isChecked() && !optmin->isChecked() && !optizon->isChecked()) {
@@ -59,7 +57,7 @@ void frmzelv::cmdprint_Click() {
             endProgramOrShowMain(app_);
             return;
         }
-        dialogs.inform(path + kMissing);
+        dialogs.inform(path + kMissingSuffix);
         return;
     }
     const PageSettings settings = pageSettings(*this);
@@ -77,7 +75,7 @@ void frmzelv::cmdprint_Click() {
             return;
         }
         if (!computeWidth(settings, state)) {
-            dialogs.inform(kWrongPaper);
+            dialogs.inform(kWrongPaperMessage);
             restoreCaption();
             return;
         }
@@ -89,7 +87,7 @@ void frmzelv::cmdprint_Click() {
         }
     }
     if (!computeLinesPerPage(settings, state)) {
-        dialogs.inform(kWrongPaper);
+        dialogs.inform(kWrongPaperMessage);
         restoreCaption();
         return;
     }

@@ -20,6 +20,7 @@
 #include "document/geometry.h"
 #include "print/printsetup.h"
 #include "windows/main/fittext.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
@@ -152,7 +153,7 @@ void frmzelv::buildControls() {
     optmin = make<QRadioButton>(Frame1, "optmin");
     optgo = make<QRadioButton>(Frame1, "optgo");
 
-    QFont sizeFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont sizeFont(kControlFont);
     sizeFont.setPointSizeF(9);
     lbldatasize->setFont(sizeFont);
     lbldatasize->setMinimumWidth(twipsToPx(kClientWidth - 3360 - 1000));

@@ -17,6 +17,7 @@
 #include "platform/eventpump.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
+#include "windows/texts.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ QString openFailure(const QString& path, int err) {
     switch (err) {
         case ENOENT:
         case ENOTDIR:
-            return path + QStringLiteral("は存在しません。");
+            return path + kMissingSuffix;
         case EACCES:
         case EPERM:
             return path + QStringLiteral("を読み込めません。読み取りの権限がありません。");

@@ -6,6 +6,7 @@
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/texts.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ void frmzelv::Readfileshow() {
     preview.showPage();
     // Which encoding the file was read in, where it changes no text of the window.
     preview.txtpreview->setToolTip(
-        QStringLiteral("文字コード: ") +
-        encoding::displayName(s.lineStore.encoding(), s.lineStore.hasBom()));
+        kEncodingLabel + encoding::displayName(s.lineStore.encoding(), s.lineStore.hasBom()));
     setWindowTitle(captionBeforeProgress);
 }

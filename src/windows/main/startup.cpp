@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/app.h"
+#include "document/geometry.h"
 #include "app/storedstate.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
@@ -16,9 +17,6 @@
 #include "windows/main/mainsettings.h"
 
 namespace {
-
-constexpr const char* kPaperTypes[] = {"Ａ３横", "Ａ３縦", "Ｂ４横", "Ｂ４縦",
-                                       "Ａ４横", "Ａ４縦", "Ｂ５横", "Ｂ５縦"};
 
 const QString kFileDialogTitle = QStringLiteral("テキストファイル選択");
 const QString kFileDialogFilter = QStringLiteral(
@@ -50,7 +48,7 @@ void frmzelv::Form_Load() {
     app_.windows.ver().lblversion->setText(app_.programInfo().versionComment());
     Stateload(app_);
     Formcolorset(app_, app_.state.formColor);
-    for (const char* paper : kPaperTypes) cmbtype->addItem(QString::fromUtf8(paper));
+    cmbtype->addItems(paperNames());
     cmbpage->addItems(adjustments());
     readSettingsFile(app_);
 

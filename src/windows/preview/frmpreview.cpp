@@ -17,6 +17,7 @@
 #include "windows/find/frmfind.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
@@ -46,10 +47,7 @@ constexpr ButtonText kButtons[] = {
 
 const QString kFirstPageMessage = QStringLiteral("先頭のページです。");
 const QString kLastPageMessage = QStringLiteral("最後のページです。");
-const QString kNoLargerMessage = QStringLiteral("これ以上拡大は出来ません。");
-const QString kNoSmallerMessage = QStringLiteral("これ以上縮小は出来ません。");
 
-const QString kPreviewFont = QStringLiteral("ＭＳ ゴシック");
 // Small enough that a whole page fits the window.
 constexpr double kInitialFontSize = 3.75;
 constexpr double kLargestZoomFrom = 30;
@@ -139,7 +137,7 @@ void frmpreview::buildControls() {
     // selected (for the clipboard and the find dialog) but not changed.
     txtpreview->setReadOnly(true);
     txtpreview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont font(kPreviewFont);
+    QFont font(kTextFont);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     // Columns must line up as on paper, and plain text needs no shaping; skipping both makes

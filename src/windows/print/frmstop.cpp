@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "platform/dialogs.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
@@ -22,7 +23,7 @@ frmstop::frmstop(App& app) : app_(app) {
 
     lblstop = new QLabel(this);
     lblstop->setObjectName(QStringLiteral("lblstop"));
-    QFont labelFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont labelFont(kControlFont);
     labelFont.setPointSizeF(9);
     lblstop->setFont(labelFont);
     lblstop->setAlignment(Qt::AlignCenter);
