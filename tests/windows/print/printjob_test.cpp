@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "printfixture.h"
+#include "print/printfixture.h"
 #include "windows/print/frmstop.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "printfixture.h"
+#include "print/printfixture.h"
 #include "windows/print/frmstop.h"
 #include "windows/print/textblock.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/jobscope.h"
 #include "platform/cp932.h"
-#include "printfixture.h"
+#include "print/printfixture.h"
 #include "windows/print/frmstop.h"
 
 namespace {
