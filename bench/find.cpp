@@ -74,9 +74,9 @@ double timeSearch(App& app, const Search& search, int runs, bool& ok) {
     for (int i = 0; i < runs; ++i) {
         app.windows.zelv().Readfileshow();
         s.previewContext = 1;
-        s.findText = search.text;
-        s.findMatchCase = search.matchCase ? 1 : 0;
-        s.findIsFirst = true;
+        s.find.text = search.text;
+        s.find.matchCase = search.matchCase ? 1 : 0;
+        s.find.isFirst = true;
         auto t0 = std::chrono::steady_clock::now();
         Stringfind(app);
         auto t1 = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include "document/geometry.h"
 #include "document/linestore.h"
 #include "settings/settingsfile.h"
+#include "state/findstate.h"
 #include "state/pagecursor.h"
 
 // The process-wide variables through which the windows talk. Every window reads and writes them
@@ -40,11 +41,7 @@ struct SharedState {
     std::int16_t previewContext = 0;
     std::int16_t wrapDisplay = 0;
 
-    // Find state.
-    QString findText;
-    std::int16_t findMatchCase = 0;
-    std::int32_t findLastPos = 0;
-    bool findIsFirst = false;
+    FindState find;
 
     // Appearance.
     QString formColor;

@@ -83,8 +83,7 @@ void frmhelp::cmbhelp_Click() {
     view_.setCaret(0);
     const QString text = view_.text();
     const QString topic = cmbhelp->currentText();
-    s.findIsFirst = true;
-    s.findLastPos = 0;
+    s.find.restart();
     const qsizetype p = text.indexOf(topic);
     if (p >= 0) {
         view_.focus();

@@ -3,8 +3,8 @@
 #include <QLabel>
 
 #include "app/app.h"
-#include "document/geometry.h"
 #include "app/storedstate.h"
+#include "document/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
@@ -75,7 +75,7 @@ void frmzelv::takeChosenFile(const QString& path) {
     s.totalLines = 0;
     s.linesPerPage = 0;
     s.page.clear();
-    s.findLastPos = 0;
+    s.find.lastPos = 0;
 
     const QFileInfo info(path);
     if (info.isFile()) lbldatasize->setText(formatSize(info.size()));

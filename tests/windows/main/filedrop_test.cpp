@@ -85,7 +85,7 @@ protected:
         s.totalLines = 500;
         s.linesPerPage = 66;
         s.page.at(66, s.linesPerPage);
-        s.findLastPos = 40;
+        s.find.lastPos = 40;
         main().cmbrecentfiles->setEditText(QStringLiteral("/before.txt"));
         main().lbldatasize->setText(QStringLiteral("9"));
         main().show();
@@ -130,7 +130,7 @@ TEST_F(MainWindowDrop, ATextFileIsChosenAsTheFileChoiceChoosesIt) {
     EXPECT_EQ(s.page.firstLine(), 0);
     EXPECT_EQ(s.page.lastLine(), 0);
     EXPECT_EQ(s.page.number(), 0);
-    EXPECT_EQ(s.findLastPos, 0);
+    EXPECT_EQ(s.find.lastPos, 0);
     // Nothing is added to the list during a run; no box is shown.
     EXPECT_EQ(main().cmbrecentfiles->count(), 0);
     EXPECT_TRUE(t.dialogs.shown.empty());

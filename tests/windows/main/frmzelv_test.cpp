@@ -184,7 +184,7 @@ protected:
         s.totalLines = 1;
         s.linesPerPage = 66;
         s.page.at(66, s.linesPerPage);
-        s.findLastPos = 40;
+        s.find.lastPos = 40;
         s.loadedFile = QStringLiteral("/old.txt");
         main().cmbrecentfiles->setEditText(QStringLiteral("/old.txt"));
         main().lbldatasize->setText(QStringLiteral("9,999"));
@@ -193,13 +193,13 @@ protected:
         const SharedState& s = t.state();
         EXPECT_EQ(s.totalLines, 1);
         EXPECT_EQ(s.page.number(), 2);
-        EXPECT_EQ(s.findLastPos, 40);
+        EXPECT_EQ(s.find.lastPos, 40);
         EXPECT_EQ(main().cmbrecentfiles->currentText(), QStringLiteral("/old.txt"));
     }
     void expectDocumentReset() {
         const SharedState& s = t.state();
         for (std::int64_t v : {s.totalLines, s.linesPerPage, s.page.firstLine(), s.page.lastLine(),
-                               std::int64_t(s.page.number()), std::int64_t(s.findLastPos)})
+                               std::int64_t(s.page.number()), std::int64_t(s.find.lastPos)})
             EXPECT_EQ(v, 0);
         EXPECT_EQ(s.loadedFile, QStringLiteral("/old.txt"));
         EXPECT_EQ(s.lineStore.line(0), QStringLiteral("kept"));
