@@ -94,15 +94,5 @@ void Clipprint(App& app) {
     if (app.dialogs().message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information,
                               kPrintTitle) != MsgResult::Ok)
         return;
-    // A refused paper answered Yes prints again with the printer's own paper; the rule applies
-    // to the repeated print as well.
-    for (;;) {
-        try {
-            printTextDocument(app, text, kClipboardRunTitle);
-            return;
-        } catch (const PrintFailure& failure) {
-            if (applyPrintErrorRule(app, failure) != PrintErrorOutcome::Retry) return;
-            app.state.useCurrentPrinterSettings = 1;
-        }
-    }
+    printTextUnderErrorRule(app, text, kClipboardRunTitle);
 }

@@ -119,24 +119,16 @@ QString frmedit::printRunTitle() const {
 }
 
 bool frmedit::printUnderErrorRule(const QString& text, const QString& captionBack) {
-    App& app = app_;
-    for (;;) {
-        try {
-            printTextDocument(app, text, printRunTitle());
+    switch (printTextUnderErrorRule(app_, text, printRunTitle())) {
+        case TextPrintEnd::Printed:
             return true;
-        } catch (const PrintFailure& failure) {
-            switch (applyPrintErrorRule(app, failure)) {
-                case PrintErrorOutcome::Retry:
-                    app.state.useCurrentPrinterSettings = 1;
-                    break;
-                case PrintErrorOutcome::Stop:
-                    setWindowTitle(captionBack);
-                    return false;
-                case PrintErrorOutcome::ProgramEnded:
-                    return false;
-            }
-        }
+        case TextPrintEnd::Stopped:
+            setWindowTitle(captionBack);
+            return false;
+        case TextPrintEnd::ProgramEnded:
+            return false;
     }
+    return false;
 }
 
 void frmedit::cmdselectprint_Click() {
