@@ -9,6 +9,10 @@
 //   bench_cups [pages ...]          (default: 300 3000)
 //
 // Needs root and cupsd, as the printing tests do.
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -19,20 +23,17 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThread>
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
 
+#include "app/app.h"
 #include "common/benchapp.h"
 #include "document/geometry.h"
-#include "document/loading.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
-#include "print/printjob.h"
 #include "print/privatecups.h"
-#include "state/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
+#include "windows/main/loading.h"
+#include "windows/print/printjob.h"
 
 namespace {
 

@@ -2,9 +2,6 @@
 // until the window is shown and laid out, and the peak resident memory of the process, one
 // process per file. Files the edit box cannot lay out in reasonable time are refused; the
 // figure then is the time to say so.
-#include <QApplication>
-#include <QComboBox>
-#include <QTextEdit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QTextEdit>
+
+#include "app/app.h"
 #include "common/benchapp.h"
 #include "common/corpus.h"
-#include "state/app.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"

@@ -1,8 +1,6 @@
 // The preview search on the 100 MB corpus with a marker only on its last line: the time of one
 // press of "検索(&F)" from page 1 (Stringfind on a shown offscreen preview) against grep -c on the
 // same file, in the same run.
-#include <QApplication>
-#include <QLabel>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <QApplication>
+#include <QLabel>
+
+#include "app/app.h"
 #include "common/benchapp.h"
 #include "common/corpus.h"
 #include "platform/clipboard.h"
@@ -22,7 +24,6 @@
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "platform/userstore.h"
-#include "state/app.h"
 #include "windows/find/stringfind.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
@@ -31,7 +32,6 @@
 namespace {
 
 using bench::median;
-
 
 constexpr int kLinesPerPage = bench::kA4LinesPerPage;
 constexpr int kMarginChars = bench::kA4MarginChars;
@@ -74,15 +74,15 @@ double timeSearch(App& app, const Search& search, int runs, bool& ok) {
     for (int i = 0; i < runs; ++i) {
         app.windows.zelv().Readfileshow();
         s.previewContext = 1;
-        s.findText = search.text;
-        s.findMatchCase = search.matchCase ? 1 : 0;
-        s.findIsFirst = true;
+        s.find.text = search.text;
+        s.find.matchCase = search.matchCase ? 1 : 0;
+        s.find.isFirst = true;
         auto t0 = std::chrono::steady_clock::now();
         Stringfind(app);
         auto t1 = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double>(t1 - t0).count());
         const std::int64_t lastPage = (s.totalLines + s.linesPerPage - 1) / s.linesPerPage;
-        ok = ok && s.currentPage == lastPage &&
+        ok = ok && s.page.number() == lastPage &&
              preview.view().selectedText().compare(search.text, Qt::CaseInsensitive) == 0;
     }
     return median(times);

@@ -4,16 +4,15 @@
 //   build/bench/bench_load           speed (median of runs), peak memory of one load, wc -l
 //   build/bench/bench_load --rss     one load in this process; prints its peak resident bytes
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/corpus.h"

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "app/app.h"
 #include "common/benchapp.h"
 #include "common/corpus.h"
 #include "platform/clipboard.h"
@@ -21,7 +22,6 @@
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "platform/userstore.h"
-#include "state/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 #include "windows/preview/frmpreview.h"
@@ -29,7 +29,6 @@
 namespace {
 
 using bench::median;
-
 
 constexpr int kLinesPerPage = bench::kA4LinesPerPage;
 constexpr int kMarginChars = bench::kA4MarginChars;
@@ -50,9 +49,7 @@ double timePresses(App& app, std::int64_t pages, int presses, bool repaint) {
     const std::int64_t starts[] = {1, std::max<std::int64_t>(1, pages / 2),
                                    std::max<std::int64_t>(1, pages - presses - 1)};
     auto goTo = [&](std::int64_t page) {
-        s.currentPage = static_cast<std::int32_t>(page);
-        s.pageFirstLine = (page - 1) * s.linesPerPage;
-        s.pageLastLine = page * s.linesPerPage - 1;
+        s.page.at((page - 1) * s.linesPerPage, s.linesPerPage);
         preview.showPage();
         if (repaint) QApplication::processEvents();
     };
@@ -60,7 +57,7 @@ double timePresses(App& app, std::int64_t pages, int presses, bool repaint) {
     for (std::int64_t start : starts) {
         goTo(start);
         for (int i = 0; i < presses; ++i) {
-            if (s.pageFirstLine + s.linesPerPage >= s.totalLines) goTo(start);
+            if (s.page.firstLine() + s.linesPerPage >= s.totalLines) goTo(start);
             auto t0 = std::chrono::steady_clock::now();
             preview.cmdnext_Click();
             if (repaint) QApplication::processEvents();

@@ -12,6 +12,14 @@
 //
 // ZELV_BENCH_KEEP=<folder> keeps the PDFs of the print job there; ZELV_BENCH_SKIP_PEER=1 leaves
 // paps out (for profiling).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -21,18 +29,11 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
-#include <vector>
 
+#include "app/app.h"
 #include "common/benchapp.h"
 #include "common/corpus.h"
 #include "document/geometry.h"
-#include "document/loading.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
@@ -40,10 +41,10 @@
 #include "platform/qt/pdfrender.h"
 #include "platform/qt/qtprinter.h"
 #include "platform/userstore.h"
-#include "print/printjob.h"
-#include "state/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
+#include "windows/main/loading.h"
+#include "windows/print/printjob.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 
+#include "app/app.h"
 #include "document/textfile.h"
 #include "platform/qt/pdfrender.h"
 #include "platform/qt/qtclipboard.h"
@@ -16,7 +17,6 @@
 #include "platform/qt/qtprograminfo.h"
 #include "platform/qt/qtterminationsignals.h"
 #include "platform/qt/qtuserstore.h"
-#include "state/app.h"
 #include "windows/main/commandline.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"

@@ -11,23 +11,23 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include "app/app.h"
 #include "common/benchapp.h"
+#include "platform/programinfo.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qteventpump.h"
 #include "platform/qt/qtprinter.h"
-#include "platform/programinfo.h"
 #include "platform/userstore.h"
-#include "print/frmstop.h"
-#include "state/app.h"
-#include "theme/formcolorset.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmhelp.h"
 #include "windows/help/frmver.h"
+#include "windows/main/formcolorset.h"
 #include "windows/main/frmstartoption.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/print/frmstop.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "common/benchapp.h"
 
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 #include "document/linereader.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "common/corpus.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
@@ -15,7 +16,6 @@
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "platform/userstore.h"
-#include "state/app.h"
 
 // A run of the program for the benchmarks: quiet services (every box answered OK, nothing
 // stored, nothing printed unless a printer is given), the real windows and logic.
@@ -25,7 +25,7 @@ class QuietDialogs : public Dialogs {
 public:
     MsgResult message(const QString&, MsgButtons b, MsgIcon, const QString&) override {
         return (b == MsgButtons::YesNo || b == MsgButtons::YesNoCancel) ? MsgResult::Yes
-                                                                         : MsgResult::Ok;
+                                                                        : MsgResult::Ok;
     }
     std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
         return std::nullopt;
@@ -99,8 +99,8 @@ public:
 // The services and the App built on them; `printer` replaces the null printer when given.
 struct BenchApp {
     explicit BenchApp(Printer* printer = nullptr)
-        : app(Services{dialogs, printer ? *printer : nullPrinter, clipboard, userStore,
-                       programInfo, eventPump}) {}
+        : app(Services{dialogs, printer ? *printer : nullPrinter, clipboard, userStore, programInfo,
+                       eventPump}) {}
     QuietDialogs dialogs;
     NullPrinter nullPrinter;
     NullClipboard clipboard;

@@ -1,13 +1,12 @@
 #include "common/corpus.h"
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace corpus {
 namespace {

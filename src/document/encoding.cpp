@@ -1,9 +1,10 @@
 #include "document/encoding.h"
 
-#include <QString>
 #include <array>
 #include <bit>
 #include <cstring>
+
+#include <QString>
 
 #include "platform/cp932.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <string_view>
+
+#include <QString>
 
 #include "document/linestore.h"
 

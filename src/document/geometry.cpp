@@ -5,13 +5,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-
-#include "state/sharedstate.h"
-#include "windows/main/frmzelv.h"
-
 namespace {
 
 // In the order of cmbtype's items. The base numbers are those of the 12-point fonts.
@@ -78,20 +71,16 @@ std::int32_t widthFor(const PaperType& paper, std::int16_t leftChars, bool reduc
 
 }  // namespace
 
+QStringList paperNames() {
+    QStringList names;
+    for (const PaperType& p : kPapers) names << QString::fromUtf8(p.name);
+    return names;
+}
+
 const PaperType* findPaper(const QString& text) {
     for (const PaperType& p : kPapers)
         if (text == QString::fromUtf8(p.name)) return &p;
     return nullptr;
-}
-
-PageSettings pageSettings(const frmzelv& main) {
-    PageSettings s;
-    s.paperType = main.cmbtype->currentText();
-    s.marginText = main.txtleftmage->text();
-    s.adjustText = main.cmbpage->currentText();
-    s.pageNumbers = main.chkpage->isChecked();
-    s.reduced = main.chksmall->isChecked();
-    return s;
 }
 
 QString checkPageSettings(const PageSettings& settings) {
@@ -110,19 +99,19 @@ QString checkPageSettings(const PageSettings& settings) {
     return {};
 }
 
-bool computeWidth(const PageSettings& settings, SharedState& state) {
-    const std::int16_t leftChars = marginChars(settings.marginText);
-    const PaperType* paper = findPaper(settings.paperType);
-    if (!paper) return false;
-    state.leftMarginChars = leftChars;
-    state.lineWidthBytes = widthFor(*paper, leftChars, settings.reduced);
-    return true;
+std::int16_t leftMarginCharsOf(const PageSettings& settings) {
+    return marginChars(settings.marginText);
 }
 
-bool computeLinesPerPage(const PageSettings& settings, SharedState& state) {
+std::optional<std::int32_t> lineWidthOf(const PageSettings& settings) {
     const PaperType* paper = findPaper(settings.paperType);
-    if (!paper) return false;
-    state.leftMarginChars = marginChars(settings.marginText);
+    if (!paper) return std::nullopt;
+    return widthFor(*paper, marginChars(settings.marginText), settings.reduced);
+}
+
+std::optional<std::int64_t> linesPerPageOf(const PageSettings& settings) {
+    const PaperType* paper = findPaper(settings.paperType);
+    if (!paper) return std::nullopt;
     std::int64_t lines = paper->baseLines;
     if (settings.pageNumbers) lines -= 2;  // the blank line and the page-number line
     if (settings.reduced) lines = (lines * 17) / 10;
@@ -130,6 +119,5 @@ bool computeLinesPerPage(const PageSettings& settings, SharedState& state) {
     const QString& t = settings.adjustText;
     if (!t.startsWith(QLatin1Char('0')))
         lines += t.startsWith(QLatin1Char('-')) ? -adjustNumber(t) : adjustNumber(t);
-    state.linesPerPage = lines;
-    return true;
+    return lines;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
+#include <cstdint>
+#include <optional>
 
-struct SharedState;
-class frmzelv;
+#include <QString>
+#include <QStringList>
 
 // One row of the paper table.
 struct PaperType {
@@ -13,6 +14,9 @@ struct PaperType {
     int baseLines;    // lines per page of the 12-point fonts
     int baseWidth;    // bytes per line
 };
+
+// The paper types in the order the main window lists them.
+QStringList paperNames();
 
 // The paper type for a text, matched exactly; nullptr for a wrong paper type.
 const PaperType* findPaper(const QString& text);
@@ -25,13 +29,14 @@ struct PageSettings {
     bool pageNumbers = false;
     bool reduced = false;
 };
-PageSettings pageSettings(const frmzelv& main);
 
 // The message for a margin or adjustment text that cannot be used, or empty text when both are
 // usable. Checked before anything is loaded or printed.
 QString checkPageSettings(const PageSettings& settings);
 
-// The width: sets leftMarginChars and lineWidthBytes. False for a wrong paper type (nothing set).
-bool computeWidth(const PageSettings& settings, SharedState& state);
-// The lines per page: sets leftMarginChars and linesPerPage. False for a wrong paper type.
-bool computeLinesPerPage(const PageSettings& settings, SharedState& state);
+// The left margin in half-width characters (a text that was not checked counts as 0 mm).
+std::int16_t leftMarginCharsOf(const PageSettings& settings);
+// The bytes per line; nothing for a wrong paper type.
+std::optional<std::int32_t> lineWidthOf(const PageSettings& settings);
+// The lines per page; nothing for a wrong paper type.
+std::optional<std::int64_t> linesPerPageOf(const PageSettings& settings);

@@ -1,9 +1,8 @@
 #include "document/linestore.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <sys/mman.h>
 
 #include "document/encoding.h"
 #include "platform/cp932.h"
@@ -71,7 +70,6 @@ std::string_view LineStore::bytes(std::int64_t index) const {
 QString LineStore::line(std::int64_t index) const {
     std::string_view b = bytes(index);
     if (b.empty()) return {};
-    if (encoding_ == TextEncoding::Utf8)
-        return encoding::decodeUtf8(b);
+    if (encoding_ == TextEncoding::Utf8) return encoding::decodeUtf8(b);
     return cp932::decode(b);
 }

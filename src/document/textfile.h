@@ -1,13 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <QByteArray>
-#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
+
+#include <QByteArray>
+#include <QString>
 
 #include "document/linestore.h"
 

@@ -1,9 +1,8 @@
 #include "platform/cp932.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstring>
+#include <iconv.h>
 #include <vector>
 
 namespace cp932 {
@@ -53,7 +52,8 @@ bool isAscii(std::string_view bytes) {
 }  // namespace
 
 QString decode(std::string_view bytes) {
-    if (isAscii(bytes)) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     Converter& c = decoder();
     QString result;
     result.resize(static_cast<qsizetype>(bytes.size()));  // never more UTF-16 units than bytes

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 // A failure of the printer. Number 380 is the invalid-value failure of a refused paper size or
 // orientation; other numbers are the backend's own.
@@ -10,8 +11,6 @@ struct PrintFailure {
     int number = 0;
     QString description;
     QString source;
-    QString helpFile;
-    int helpContext = 0;
 };
 
 inline constexpr int kInvalidValueFailure = 380;

@@ -1,17 +1,10 @@
 #include "print/printsetup.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <algorithm>
 #include <cstdint>
 
 #include "document/geometry.h"
 #include "platform/printer.h"
-#include "state/app.h"
-#include "windows/main/frmzelv.h"
 
 namespace {
 
@@ -27,14 +20,10 @@ constexpr double kReducedFontSize = 7;
 
 }  // namespace
 
-void Papersetup(App& app, const QString& paperType) {
-    Printer& printer = app.printer();
-    SharedState& state = app.state;
-    state.printerPaperSize = static_cast<std::int16_t>(printer.paperSize());
-    state.printerOrientation = static_cast<std::int16_t>(printer.orientation());
-    if (state.useCurrentPrinterSettings == 1) {
-        printer.setPaperSize(state.printerPaperSize);
-        printer.setOrientation(state.printerOrientation);
+void Papersetup(Printer& printer, const QString& paperType, bool keepPrinterPaper) {
+    if (keepPrinterPaper) {
+        printer.setPaperSize(printer.paperSize());
+        printer.setOrientation(printer.orientation());
         return;
     }
     const PaperType* paper = findPaper(paperType);
@@ -42,35 +31,36 @@ void Papersetup(App& app, const QString& paperType) {
     printer.setOrientation(paper ? paper->orientation : kOtherOrientation);
 }
 
-void Fontsetup(App& app) {
-    const frmzelv& main = app.windows.zelv();
+void Fontsetup(Printer& printer, const PrintSettings& settings, const QString& printerFontName,
+               const QString& documentTitle) {
     QString fontName;
-    if (main.optgo->isChecked())
-        fontName = QStringLiteral("ＭＳ ゴシック");
-    else if (main.optmin->isChecked())
-        fontName = QStringLiteral("ＭＳ 明朝");
-    else if (main.optizon->isChecked())
-        fontName = app.state.printerFontName;
-    else
-        return;
-
-    Printer& printer = app.printer();
-    printer.setDocumentTitle(QFileInfo(app.state.loadedFile).fileName());
-    printer.setFontName(app.state.printerFontName);
+    switch (settings.font) {
+        case FontOption::Gothic:
+            fontName = QStringLiteral("ＭＳ ゴシック");
+            break;
+        case FontOption::Mincho:
+            fontName = QStringLiteral("ＭＳ 明朝");
+            break;
+        case FontOption::Printer:
+            fontName = printerFontName;
+            break;
+        case FontOption::None:
+            return;
+    }
+    printer.setDocumentTitle(documentTitle);
+    printer.setFontName(printerFontName);
     printer.setFontSize(kStartLineSize);
     printer.setCurrentX(0);
     printer.setCurrentY(0);
     printer.printLine(QStringLiteral(" "));
 
     printer.setFontName(fontName);
-    printer.setFontSize(main.chksmall->isChecked() ? kReducedFontSize : kFontSize);
+    printer.setFontSize(settings.reduced ? kReducedFontSize : kFontSize);
 }
 
-void Marginset(App& app) {
-    Printer& printer = app.printer();
+void Marginset(Printer& printer, int marginMillimetres) {
     // 16-bit arithmetic as the margin has always been computed; margins whose offset leaves
     // that range are refused before anything prints, the bound only keeps a stray one sane.
-    const int millimetres = app.windows.zelv().txtleftmage->text().trimmed().toInt();
-    const int x = printer.currentX() + millimetres * kTwipsPerMillimetre;
+    const int x = printer.currentX() + marginMillimetres * kTwipsPerMillimetre;
     printer.setCurrentX(std::clamp(x, int{INT16_MIN}, int{INT16_MAX}));
 }

@@ -1,17 +1,13 @@
 #include "settings/settingsfile.h"
 
-#include <QComboBox>
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <optional>
 
 #include "document/textfile.h"
 #include "platform/programinfo.h"
-#include "state/app.h"
-#include "windows/main/frmzelv.h"
 
 namespace {
 
@@ -45,26 +41,6 @@ std::optional<QByteArray> readAll(const QString& path, ReadRefusal* refusal = nu
     std::optional<FileBytes> file = readRegularFile(path, kMaxSettingsBytes, nullptr, refusal);
     if (!file) return std::nullopt;
     return std::move(file->bytes);
-}
-
-// The text of a combo box set from a file: its list entry when one matches exactly, otherwise
-// the text alone, so the list never pretends a different entry is chosen.
-void setComboText(QComboBox* combo, const QString& text) {
-    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    combo->setEditText(text);
-}
-
-void applyToControls(const SettingsLines& lines, frmzelv& main) {
-    setComboText(main.cmbtype, lines.values[0]);
-    main.txtleftmage->setText(lines.values[1]);
-    setComboText(main.cmbpage, lines.values[2]);
-    const QString& font = lines.values[3];
-    if (font == kFontMincho)
-        main.optmin->setChecked(true);
-    else if (font == kFontGothic)
-        main.optgo->setChecked(true);
-    else
-        main.optizon->setChecked(true);
 }
 
 }  // namespace
@@ -144,8 +120,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
     return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly);
 }
 
-QString settingsFilePath(App& app) {
-    const ProgramInfo& info = app.programInfo();
+QString settingsFilePath(const ProgramInfo& info) {
     const QString beside = QDir(info.programDir()).filePath(kSettingsFileName);
     if (info.programDirWritable()) return beside;
     // A system-wide install: the user's own copy wins once there is one.
@@ -153,41 +128,22 @@ QString settingsFilePath(App& app) {
     return QFileInfo::exists(own) ? own : beside;
 }
 
-QString settingsWritePath(App& app) {
-    const ProgramInfo& info = app.programInfo();
-    if (info.programDirWritable())
-        return QDir(info.programDir()).filePath(kSettingsFileName);
+QString settingsWritePath(const ProgramInfo& info) {
+    if (info.programDirWritable()) return QDir(info.programDir()).filePath(kSettingsFileName);
     QDir().mkpath(info.userConfigDir());
     return QDir(info.userConfigDir()).filePath(kSettingsFileName);
 }
 
-QString fontChoiceOf(const frmzelv& main) {
-    if (main.optmin->isChecked()) return kFontMincho;
-    if (main.optgo->isChecked()) return kFontGothic;
-    return kFontPrinter;
-}
-
-void readSettingsFile(App& app) {
+SettingsLines loadSettings(const ProgramInfo& info) {
     ReadRefusal refusal = ReadRefusal::None;
-    std::optional<QByteArray> bytes = readAll(settingsFilePath(app), &refusal);
+    std::optional<QByteArray> bytes = readAll(settingsFilePath(info), &refusal);
     // Something that is not a settings file (a pipe, a device, a huge file) is left alone.
     const bool replaceable = refusal == ReadRefusal::Missing || refusal == ReadRefusal::Unreadable;
     if (!bytes && replaceable) {
-        const QString path = settingsWritePath(app);
+        const QString path = settingsWritePath(info);
         replaceFile(path, defaultSettingsBytes());
         bytes = readAll(path);
     }
     // A folder where the file can be neither read nor created: run on the defaults.
-    const SettingsLines lines = parseSettings(bytes ? *bytes : defaultSettingsBytes());
-    app.state.settingValues = lines.values;
-    app.state.settingComments = lines.comments;
-    applyToControls(lines, app.windows.zelv());
-}
-
-void writeSettingsFile(App& app) {
-    frmzelv& main = app.windows.zelv();
-    app.state.fontChoice = fontChoiceOf(main);
-    const QStringList values{main.cmbtype->currentText(), main.txtleftmage->text(),
-                             main.cmbpage->currentText(), app.state.fontChoice};
-    replaceFile(settingsWritePath(app), settingsBytes(app.state.settingComments, values));
+    return parseSettings(bytes ? *bytes : defaultSettingsBytes());
 }

@@ -1,18 +1,16 @@
 #pragma once
 
+#include <array>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <array>
 
-#include "state/sharedstate.h"
-
-class App;
-class frmzelv;
+class ProgramInfo;
 
 // Zelv.dat: comment lines begin with "#"; the other lines are values, in file order: paper
 // type, left margin, lines-per-page adjustment, font.
-inline constexpr int kSettingsEntries = SharedState::kSettingLines;
+inline constexpr int kSettingsEntries = 101;
 inline const QString kSettingsFileName = QStringLiteral("Zelv.dat");
 inline const QString kFontMincho = QStringLiteral("ＭＳ 明朝");
 inline const QString kFontGothic = QStringLiteral("ＭＳ ゴシック");
@@ -44,18 +42,11 @@ bool replaceFile(const QString& path, const QByteArray& bytes);
 
 // The Zelv.dat that is read: beside the program; for a program folder the user cannot write
 // (a system-wide install), the user's own ~/.config/Zelv/Zelv.dat once it exists.
-QString settingsFilePath(App& app);
+QString settingsFilePath(const ProgramInfo& info);
 // The Zelv.dat that is written: beside the program when its folder is writable (a portable
 // copy), otherwise in the user's configuration folder, so the settings can always be saved.
-QString settingsWritePath(App& app);
+QString settingsWritePath(const ProgramInfo& info);
 
-// The font choice as the settings file stores it, from the main window's options.
-QString fontChoiceOf(const frmzelv& main);
-
-// Reads Zelv.dat (writing the default file first when it cannot be opened) into settingValues,
-// settingComments and the main window's controls.
-void readSettingsFile(App& app);
-
-// Rewrites Zelv.dat: the comment lines, then cmbtype, txtleftmage, cmbpage and fontChoice
-// (worked out here and kept in state.fontChoice). Never reports an error.
-void writeSettingsFile(App& app);
+// The settings as read from Zelv.dat, the default file written first when it cannot be opened;
+// the defaults when no file can be read or created.
+SettingsLines loadSettings(const ProgramInfo& info);

@@ -5,7 +5,11 @@
 
 #include <QString>
 
+#include "document/geometry.h"
 #include "document/linestore.h"
+#include "settings/settingsfile.h"
+#include "state/findstate.h"
+#include "state/pagecursor.h"
 
 // The process-wide variables through which the windows talk. Every window reads and writes them
 // on the user-interface thread; a test builds a fresh one per run.
@@ -18,18 +22,13 @@ struct SharedState {
     std::int64_t linesPerPage = 0;
     std::int16_t leftMarginChars = 0;
     QString marginPad;
-    std::int64_t pageFirstLine = 0;
-    std::int64_t pageLastLine = 0;
-    std::int32_t currentPage = 0;
+    PageCursor page;
     std::int16_t loadTruncated = 0;
     QString loadedFile;
 
     // Print paths and the printer.
     QString fontChoice;
     QString printerFontName;
-    QString printerFontSize;
-    std::int16_t printerPaperSize = 0;
-    std::int16_t printerOrientation = 0;
     std::int16_t useCurrentPrinterSettings = 0;
     std::int16_t stopRequested = 0;
     QString savedMainCaption;
@@ -42,17 +41,13 @@ struct SharedState {
     std::int16_t previewContext = 0;
     std::int16_t wrapDisplay = 0;
 
-    // Find state.
-    QString findText;
-    std::int16_t findMatchCase = 0;
-    std::int32_t findLastPos = 0;
-    bool findIsFirst = false;
+    FindState find;
 
     // Appearance.
     QString formColor;
 
     // Settings-file lines as read at start-up.
-    static constexpr int kSettingLines = 101;
+    static constexpr int kSettingLines = kSettingsEntries;
     std::array<QString, kSettingLines> settingValues;
     std::array<QString, kSettingLines> settingComments;
 
@@ -68,3 +63,7 @@ struct SharedState {
     }
 };
 
+// The width: sets leftMarginChars and lineWidthBytes. False for a wrong paper type (nothing set).
+bool computeWidth(const PageSettings& settings, SharedState& state);
+// The lines per page: sets leftMarginChars and linesPerPage. False for a wrong paper type.
+bool computeLinesPerPage(const PageSettings& settings, SharedState& state);

@@ -1,6 +1,7 @@
+#include "document/geometry.h"
+
 #include <gtest/gtest.h>
 
-#include "document/geometry.h"
 #include "state/sharedstate.h"
 
 namespace {

@@ -1,10 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QFile>
-
 #include <QLabel>
 #include <QStringList>
 #include <QTextEdit>
@@ -12,9 +10,9 @@
 #include "../print/printfixture.h"
 #include "document/encoding.h"
 #include "document/linereader.h"
-#include "document/loading.h"
-#include "print/printjob.h"
+#include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/print/printjob.h"
 
 namespace {
 
@@ -27,11 +25,10 @@ QStringList japaneseLines() {
     const QString b = QStringLiteral("ｼｽﾃﾑ設定ﾌｧｲﾙ(config.ini)を開き、ﾊﾟｽを確認して下さい。");
     const QString c = QStringLiteral("Version 2.10 / build 1234: OK, 48 items, ｴﾗｰ 0件; ");
     QStringList lines;
-    lines << a + b + c + a + b                   // well over 200 characters
-          << QString()                           // an empty line
-          << c + c + c + c + c + c               // ASCII and half-width only
-          << b + a + QStringLiteral("、") + a + c + b + a
-          << QStringLiteral("短い行")
+    lines << a + b + c + a + b      // well over 200 characters
+          << QString()              // an empty line
+          << c + c + c + c + c + c  // ASCII and half-width only
+          << b + a + QStringLiteral("、") + a + c + b + a << QStringLiteral("短い行")
           << QStringLiteral("ｱ") + a + a + QStringLiteral("ｲ") + b + b + b + c;
     return lines;
 }
@@ -40,9 +37,12 @@ enum class Form { ShiftJis, Utf8, Utf8Bom };
 
 const char* formName(Form f) {
     switch (f) {
-        case Form::ShiftJis: return "Shift-JIS, CR LF";
-        case Form::Utf8: return "UTF-8, LF";
-        case Form::Utf8Bom: return "UTF-8 with BOM, CR LF";
+        case Form::ShiftJis:
+            return "Shift-JIS, CR LF";
+        case Form::Utf8:
+            return "UTF-8, LF";
+        case Form::Utf8Bom:
+            return "UTF-8 with BOM, CR LF";
     }
     return "";
 }
@@ -84,7 +84,7 @@ protected:
         frmpreview& p = t.app->windows.preview();
         QStringList out;
         out << p.view().text();
-        while (t.state().currentPage < pageCount(t.state().totalLines, t.state().linesPerPage)) {
+        while (t.state().page.number() < pageCount(t.state().totalLines, t.state().linesPerPage)) {
             p.cmdnext_Click();
             out << p.view().text();
         }
@@ -192,7 +192,8 @@ TEST_F(Utf8Twins, CharactersCodePage932CannotHoldCountTwo) {
 
 TEST_F(Utf8Twins, BadBytesAfterAMarkAreKeptAsOneCharacterEach) {
     // "ab", a bad byte, a three-byte sequence cut short, "あ", another bad byte, "cd".
-    const QByteArray body = QByteArray("ab\xFF\xE3\x81") + QStringLiteral("あ").toUtf8() + "\xC0" + "cd";
+    const QByteArray body =
+        QByteArray("ab\xFF\xE3\x81") + QStringLiteral("あ").toUtf8() + "\xC0" + "cd";
     const QString path = t.writeFile(QStringLiteral("bad.txt"), "\xEF\xBB\xBF" + body + "\n");
     t.state().lineWidthBytes = 4;
     ASSERT_TRUE(Loadlines(*t.app, path, false, false));
@@ -206,8 +207,8 @@ TEST_F(Utf8Twins, BadBytesAfterAMarkAreKeptAsOneCharacterEach) {
     }
     EXPECT_EQ(kept, body);
     const QString r(QChar(0xFFFD));
-    EXPECT_EQ(decoded, QStringLiteral("ab") + r + r + r + QStringLiteral("あ") + r +
-                           QStringLiteral("cd"));
+    EXPECT_EQ(decoded,
+              QStringLiteral("ab") + r + r + r + QStringLiteral("あ") + r + QStringLiteral("cd"));
     // Four one-wide pieces of bad bytes and letters, each piece four wide at most.
     EXPECT_EQ(storedLines(t.state()),
               (QStringList{QStringLiteral("ab") + r + r, r + QStringLiteral("あ") + r,
@@ -244,15 +245,15 @@ TEST(Utf8Detection, FilesAreReadInTheEncodingTheirBytesShow) {
         EXPECT_EQ(t.state().lineStore.encoding(), c.expected);
         EXPECT_EQ(t.state().lineStore.hasBom(), c.bom);
         const QByteArray body = c.bom ? c.bytes.mid(3) : c.bytes;
-        const QString text = c.expected == TextEncoding::Utf8 ? QString::fromUtf8(body)
-                                                              : cp932::decode(body);
+        const QString text =
+            c.expected == TextEncoding::Utf8 ? QString::fromUtf8(body) : cp932::decode(body);
         QString joined;
-        for (std::int64_t i = 0; i < t.state().totalLines; ++i)
-            joined += t.state().line(i);
+        for (std::int64_t i = 0; i < t.state().totalLines; ++i) joined += t.state().line(i);
         QString expected = text;
         expected.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        if (c.expected == TextEncoding::Utf8 || !c.bytes.startsWith(longUtf8))
+        if (c.expected == TextEncoding::Utf8 || !c.bytes.startsWith(longUtf8)) {
             EXPECT_EQ(joined, expected);
+        }
     }
 }
 

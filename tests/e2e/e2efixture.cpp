@@ -1,9 +1,14 @@
 #include "e2efixture.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,14 +17,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QWidget>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <thread>
 
+#include "app/app.h"
 #include "document/textfile.h"
-#include "state/app.h"
 #include "testapp.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
@@ -175,8 +175,8 @@ void E2ETest::SetUp() {
     // -displayfd: the server writes the display number it took to the descriptor.
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    std::vector<std::string> argv = {"Xvfb",         "-displayfd", "3",  "-screen",   "0",
-                                     screen_,        "-dpi",       "96", "-nolisten", "tcp"};
+    std::vector<std::string> argv = {"Xvfb",  "-displayfd", "3",  "-screen",   "0",
+                                     screen_, "-dpi",       "96", "-nolisten", "tcp"};
     std::vector<std::string> env = mergedEnvironment({});
     std::vector<char*> cargs = cStrings(argv);
     std::vector<char*> cenv = cStrings(env);

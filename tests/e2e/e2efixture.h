@@ -1,7 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include <QByteArray>
 #include <QPoint>
@@ -9,9 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <optional>
-#include <string>
-#include <vector>
 
 // The titles of the program's windows and boxes the tests wait for.
 namespace title {

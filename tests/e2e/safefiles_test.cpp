@@ -2,6 +2,7 @@
 // file keeps its owner, mode and links, a change on disk is asked about, what is not a regular
 // file is refused, and planted links beside the settings are never written through.
 
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
-#include <algorithm>
 
 #include "document/textfile.h"
 #include "e2efixture.h"

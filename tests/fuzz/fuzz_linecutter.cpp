@@ -4,13 +4,12 @@
 // ends inside a character, and the read always terminates. Input that is
 // UTF-8 (a byte-order mark, or valid UTF-8 with a multi-byte sequence) is cut by characters, its
 // mark dropped; anything else by Shift-JIS bytes.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "document/encoding.h"

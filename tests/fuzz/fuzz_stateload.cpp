@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <QStringList>
 
+#include "app/app.h"
+#include "app/storedstate.h"
 #include "common/benchapp.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bench::MemoryStore store;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                           static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq >= 0) store.values[line.left(eq)] = line.mid(eq + 1);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/cp932.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,9 +28,9 @@ TEST(Cp932, DecodesAndEncodesTheWindowsTable) {
 
 TEST(Cp932, BadBytesBecomeOneReplacementEach) {
     const QChar bad(0xFFFD);
-    EXPECT_EQ(cp932::decode(QByteArray("a\x82", 2)), QString("a") + bad);        // cut lead byte
+    EXPECT_EQ(cp932::decode(QByteArray("a\x82", 2)), QString("a") + bad);       // cut lead byte
     EXPECT_EQ(cp932::decode(QByteArray("\x82\x20z", 3)), QString(bad) + " z");  // bad trail
-    EXPECT_EQ(cp932::decode(QByteArray("a\0b", 3)), QString("a") + bad + "b");   // NUL
+    EXPECT_EQ(cp932::decode(QByteArray("a\0b", 3)), QString("a") + bad + "b");  // NUL
 }
 
 TEST(Cp932, EncodeReportsCharactersItCannotHold) {

@@ -1,5 +1,6 @@
 #include "platform/qt/qtdialogs.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <functional>
 
 namespace {
 
@@ -111,7 +111,9 @@ TEST_F(QtDialogsTest, EveryDialogStartsWithExactlyTheCallersName) {
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.mode, step.mode);
         EXPECT_EQ(seen.name, step.expectedName);
-        if (!step.initial.isEmpty()) EXPECT_EQ(seen.directory, dir.path());
+        if (!step.initial.isEmpty()) {
+            EXPECT_EQ(seen.directory, dir.path());
+        }
         if (step.answer.isEmpty())
             EXPECT_FALSE(chosen);
         else

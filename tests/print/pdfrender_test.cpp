@@ -1,12 +1,12 @@
 #include "platform/qt/pdfrender.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTemporaryDir>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "pdftools.h"
 

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 // Reads back what the printer backend wrote, with poppler's command-line tools.
 namespace pdftools {

@@ -8,12 +8,12 @@
 #include <QTemporaryDir>
 
 #include "document/geometry.h"
-#include "document/loading.h"
 #include "pdftools.h"
 #include "platform/qt/pdfrender.h"
 #include "platform/qt/qtprinter.h"
-#include "print/printjob.h"
 #include "printfixture.h"
+#include "windows/main/loading.h"
+#include "windows/print/printjob.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStringList>
-#include <ostream>
-#include <vector>
 
 #include "platform/cp932.h"
 #include "testapp.h"
@@ -30,7 +30,6 @@ struct PrintRun {
         m.setWindowTitle(QStringLiteral("ZELV"));
         m.captionBeforeProgress = QStringLiteral("ZELV");
         t.state().printerFontName = QStringLiteral("PrinterFont");
-        t.state().printerFontSize = QStringLiteral("10");
         t.printer.pageHeight = 1000000;
     }
 

@@ -20,30 +20,25 @@ TEST_F(PrintSetup, PapersetupAppliesThePaperTable) {
         SCOPED_TRACE(c.type);
         t.printer.paperSize_ = 9;
         t.printer.orientation_ = 1;
-        Papersetup(*t.app, QString::fromUtf8(c.type));
+        Papersetup(t.printer, QString::fromUtf8(c.type), false);
         EXPECT_EQ(t.printer.paperSize(), c.paper);
         EXPECT_EQ(t.printer.orientation(), c.orientation);
-        EXPECT_EQ(t.state().printerPaperSize, 9);
-        EXPECT_EQ(t.state().printerOrientation, 1);
     }
 }
 
 TEST_F(PrintSetup, PapersetupKeepsThePrintersOwnPaperWhenAsked) {
-    t.state().useCurrentPrinterSettings = 1;
     t.printer.paperSize_ = 13;
     t.printer.orientation_ = 2;
     t.printer.refusedPaper = {8};
-    Papersetup(*t.app, QStringLiteral("Ａ３縦"));
+    Papersetup(t.printer, QStringLiteral("Ａ３縦"), true);
     EXPECT_EQ(t.printer.paperSize(), 13);
     EXPECT_EQ(t.printer.orientation(), 2);
-    EXPECT_EQ(t.state().printerPaperSize, 13);
-    EXPECT_EQ(t.state().printerOrientation, 2);
 }
 
 TEST_F(PrintSetup, PapersetupPassesTheRefusalOn) {
     t.printer.refusedPaper = {12};
     try {
-        Papersetup(*t.app, QStringLiteral("Ｂ４縦"));
+        Papersetup(t.printer, QStringLiteral("Ｂ４縦"), false);
         FAIL() << "no failure";
     } catch (const PrintFailure& f) {
         EXPECT_EQ(f.number, 380);
@@ -70,7 +65,8 @@ TEST_F(PrintSetup, FontsetupStartsThePageAndSelectsTheFont) {
         m.chksmall->setChecked(c.small);
         fresh.printer.setCurrentX(900);
         fresh.printer.setCurrentY(4000);
-        Fontsetup(*fresh.app);
+        Fontsetup(fresh.printer, printSettings(m), fresh.state().printerFontName,
+                  QStringLiteral("a.txt"));
         EXPECT_EQ(fresh.printer.fontName(), QString::fromUtf8(c.font));
         EXPECT_EQ(fresh.printer.fontSize(), c.size);
         ASSERT_TRUE(fresh.printer.open());
@@ -86,7 +82,8 @@ TEST_F(PrintSetup, FontsetupStartsThePageAndSelectsTheFont) {
 
 TEST_F(PrintSetup, FontsetupWithoutAFontOptionDoesNothing) {
     TestApp fresh;
-    Fontsetup(*fresh.app);
+    Fontsetup(fresh.printer, printSettings(fresh.app->windows.zelv()),
+              QStringLiteral("PrinterFont"), QStringLiteral("a.txt"));
     EXPECT_FALSE(fresh.printer.open());
     EXPECT_EQ(fresh.printer.fontName(), QStringLiteral("Courier"));
 }
@@ -101,7 +98,7 @@ TEST_F(PrintSetup, MarginsetMovesBy57TwipsPerMillimetre) {
         SCOPED_TRACE(c.margin);
         main().txtleftmage->setText(QString::fromLatin1(c.margin));
         t.printer.setCurrentX(c.start);
-        Marginset(*t.app);
+        Marginset(t.printer, printSettings(main()).marginMillimetres);
         EXPECT_EQ(t.printer.currentX(), c.x);
     }
 }

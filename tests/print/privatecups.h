@@ -1,11 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
-#include <vector>
 
 // A CUPS scheduler of the test's own: its own configuration, spool and log folders in a
 // temporary directory, listening only on a domain socket there (no TCP port), started with

@@ -1,17 +1,18 @@
+#include <thread>
+
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
 #include <QThread>
-#include <thread>
 
+#include "app/storedstate.h"
 #include "pdftools.h"
 #include "platform/qt/qtprinter.h"
-#include "print/frmstop.h"
-#include "print/printjob.h"
 #include "print/printsetup.h"
 #include "printfixture.h"
 #include "privatecups.h"
-#include "settings/storedstate.h"
+#include "windows/print/frmstop.h"
+#include "windows/print/printjob.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include <sys/stat.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "pdftools.h"
 #include "platform/qt/qtprinter.h"
-#include "print/printjob.h"
-#include "print/textblock.h"
 #include "printfixture.h"
+#include "windows/print/printjob.h"
+#include "windows/print/textblock.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Files the editor cannot lay out in reasonable time (one huge line, millions of lines) are
 // refused with a message before anything changes; what it accepts it shows.
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <chrono>
 
 #include "faultkit.h"
 #include "windows/editor/editorfixture.h"

@@ -4,23 +4,22 @@
 // unprivileged user, a small file system of the test's own, a watchdog against hangs and the
 // process's resident memory.
 
-#include <linux/capability.h>
-#include <sys/mount.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <linux/capability.h>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <sys/mount.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -58,8 +57,8 @@ public:
         if (::syscall(SYS_capget, &header_, saved_) != 0) return;
         __user_cap_data_struct reduced[2];
         std::memcpy(reduced, saved_, sizeof reduced);
-        const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) |
-                              (1u << CAP_FOWNER);
+        const unsigned mask =
+            (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
         if ((reduced[0].effective & mask) == 0) return;
         reduced[0].effective &= ~mask;
         active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
@@ -86,8 +85,10 @@ public:
     ScopedTmpfs(const QString& folder, const char* size) : folder_(folder) {
         QDir().mkpath(folder_);
         options_ = std::string("size=") + size + ",mode=0755";
-        if (::mount("tmpfs", native().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options_.c_str()) != 0)
-            why_ = QStringLiteral("mount -t tmpfs failed: ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (::mount("tmpfs", native().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options_.c_str()) !=
+            0)
+            why_ = QStringLiteral("mount -t tmpfs failed: ") +
+                   QString::fromLocal8Bit(std::strerror(errno));
         else
             mounted_ = true;
     }
@@ -104,8 +105,8 @@ public:
 
     // Makes the whole file system read-only (for every thread and every process).
     bool makeReadOnly() {
-        return ::mount(nullptr, native().c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                       options_.c_str()) == 0;
+        return ::mount(nullptr, native().c_str(), nullptr,
+                       MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, options_.c_str()) == 0;
     }
 
 private:

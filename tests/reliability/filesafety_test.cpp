@@ -2,6 +2,8 @@
 // attributes, links) and are never anything but regular files; names the user gives that are
 // not regular files are refused at once, without blocking and without reading them.
 
+#include <chrono>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <chrono>
-#include <functional>
 
 #include "document/textfile.h"
 #include "faultkit.h"
@@ -21,6 +21,7 @@
 #include "settings/settingsfile.h"
 #include "windows/editor/editorfixture.h"
 #include "windows/help/helpfile.h"
+#include "windows/main/mainsettings.h"
 
 using namespace std::chrono_literals;
 
@@ -86,7 +87,7 @@ TEST_F(FileSafety, ASaveKeepsOwnerModeLinksAndAttributes) {
         {"owned by nobody, mode 640",
          [&] {
              const QString p = file("nobody.txt");
-             ::chown(native(p).constData(), kNobody, kNobody);
+             EXPECT_EQ(::chown(native(p).constData(), kNobody, kNobody), 0);
              ::chmod(native(p).constData(), 0640);
              return p;
          },
@@ -99,7 +100,7 @@ TEST_F(FileSafety, ASaveKeepsOwnerModeLinksAndAttributes) {
         {"set-group and set-user bits",
          [&] {
              const QString p = file("setid.txt");
-             ::chown(native(p).constData(), 0, kNobody);
+             EXPECT_EQ(::chown(native(p).constData(), 0, kNobody), 0);
              ::chmod(native(p).constData(), 06755);
              return p;
          },
@@ -110,7 +111,8 @@ TEST_F(FileSafety, ASaveKeepsOwnerModeLinksAndAttributes) {
         {"hard link: both names see the new text",
          [&] {
              const QString p = file("linked.txt");
-             ::link(native(p).constData(), native(t.path("other-name.txt")).constData());
+             EXPECT_EQ(::link(native(p).constData(), native(t.path("other-name.txt")).constData()),
+                       0);
              return p;
          },
          [&](const QString& p) {
@@ -121,7 +123,7 @@ TEST_F(FileSafety, ASaveKeepsOwnerModeLinksAndAttributes) {
         {"symbolic link stays a link to its target",
          [&] {
              file("target.txt");
-             ::symlink("target.txt", native(t.path("link.txt")).constData());
+             EXPECT_EQ(::symlink("target.txt", native(t.path("link.txt")).constData()), 0);
              return t.path("link.txt");
          },
          [&](const QString& p) {
@@ -214,21 +216,21 @@ TEST_F(FileSafety, NothingButARegularFileIsEverReplaced) {
         {"link to a character device",
          [&] {
              ::mknod(native(t.path("null")).constData(), S_IFCHR | 0666, makedev(1, 3));
-             ::symlink("null", native(t.path("to-null")).constData());
+             EXPECT_EQ(::symlink("null", native(t.path("to-null")).constData()), 0);
              return t.path("to-null");
          },
          LinkRule::OwnedOnly},
         {"dangling link",
          [&] {
-             ::symlink("nowhere/made.txt", native(t.path("dangling")).constData());
+             EXPECT_EQ(::symlink("nowhere/made.txt", native(t.path("dangling")).constData()), 0);
              return t.path("dangling");
          },
          LinkRule::Follow},
         {"settings link to another user's file",
          [&] {
              const QString p = file("theirs.txt");
-             ::chown(native(p).constData(), kNobody, kNobody);
-             ::symlink("theirs.txt", native(t.path("to-theirs")).constData());
+             EXPECT_EQ(::chown(native(p).constData(), kNobody, kNobody), 0);
+             EXPECT_EQ(::symlink("theirs.txt", native(t.path("to-theirs")).constData()), 0);
              return t.path("to-theirs");
          },
          LinkRule::OwnedOnly},
@@ -258,7 +260,7 @@ protected:
         std::vector<std::pair<const char*, QString>> list{{"FIFO", t.path("fifo")}};
         if (::mknod(native(t.path("zero")).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0) {
             list.push_back({"endless device", t.path("zero")});
-            ::symlink("zero", native(t.path("link-to-zero")).constData());
+            EXPECT_EQ(::symlink("zero", native(t.path("link-to-zero")).constData()), 0);
             list.push_back({"link to the endless device", t.path("link-to-zero")});
         }
         return list;
@@ -371,7 +373,7 @@ TEST_F(NotRegularInput, TheUserStoreNeitherReadsNorReplacesWhatIsNotItsFile) {
     // The user's own file through a link is used.
     t.writeFile("mine.ini", "");
     QFile::remove(ini);
-    ::symlink(native(t.path("mine.ini")).constData(), native(ini).constData());
+    EXPECT_EQ(::symlink(native(t.path("mine.ini")).constData(), native(ini).constData()), 0);
     {
         QtUserStore store;
         store.set("Zelv", "Recent Files", "File1", "/home/u/b.txt");

@@ -3,13 +3,11 @@
 // (pages, time, resident memory) for the record. Not run under AddressSanitizer, whose
 // shadow memory and speed are not the program's.
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -20,16 +18,16 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#include "document/loading.h"
 #include "faultkit.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
 #include "print/pdftools.h"
-#include "print/printjob.h"
 #include "print/privatecups.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/print/printjob.h"
 
 namespace {
 
@@ -37,7 +35,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSanitizedSkip =
     "load figures are not meaningful under AddressSanitizer (shadow memory, slower code)";
-
 
 // A 1 GiB file of short Shift-JIS lines, written into a temporary folder and removed after.
 class GigabyteFile : public testing::Test {
@@ -50,7 +47,8 @@ protected:
         if (faultkit::sanitized()) GTEST_SKIP() << kSanitizedSkip;
         QByteArray block;
         block.reserve(kBlockLines * kLineBytes);
-        const QByteArray text = cp932::encode(QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"));
+        const QByteArray text = cp932::encode(
+            QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"));
         for (int i = 0; i < kBlockLines; ++i) {
             QByteArray line = QByteArray::number(i).rightJustified(8, '0') + ' ' + text;
             line = line.leftJustified(kLineBytes - 2, '.');
@@ -111,13 +109,18 @@ TEST_F(GigabyteFile, FirstLinesThenAllWithinTheMemoryRatio) {
         ASSERT_GE(t.state().lineWidthBytes, kLineBytes - 2);
         EXPECT_EQ(t.state().totalLines, step.lines);
         const std::string_view last = t.state().lineStore.bytes(step.lines - 1);
-        EXPECT_EQ(last.substr(0, 8), QByteArray::number((step.lines - 1) % kBlockLines).rightJustified(8, '0').toStdString());
-        std::printf("1 GB load, %s: %lld bytes, %lld lines in %lld ms; VmRSS %ld kB before, "
-                    "peak %ld kB (growth %ld kB, limit %.0f kB)\n",
-                    step.name, static_cast<long long>(size), static_cast<long long>(t.state().totalLines),
-                    static_cast<long long>(ms), before, peak, peak - before, limitKb);
+        EXPECT_EQ(last.substr(0, 8), QByteArray::number((step.lines - 1) % kBlockLines)
+                                         .rightJustified(8, '0')
+                                         .toStdString());
+        std::printf(
+            "1 GB load, %s: %lld bytes, %lld lines in %lld ms; VmRSS %ld kB before, "
+            "peak %ld kB (growth %ld kB, limit %.0f kB)\n",
+            step.name, static_cast<long long>(size), static_cast<long long>(t.state().totalLines),
+            static_cast<long long>(ms), before, peak, peak - before, limitKb);
         EXPECT_LT(peak - before, limitKb);
-        if (step.lines == 50001) EXPECT_LT(peak - before, 64 * 1024) << "the first lines took more than 64 MB";
+        if (step.lines == 50001) {
+            EXPECT_LT(peak - before, 64 * 1024) << "the first lines took more than 64 MB";
+        }
         t.app->windows.preview().hide();
     }
     // The store is given back when the next file is chosen and read.

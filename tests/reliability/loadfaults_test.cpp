@@ -1,12 +1,10 @@
 // The file a command is about to read goes bad, and files that are bad from the start, through
 // the preview and print commands as the user runs them.
 
+#include <functional>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
 
 #include <QComboBox>
 #include <QDir>
@@ -15,10 +13,10 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "document/loading.h"
 #include "faultkit.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
 
 namespace {
@@ -40,7 +38,6 @@ protected:
         main.cmbpage->setCurrentText(QStringLiteral("0"));
         main.optgo->setChecked(true);
         t.state().printerFontName = QStringLiteral("PrinterFont");
-        t.state().printerFontSize = QStringLiteral("10");
     }
 
     // The user's file choice through "ﾃｷｽﾄ選択".
@@ -51,8 +48,8 @@ protected:
     }
 
     void run(LoadCommand command) {
-        faultkit::Watchdog dog(30s, command == LoadCommand::Preview ? "the preview command"
-                                                                     : "the print command");
+        faultkit::Watchdog dog(
+            30s, command == LoadCommand::Preview ? "the preview command" : "the print command");
         if (command == LoadCommand::Preview)
             main.cmdpreview_Click();
         else
@@ -116,20 +113,22 @@ TEST_F(CommandRun, ChosenFileGoesBadBeforeTheLoad) {
     for (LoadCommand command : {LoadCommand::Preview, LoadCommand::Print}) {
         for (bool whileAsking : {false, true}) {
             for (const Fault& f : kFaults) {
-                SCOPED_TRACE(std::string(command == LoadCommand::Preview ? "preview, " : "print, ") +
-                             (whileAsking ? "during the question, " : "before the command, ") +
-                             f.name);
+                SCOPED_TRACE(
+                    std::string(command == LoadCommand::Preview ? "preview, " : "print, ") +
+                    (whileAsking ? "during the question, " : "before the command, ") + f.name);
                 const QString path = t.writeFile(QStringLiteral("chosen.txt"), bigText());
                 choose(path);
                 t.dialogs.shown.clear();
                 t.printer.documents.clear();
                 faultkit::NoPermissionOverride asUser;
-                if (f.needsPermissions && !asUser.holds()) GTEST_SKIP() << "cannot give up root's file rights";
+                if (f.needsPermissions && !asUser.holds())
+                    GTEST_SKIP() << "cannot give up root's file rights";
                 if (whileAsking) {
                     t.dialogs.onMessage = [&](const FakeDialogs::Shown& s) {
                         if (s.title == kBigPreviewTitle || s.title == kBigPrintTitle) f.apply(path);
                     };
-                    t.dialogs.answer(command == LoadCommand::Preview ? MsgResult::No : MsgResult::Ok);
+                    t.dialogs.answer(command == LoadCommand::Preview ? MsgResult::No
+                                                                     : MsgResult::Ok);
                 } else {
                     f.apply(path);
                 }
@@ -204,7 +203,8 @@ TEST_F(CommandRun, FiftyMegabyteLineWithoutALineEnd) {
         const int width = t.state().lineWidthBytes;
         ASSERT_GT(width, 2);
         // Pieces of width - 1 bytes (odd widths) or width bytes after the first.
-        expectKeptWhole(t.state(), file, [](std::int64_t at) { return at == 0 || (at - 1) % 2 == 0; });
+        expectKeptWhole(t.state(), file,
+                        [](std::int64_t at) { return at == 0 || (at - 1) % 2 == 0; });
         const std::int64_t even = width - width % 2;
         EXPECT_EQ(t.state().totalLines, 1 + (file.size() - (width - 1) + even - 1) / even);
         t.app->windows.preview().hide();
@@ -218,7 +218,8 @@ TEST_F(CommandRun, FiveMillionEmptyLines) {
     } ends[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}};
     for (const auto& e : ends) {
         SCOPED_TRACE(e.name);
-        const QString path = t.writeFile(QStringLiteral("empty-lines.txt"), QByteArray(e.end).repeated(5000000));
+        const QString path =
+            t.writeFile(QStringLiteral("empty-lines.txt"), QByteArray(e.end).repeated(5000000));
         for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
             choose(path);
             t.dialogs.shown.clear();

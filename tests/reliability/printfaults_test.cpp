@@ -3,9 +3,8 @@
 // folder cannot be written. The user sees the print-error rule's message or the job completes
 // as designed; no page is lost or doubled, and no cut-off output passes for a printed run.
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include <QComboBox>
@@ -20,10 +19,10 @@
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
 #include "print/pdftools.h"
-#include "print/printjob.h"
 #include "print/privatecups.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+#include "windows/print/printjob.h"
 
 namespace {
 
@@ -64,7 +63,9 @@ public:
         app->state.printerFontName = printer.fontName();
     }
 
-    static QString marker(int page) { return QStringLiteral("page %1").arg(page, 4, 10, QLatin1Char('0')); }
+    static QString marker(int page) {
+        return QStringLiteral("page %1").arg(page, 4, 10, QLatin1Char('0'));
+    }
 
     void fill(int pages) {
         SharedState& s = app->state;
@@ -122,7 +123,8 @@ class QueueFaults : public testing::Test {
 protected:
     void SetUp() override {
         if (!cups.unavailable().isEmpty()) GTEST_SKIP() << cups.unavailable().toStdString();
-        ASSERT_TRUE(cups.addQueue(kQueue, {"A4", "A3", "B4", "B5"}, true)) << cups.unavailable().toStdString();
+        ASSERT_TRUE(cups.addQueue(kQueue, {"A4", "A3", "B4", "B5"}, true))
+            << cups.unavailable().toStdString();
     }
     PrivateCups cups;
 };
@@ -136,7 +138,9 @@ TEST_F(QueueFaults, StoppedQueueHoldsTheJobUntilItIsStartedAgain) {
     RealPrinterRun run(*printer);
     run.fill(kPages);
     run.t.eventPump.onPump = [&](int page) {
-        if (page == kFaultPage) ASSERT_EQ(runTool(QStringLiteral("cupsdisable"), {kQueue}), 0);
+        if (page == kFaultPage) {
+            ASSERT_EQ(runTool(QStringLiteral("cupsdisable"), {kQueue}), 0);
+        }
     };
     run.print();
     EXPECT_TRUE(run.t.dialogs.shown.empty());
@@ -165,8 +169,11 @@ TEST_F(QueueFaults, RejectingOrDeletedQueueMidRun) {
     const Case cases[] = {
         {"rejecting", QStringLiteral("cupsreject"), {kQueue}, kFaultPage, false},
         {"deleted", QStringLiteral("lpadmin"), {QStringLiteral("-x"), kQueue}, kFaultPage, true},
-        {"deleted at the last page", QStringLiteral("lpadmin"), {QStringLiteral("-x"), kQueue},
-         kPages, true},
+        {"deleted at the last page",
+         QStringLiteral("lpadmin"),
+         {QStringLiteral("-x"), kQueue},
+         kPages,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +201,8 @@ TEST_F(QueueFaults, RejectingOrDeletedQueueMidRun) {
             continue;
         }
         ASSERT_EQ(errors.size(), 1u) << cups.diagnostics().toStdString();
-        EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1001zelv") + kErrorEnd + QLatin1Char('\r')))
+        EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1001zelv") + kErrorEnd +
+                                         QLatin1Char('\r')))
             << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(kQueue));
         EXPECT_TRUE(run.app->ended());
@@ -219,20 +227,19 @@ TEST(PdfFolderFaults, FolderThatCannotBeWrittenEndsWithTheErrorMessage) {
     };
     std::vector<Case> cases{
         {"a path through a regular file", plain + QStringLiteral("/out"), nullptr},
-        {"the folder replaced by a file during the job", dir.filePath(QStringLiteral("out")), [&] {
+        {"the folder replaced by a file during the job", dir.filePath(QStringLiteral("out")),
+         [&] {
              QDir(dir.filePath(QStringLiteral("out"))).removeRecursively();
              QFile f(dir.filePath(QStringLiteral("out")));
              f.open(QIODevice::WriteOnly);
          }},
     };
-    if (ro.unavailable().isEmpty())
-    {
+    if (ro.unavailable().isEmpty()) {
         // Made read-only before the run: during it the run's open file keeps the file system
         // from being remounted, and the run completes.
         EXPECT_TRUE(ro.makeReadOnly());
         cases.push_back({"a read-only file system", ro.path(), nullptr});
-    }
-    else
+    } else
         ADD_FAILURE() << ro.unavailable().toStdString();
 
     for (const Case& c : cases) {
@@ -251,12 +258,14 @@ TEST(PdfFolderFaults, FolderThatCannotBeWrittenEndsWithTheErrorMessage) {
         run.print();
         const std::vector<QString> errors = run.errorMessages();
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1002zelv") + kErrorEnd + QLatin1Char('\r')))
+        EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1002zelv") + kErrorEnd +
+                                         QLatin1Char('\r')))
             << errors[0].toStdString();
         EXPECT_TRUE(run.app->ended());
         // No PDF passes for the run: at most the empty file that held its name on a file
         // system that could no longer remove it.
-        for (const QString& pdf : pdftools::pdfsIn(c.folder)) EXPECT_EQ(QFileInfo(pdf).size(), 0) << pdf.toStdString();
+        for (const QString& pdf : pdftools::pdfsIn(c.folder))
+            EXPECT_EQ(QFileInfo(pdf).size(), 0) << pdf.toStdString();
     }
     EXPECT_EQ(TestApp::readFile(plain), QByteArray("a file, not a folder"));
 }
@@ -277,7 +286,8 @@ TEST(PdfFolderFaults, FullDiskIsReportedAndLeavesNoCutOffFile) {
     run.print();
     const std::vector<QString> errors = run.errorMessages();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1002zelv") + kErrorEnd + QLatin1Char('\r')))
+    EXPECT_TRUE(errors[0].startsWith(kErrorPrefix + QStringLiteral(" 1002zelv") + kErrorEnd +
+                                     QLatin1Char('\r')))
         << errors[0].toStdString();
     EXPECT_TRUE(run.app->ended());
     // Neither the run's file nor its hidden part stays behind.

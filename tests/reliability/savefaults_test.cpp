@@ -1,10 +1,9 @@
 // The editor's save onto a file system that is full and into folders that cannot be written:
 // the user is told, the old file stays as it was and the editor keeps its text.
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +17,8 @@ const QString kFailed = QStringLiteral("に保存できませんでした。");
 const QByteArray kOld = "old content\r\n";
 
 QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 class SaveFaults : public EditorFixture {
@@ -26,7 +26,8 @@ protected:
     // A typed text larger than the small file system (about 200 kB in Shift-JIS).
     static QString bigText() {
         QString text;
-        for (int i = 0; i < 4000; ++i) text += QStringLiteral("保存できない行 %1 abcdefghijklmnopqrstuvwxyz\r\n").arg(i);
+        for (int i = 0; i < 4000; ++i)
+            text += QStringLiteral("保存できない行 %1 abcdefghijklmnopqrstuvwxyz\r\n").arg(i);
         return text;
     }
 
@@ -40,7 +41,8 @@ protected:
         t.dialogs.answer(MsgResult::Ok);  // the overwrite question
         editor().cmdsave_Click();
         ASSERT_FALSE(t.dialogs.shown.empty());
-        EXPECT_TRUE(t.dialogs.last().text.startsWith(target + kFailed)) << t.dialogs.last().text.toStdString();
+        EXPECT_TRUE(t.dialogs.last().text.startsWith(target + kFailed))
+            << t.dialogs.last().text.toStdString();
         EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::Ok);
         EXPECT_EQ(TestApp::readFile(target), kOld);
         EXPECT_EQ(entries(folder), before);  // no temporary file left behind

@@ -2,10 +2,8 @@
 // holds garbage, and over a per-user store file that is unreadable or corrupt.
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <random>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -16,24 +14,26 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "app/storedstate.h"
 #include "document/textfile.h"
 #include "faultkit.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtuserstore.h"
 #include "settings/settingsfile.h"
-#include "settings/storedstate.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/mainsettings.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kOwnSettings = TestApp::sjis(
-    QStringLiteral("# own comment\r\nＢ５横\r\n15\r\n+2\r\nＭＳ 明朝\r\n"));
+const QByteArray kOwnSettings =
+    TestApp::sjis(QStringLiteral("# own comment\r\nＢ５横\r\n15\r\n+2\r\nＭＳ 明朝\r\n"));
 
 QStringList folderEntries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 class SettingsFaults : public testing::Test {
@@ -53,7 +53,8 @@ protected:
         main().optgo->setChecked(true);
     }
 
-    void expectValues(const char* paper, const char* margin, const char* adjust, QRadioButton* font) {
+    void expectValues(const char* paper, const char* margin, const char* adjust,
+                      QRadioButton* font) {
         EXPECT_EQ(main().cmbtype->currentText(), QString::fromUtf8(paper));
         EXPECT_EQ(main().txtleftmage->text(), QString::fromUtf8(margin));
         EXPECT_EQ(main().cmbpage->currentText(), QString::fromUtf8(adjust));
@@ -121,7 +122,8 @@ TEST_F(SettingsFaults, FullFileSystemKeepsTheOldFile) {
     changeControls();
     writeSettingsFile(*t.app);
     EXPECT_EQ(TestApp::readFile(file), kOwnSettings);
-    EXPECT_EQ(folderEntries(small.path()), (QStringList{kSettingsFileName, QStringLiteral("filler")}));
+    EXPECT_EQ(folderEntries(small.path()),
+              (QStringList{kSettingsFileName, QStringLiteral("filler")}));
     EXPECT_TRUE(t.dialogs.shown.empty());
 }
 
@@ -151,7 +153,8 @@ TEST_F(SettingsFaults, FolderWhereNothingCanBeCreatedStartsOnTheDefaults) {
         EXPECT_EQ(m.txtleftmage->text(), QStringLiteral("10"));
         EXPECT_EQ(m.cmbpage->currentText(), QStringLiteral("0"));
         EXPECT_TRUE(m.optgo->isChecked());
-        EXPECT_EQ(run.state().settingComments[0], QStringLiteral("################################################"));
+        EXPECT_EQ(run.state().settingComments[0],
+                  QStringLiteral("################################################"));
         writeSettingsFile(*run.app);
         EXPECT_FALSE(QFileInfo::exists(QDir(c.dir).filePath(kSettingsFileName)));
         EXPECT_TRUE(run.dialogs.shown.empty());
@@ -188,7 +191,8 @@ RawLines rawLines(const QByteArray& bytes) {
         if (i == bytes.size() && start == i) break;
         const QByteArray line = bytes.mid(start, i - start);
         (line.startsWith('#') ? lines.comments : lines.values) << line;
-        if (i < bytes.size() && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        if (i < bytes.size() && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
         start = i + 1;
     }
     return lines;
@@ -212,14 +216,17 @@ TEST_F(SettingsFaults, ThreeMegabytesOfGarbage) {
     EXPECT_TRUE(main().optizon->isChecked());
     EXPECT_EQ(TestApp::readFile(file), garbage);  // start-up reads; it does not rewrite
     for (const QString& comment : t.state().settingComments)
-        if (!comment.isEmpty()) EXPECT_TRUE(comment.startsWith(QLatin1Char('#')));
+        if (!comment.isEmpty()) {
+            EXPECT_TRUE(comment.startsWith(QLatin1Char('#')));
+        }
 
     // The rewrite keeps at most the 101 comment lines it read, byte for byte, then four values.
     changeControls();
     writeSettingsFile(*t.app);
     const QByteArray written = TestApp::readFile(file);
     EXPECT_LT(written.size(), garbage.size());
-    EXPECT_TRUE(written.endsWith(TestApp::sjis(QStringLiteral("Ａ３横\r\n20\r\n0\r\nＭＳ ゴシック\r\n"))));
+    EXPECT_TRUE(
+        written.endsWith(TestApp::sjis(QStringLiteral("Ａ３横\r\n20\r\n0\r\nＭＳ ゴシック\r\n"))));
     EXPECT_TRUE(written.startsWith(lines.comments.front() + "\r\n"));
 }
 
@@ -268,7 +275,8 @@ TEST_F(UserStoreFaults, CorruptStoreFiles) {
     } cases[] = {
         {"random bytes", noise, 0},
         {"values that are not what they should be",
-         "[Recent Files]\nRecentFile1=/docs/a.txt\nRecentFile2=\nRecentFile3=@Invalid(\nzelvTop=abc\n"
+         "[Recent "
+         "Files]\nRecentFile1=/docs/a.txt\nRecentFile2=\nRecentFile3=@Invalid(\nzelvTop=abc\n"
          "zelvLeft=1e308\npreTop=-99999999999\npreLeft=nan\n=empty key\nFormColor=\xff\xfe\n"
          "[Recent Files\nRecentFile4\n",
          2},
@@ -282,7 +290,8 @@ TEST_F(UserStoreFaults, CorruptStoreFiles) {
             f.write(c.bytes);
         }
         TestApp run;
-        App app(Services{run.dialogs, run.printer, run.clipboard, store, run.programInfo, run.eventPump});
+        App app(Services{run.dialogs, run.printer, run.clipboard, store, run.programInfo,
+                         run.eventPump});
         startUp(app);
         frmzelv& m = app.windows.zelv();
         EXPECT_TRUE(m.isVisible());
@@ -290,13 +299,15 @@ TEST_F(UserStoreFaults, CorruptStoreFiles) {
         EXPECT_TRUE(run.dialogs.shown.empty());
         // The next save writes a store that reads back.
         Statesave(app, QStringLiteral("/docs/new.txt"));
-        EXPECT_EQ(store.get(kStoreApp, kStoreSection, QStringLiteral("RecentFile1")), QStringLiteral("/docs/new.txt"));
+        EXPECT_EQ(store.get(kStoreApp, kStoreSection, QStringLiteral("RecentFile1")),
+                  QStringLiteral("/docs/new.txt"));
         QFile::remove(storeFile());
     }
 }
 
 TEST_F(UserStoreFaults, UnreadableStoreFile) {
-    const QByteArray stored = "[Recent Files]\nRecentFile1=/docs/a.txt\nzelvTop=1500\nzelvLeft=1500\n";
+    const QByteArray stored =
+        "[Recent Files]\nRecentFile1=/docs/a.txt\nzelvTop=1500\nzelvLeft=1500\n";
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -320,7 +331,8 @@ TEST_F(UserStoreFaults, UnreadableStoreFile) {
         if (c.needsPermissions && !asUser.holds()) continue;
         c.make();
         TestApp run;
-        App app(Services{run.dialogs, run.printer, run.clipboard, store, run.programInfo, run.eventPump});
+        App app(Services{run.dialogs, run.printer, run.clipboard, store, run.programInfo,
+                         run.eventPump});
         startUp(app);
         frmzelv& m = app.windows.zelv();
         EXPECT_TRUE(m.isVisible());

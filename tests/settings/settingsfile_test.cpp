@@ -15,6 +15,7 @@
 #include "platform/cp932.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/mainsettings.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ bool rewriteAs(const QString& folder, const QString& file, const QByteArray& byt
     if (::geteuid() != 0) return replaceFile(file, bytes);
     const uid_t nobody = 65534;
     ::chmod(QFileInfo(folder).absolutePath().toLocal8Bit().constData(), 0755);
-    ::chown(file.toLocal8Bit().constData(), nobody, nobody);
+    EXPECT_EQ(::chown(file.toLocal8Bit().constData(), nobody, nobody), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);

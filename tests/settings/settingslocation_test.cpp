@@ -7,6 +7,7 @@
 #include "settings/settingsfile.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/mainsettings.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ TEST(SettingsLocation, SystemWideInstallSavesInTheUsersFolder) {
     t.programInfo.dirWritable = false;
     // The folder holds the installed default with another paper type.
     QByteArray beside = defaultSettingsBytes();
-    beside.replace(TestApp::sjis(QStringLiteral("Ａ４縦")), TestApp::sjis(QStringLiteral("Ｂ５横")));
+    beside.replace(TestApp::sjis(QStringLiteral("Ａ４縦")),
+                   TestApp::sjis(QStringLiteral("Ｂ５横")));
     t.writeFile("Zelv.dat", beside);
 
     readSettingsFile(*t.app);

@@ -4,24 +4,24 @@
 // Everywhere to a second scheduler on 127.0.0.1. Each arrives as one job named after the file,
 // every page present and in order. Labelled "slow" in ctest.
 
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <chrono>
-#include <cstdio>
-#include <thread>
 
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
 #include "print/pdftools.h"
-#include "print/printjob.h"
 #include "print/privatecups.h"
 #include "reliability/faultkit.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
+#include "windows/print/printjob.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ MsgResult FakeDialogs::message(const QString& text, MsgButtons buttons, MsgIcon 
         return r;
     }
     return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgResult::Yes
-                                                                                 : MsgResult::Ok;
+                                                                                : MsgResult::Ok;
 }
 
 std::optional<QString> FakeDialogs::saveFile(const QString& title, const QString& filter,
@@ -27,7 +27,8 @@ std::optional<QString> FakeDialogs::openFile(const QString& title, const QString
 
 std::optional<QString> FakeDialogs::nextFile() {
     if (files.empty()) return std::nullopt;
-    auto f = files.front();
+    std::optional<QString> f;
+    f.swap(files.front());
     files.pop_front();
     return f;
 }

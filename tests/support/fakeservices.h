@@ -42,7 +42,9 @@ public:
     }
     // The value under application "Zelv", section "Recent Files".
     QString zelv(const QString& key) const { return get("Zelv", "Recent Files", key); }
-    void setZelv(const QString& key, const QString& v) { values[{"Zelv", "Recent Files", key}] = v; }
+    void setZelv(const QString& key, const QString& v) {
+        values[{"Zelv", "Recent Files", key}] = v;
+    }
 
     std::map<std::tuple<QString, QString, QString>, QString> values;
     int writes = 0;

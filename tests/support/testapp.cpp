@@ -1,7 +1,6 @@
 #include "testapp.h"
 
 #include <QFile>
-
 #include <QTextEdit>
 
 #include "platform/cp932.h"

@@ -6,10 +6,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "app/app.h"
 #include "fakedialogs.h"
 #include "fakeservices.h"
 #include "recordingprinter.h"
-#include "state/app.h"
 
 class frmedit;
 

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,24 +69,24 @@ TEST_F(ShortcutTest, PreviewKeysRunTheButtonsCommands) {
     } steps[] = {
         {"PgDn: the next page", Qt::Key_PageDown, Qt::NoModifier,
          [&] {
-             EXPECT_EQ(s().currentPage, 2);
+             EXPECT_EQ(s().page.number(), 2);
              EXPECT_EQ(preview().lblnowpage->text(), " 2");
          }},
-        {"PgDn again", Qt::Key_PageDown, Qt::NoModifier, [&] { EXPECT_EQ(s().currentPage, 3); }},
+        {"PgDn again", Qt::Key_PageDown, Qt::NoModifier, [&] { EXPECT_EQ(s().page.number(), 3); }},
         {"PgUp: the page before", Qt::Key_PageUp, Qt::NoModifier,
          [&] {
-             EXPECT_EQ(s().currentPage, 2);
-             EXPECT_EQ(s().pageFirstLine, 66);
+             EXPECT_EQ(s().page.number(), 2);
+             EXPECT_EQ(s().page.firstLine(), 66);
          }},
         {"Ctrl+End: the last page", Qt::Key_End, Qt::ControlModifier,
          [&] {
-             EXPECT_EQ(s().currentPage, 4);
-             EXPECT_EQ(s().pageFirstLine, 198);
+             EXPECT_EQ(s().page.number(), 4);
+             EXPECT_EQ(s().page.firstLine(), 198);
          }},
         {"Ctrl+Home: the first page", Qt::Key_Home, Qt::ControlModifier,
          [&] {
-             EXPECT_EQ(s().currentPage, 1);
-             EXPECT_EQ(s().pageFirstLine, 0);
+             EXPECT_EQ(s().page.number(), 1);
+             EXPECT_EQ(s().page.firstLine(), 0);
          }},
         {"Ctrl+plus: larger", Qt::Key_Plus, Qt::ControlModifier,
          [&] { EXPECT_DOUBLE_EQ(preview().view().fontSize(), startSize + 1); }},
@@ -122,7 +121,7 @@ TEST_F(ShortcutTest, PgDnOnTheLastPageSaysSoAndStays) {
     activate(preview());
     QTest::keyClick(preview().txtpreview, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(preview().txtpreview, Qt::Key_PageDown);
-    EXPECT_EQ(s().currentPage, 4);
+    EXPECT_EQ(s().page.number(), 4);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_EQ(t.dialogs.last().text, QStringLiteral("最後のページです。"));
 }
@@ -144,7 +143,7 @@ TEST_F(ShortcutTest, CtrlWheelZoomsThePreviewByNotchesAndStopsQuietlyAtTheLimits
     EXPECT_GT(preview().view().fontSize(), 20);
     EXPECT_TRUE(t.dialogs.shown.empty());
     // The page number does not move with the zoom.
-    EXPECT_EQ(s().currentPage, 1);
+    EXPECT_EQ(s().page.number(), 1);
 }
 
 TEST_F(ShortcutTest, EditorKeysSaveFindAndPrint) {

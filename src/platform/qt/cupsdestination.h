@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QSizeF>
-#include <QString>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
 
 #include "platform/printer.h"
 

@@ -1,21 +1,21 @@
 #include "platform/qt/pdfrender.h"
 
+#include <algorithm>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <cmath>
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
-
-#include <QByteArray>
-#include <QSizeF>
-#include <algorithm>
-#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
+
+#include <QByteArray>
+#include <QSizeF>
 
 namespace {
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <cstddef>
 #include <functional>
 #include <memory>
+
+#include <QString>
+#include <QStringList>
 
 #include "platform/qt/printscript.h"
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <vector>
+
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 // A print document as the user-interface thread records it: pages of positioned text runs,
 // everything measured already, so that rendering needs no state of the printer object.

@@ -1,12 +1,13 @@
 #include "platform/qt/printspooler.h"
 
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <sys/stat.h>
-#include <cstdio>
-#include <functional>
 
 #include "platform/qt/pdfrender.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -8,6 +7,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <QString>
 
 #include "platform/printer.h"
 #include "platform/qt/cupsdestination.h"

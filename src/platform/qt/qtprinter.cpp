@@ -1,11 +1,12 @@
 #include "platform/qt/qtprinter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QStandardPaths>
-#include <algorithm>
-#include <cmath>
 
 #include "platform/qt/printspooler.h"
 

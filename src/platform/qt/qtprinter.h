@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QImage>
-#include <QPageSize>
-#include <QString>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <QImage>
+#include <QPageSize>
+#include <QString>
 
 #include "platform/printer.h"
 #include "platform/qt/cupsdestination.h"

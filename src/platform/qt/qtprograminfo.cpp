@@ -1,12 +1,12 @@
 #include "platform/qt/qtprograminfo.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
-
-#include <unistd.h>
 
 QString QtProgramInfo::programDir() const { return QCoreApplication::applicationDirPath(); }
 

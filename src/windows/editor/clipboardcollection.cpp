@@ -2,14 +2,15 @@
 
 #include <QColor>
 
+#include "app/app.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "print/printerror.h"
-#include "print/printerjob.h"
-#include "print/textblock.h"
-#include "state/app.h"
 #include "windows/editor/frmedit.h"
+#include "windows/print/printerjob.h"
+#include "windows/print/printerror.h"
+#include "windows/print/textblock.h"
+#include "windows/texts.h"
 #include "windows/textview.h"
 
 namespace {
@@ -19,7 +20,6 @@ const QString kEmptyForEdit = QStringLiteral("クリップボードは、空で�
 const QString kEmptyForPrint = QStringLiteral("クリップボードが空です");
 const QString kPrintQuestion = QStringLiteral("クリップボードの中身を印刷しますか？");
 const QString kPrintTitle = QStringLiteral("クリップボード印刷");
-const QString kEditCaption = QStringLiteral("クリップボード編集");
 const QColor kEditBackground(0xE0, 0xE0, 0xE0);
 const QString kNotAdded = QStringLiteral(
     "クリップボードに書き込めませんでした。選択範囲は追加されていません。\n"
@@ -66,7 +66,8 @@ void Clipedit(App& app, int opener) {
         return;
     }
     // The clipboard text takes the editor's place: typed text is asked about first.
-    if (app.windows.hasEdit() && app.windows.edit().askAboutChanges() == frmedit::ChangeAnswer::Stay)
+    if (app.windows.hasEdit() &&
+        app.windows.edit().askAboutChanges() == frmedit::ChangeAnswer::Stay)
         return;
     SharedState& s = app.state;
     s.clipboardSnapshot = text;
@@ -76,7 +77,7 @@ void Clipedit(App& app, int opener) {
     frmedit& edit = app.windows.edit();
     edit.view().setText(text);
     edit.view().setBackground(kEditBackground);
-    edit.setWindowTitle(kEditCaption);
+    edit.setWindowTitle(kClipboardCaption);
     edit.show();
     edit.raise();
     edit.activateWindow();
@@ -93,15 +94,5 @@ void Clipprint(App& app) {
     if (app.dialogs().message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information,
                               kPrintTitle) != MsgResult::Ok)
         return;
-    // A refused paper answered Yes prints again with the printer's own paper; the rule applies
-    // to the repeated print as well.
-    for (;;) {
-        try {
-            printTextDocument(app, text, kClipboardRunTitle);
-            return;
-        } catch (const PrintFailure& failure) {
-            if (applyPrintErrorRule(app, failure) != PrintErrorOutcome::Retry) return;
-            app.state.useCurrentPrinterSettings = 1;
-        }
-    }
+    printTextUnderErrorRule(app, text, kClipboardRunTitle);
 }

@@ -1,8 +1,9 @@
 #include "windows/editor/editorfile.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 
 #include "document/encoding.h"
 #include "platform/cp932.h"

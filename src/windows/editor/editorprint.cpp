@@ -1,6 +1,7 @@
+#include "app/app.h"
 #include "platform/dialogs.h"
-#include "state/app.h"
 #include "windows/editor/frmedit.h"
+#include "windows/texts.h"
 
 namespace {
 
@@ -10,7 +11,6 @@ const QString kQuestion =
         "ただし、この印刷処理では、用紙サイズ、向き、フォントのみ有効となり、左余白、"
         "ページ番号は無効となります。");
 const QString kTitle = QStringLiteral("全印刷");
-const QString kPrintingCaption = QStringLiteral("選択範囲印刷中.......");
 
 }  // namespace
 
@@ -21,6 +21,6 @@ void frmedit::cmdeditprint_click() {
     if (app_.dialogs().message(kQuestion, MsgButtons::YesNo, MsgIcon::Question, kTitle) !=
         MsgResult::Yes)
         return;
-    setWindowTitle(kPrintingCaption);
+    setWindowTitle(kSelectionPrintingCaption);
     if (printUnderErrorRule(view_.text(), caption)) setWindowTitle(caption);
 }

@@ -2,17 +2,18 @@
 #include <QFileInfo>
 #include <QTextEdit>
 
-#include "document/loading.h"
+#include "app/app.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "print/printerror.h"
-#include "print/printerjob.h"
-#include "print/textblock.h"
-#include "state/app.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/loading.h"
+#include "windows/print/printerjob.h"
+#include "windows/print/printerror.h"
+#include "windows/print/textblock.h"
+#include "windows/texts.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ const QString kUnencodableTitle = QStringLiteral("文字コード確認");
 const QString kNoSelection = QStringLiteral("先に印刷範囲を選択して下さい。");
 const QString kPrintQuestion = QStringLiteral("選択範囲を印刷しますか？");
 const QString kPrintTitle = QStringLiteral("選択範囲印刷");
-const QString kPrintingCaption = QStringLiteral("選択範囲印刷中.......");
 const QString kWriteQuestion = QStringLiteral("印刷完了、選択範囲をファイルに書込しますか？");
 const QString kWriteTitle = QStringLiteral("選択範囲書込");
 
@@ -119,24 +119,16 @@ QString frmedit::printRunTitle() const {
 }
 
 bool frmedit::printUnderErrorRule(const QString& text, const QString& captionBack) {
-    App& app = app_;
-    for (;;) {
-        try {
-            printTextDocument(app, text, printRunTitle());
+    switch (printTextUnderErrorRule(app_, text, printRunTitle())) {
+        case TextPrintEnd::Printed:
             return true;
-        } catch (const PrintFailure& failure) {
-            switch (applyPrintErrorRule(app, failure)) {
-                case PrintErrorOutcome::Retry:
-                    app.state.useCurrentPrinterSettings = 1;
-                    break;
-                case PrintErrorOutcome::Stop:
-                    setWindowTitle(captionBack);
-                    return false;
-                case PrintErrorOutcome::ProgramEnded:
-                    return false;
-            }
-        }
+        case TextPrintEnd::Stopped:
+            setWindowTitle(captionBack);
+            return false;
+        case TextPrintEnd::ProgramEnded:
+            return false;
     }
+    return false;
 }
 
 void frmedit::cmdselectprint_Click() {
@@ -152,7 +144,7 @@ void frmedit::cmdselectprint_Click() {
     if (dialogs.message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information, kPrintTitle) !=
         MsgResult::Ok)
         return;
-    setWindowTitle(kPrintingCaption);
+    setWindowTitle(kSelectionPrintingCaption);
 
     Clipboard& clipboard = app_.clipboard();
     clipboard.clear();

@@ -1,5 +1,7 @@
 #include "windows/editor/frmedit.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -10,13 +12,13 @@
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <algorithm>
 
+#include "app/app.h"
 #include "document/encoding.h"
 #include "platform/dialogs.h"
-#include "state/app.h"
 #include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
@@ -43,14 +45,9 @@ constexpr ButtonText kButtons[] = {
     {"cmdprint", "印刷", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ中身を印刷"},
 };
 
-const QString kWholeFileCaption = QStringLiteral("編集・部分印刷");
-const QString kPageCaption = QStringLiteral("現ページ編集");
-const QString kClipboardCaption = QStringLiteral("クリップボード編集");
 const QString kClosingCaption = QStringLiteral("処理中、しばらくお待ち下さい.........");
 const QString kChangedQuestion = QStringLiteral("内容が変更になっています。保存しますか？？");
 const QString kChangedTitle = QStringLiteral("保存確認");
-const QString kZoomInLimit = QStringLiteral("これ以上拡大は出来ません。");
-const QString kZoomOutLimit = QStringLiteral("これ以上縮小は出来ません。");
 
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 // The background a reload gives the clipboard text (an opened clipboard edit shows #E0E0E0).
@@ -94,7 +91,7 @@ frmedit::frmedit(App& app) : app_(app) {
     rchtext = new QTextEdit(this);
     rchtext->setObjectName(QStringLiteral("rchtext"));
     rchtext->setAcceptRichText(false);
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    QFont font(kTextFont);
     font.setWeight(QFont::Normal);
     font.setPointSizeF(kInitialFontSize);
     rchtext->setFont(font);
@@ -230,8 +227,7 @@ void frmedit::setFileFormat(const std::optional<TextFileFormat>& format) {
 
 QString frmedit::encodingTip() const {
     if (!fileFormat_ || app_.state.editClipboardMode == 1) return QString();
-    return QStringLiteral("文字コード: ") +
-           encoding::displayName(fileFormat_->encoding, fileFormat_->bom);
+    return kEncodingLabel + encoding::displayName(fileFormat_->encoding, fileFormat_->bom);
 }
 
 void frmedit::setRightMargin(int twips) {
@@ -362,7 +358,7 @@ void frmedit::cmdbig_Click() {
         view_.setFontSize(size + 1);
         view_.redraw();
     } else {
-        app_.dialogs().inform(kZoomInLimit);
+        app_.dialogs().inform(kNoLargerMessage);
     }
 }
 
@@ -372,6 +368,6 @@ void frmedit::cmdsmall_Click() {
         view_.setFontSize(size - 1);
         view_.redraw();
     } else {
-        app_.dialogs().inform(kZoomOutLimit);
+        app_.dialogs().inform(kNoSmallerMessage);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QWidget>
 #include <optional>
+
+#include <QWidget>
 
 #include "windows/editor/editorfile.h"
 #include "windows/textview.h"

@@ -1,12 +1,13 @@
 #include "windows/find/frmfind.h"
 
+#include <type_traits>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <type_traits>
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/find/stringfind.h"
 #include "windows/twips.h"
 
@@ -60,9 +61,9 @@ frmFind::~frmFind() = default;
 
 void frmFind::openWith(const QString& selected) {
     SharedState& s = app_.state;
-    Text1->setText(selected.isEmpty() ? s.findText : selected);
-    s.findIsFirst = true;
-    chkCase->setChecked(s.findMatchCase != 0);
+    Text1->setText(selected.isEmpty() ? s.find.text : selected);
+    s.find.isFirst = true;
+    chkCase->setChecked(s.find.matchCase != 0);
     Text1->selectAll();
     show();
     raise();
@@ -71,20 +72,20 @@ void frmFind::openWith(const QString& selected) {
 }
 
 void frmFind::Text1_Change() {
-    app_.state.findIsFirst = true;
+    app_.state.find.isFirst = true;
     cmdFind->setEnabled(!Text1->text().isEmpty());
 }
 
-void frmFind::chkCase_Click() { app_.state.findMatchCase = chkCase->isChecked() ? 1 : 0; }
+void frmFind::chkCase_Click() { app_.state.find.matchCase = chkCase->isChecked() ? 1 : 0; }
 
 void frmFind::cmdFind_Click() {
-    app_.state.findText = Text1->text();
+    app_.state.find.text = Text1->text();
     Stringfind(app_);
 }
 
 void frmFind::cmdCancel_Click() {
-    app_.state.findText = Text1->text();
-    app_.state.findMatchCase = chkCase->isChecked() ? 1 : 0;
+    app_.state.find.text = Text1->text();
+    app_.state.find.matchCase = chkCase->isChecked() ? 1 : 0;
     app_.windows.discardFind();
 }
 

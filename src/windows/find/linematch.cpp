@@ -186,7 +186,8 @@ void LineMatcher::buildUtf8Classes() {
             // Sequences of different lengths for one character would need alternatives; decode.
             if (static_cast<size_t>(bytes.size()) != length) return;
             for (size_t k = 0; k < length; ++k)
-                classes[at + k][static_cast<unsigned char>(bytes[static_cast<qsizetype>(k)])] = true;
+                classes[at + k][static_cast<unsigned char>(bytes[static_cast<qsizetype>(k)])] =
+                    true;
         }
     }
     setClasses(std::move(classes));

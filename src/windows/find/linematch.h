@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include <QString>
 
 class LineStore;
 

@@ -1,12 +1,13 @@
 #include "windows/find/stringfind.h"
 
+#include <optional>
+
 #include <QLabel>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <optional>
 
+#include "app/app.h"
 #include "platform/dialogs.h"
-#include "state/app.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/linematch.h"
 #include "windows/format.h"
@@ -24,8 +25,8 @@ bool hasSelection(const TextView& view) { return view.widget()->textCursor().has
 
 int findFrom(const QString& text, const SharedState& s, int start) {
     if (start > text.size()) return -1;
-    if (s.findMatchCase != 0) return static_cast<int>(text.indexOf(s.findText, start));
-    return static_cast<int>(foldUpper(text).indexOf(foldUpper(s.findText), start));
+    if (s.find.matchCase != 0) return static_cast<int>(text.indexOf(s.find.text, start));
+    return static_cast<int>(foldUpper(text).indexOf(foldUpper(s.find.text), start));
 }
 
 void select(TextView& view, int offset, int length) {
@@ -35,12 +36,12 @@ void select(TextView& view, int offset, int length) {
 }
 
 void notFound(App& app) {
-    app.dialogs().inform(kNotFoundBefore + kQuote + app.state.findText + kQuote + kNotFoundAfter);
+    app.dialogs().inform(kNotFoundBefore + kQuote + app.state.find.text + kQuote + kNotFoundAfter);
 }
 
 void endStep(SharedState& s, const TextView& view) {
-    s.findLastPos = view.caret();
-    s.findIsFirst = false;
+    s.find.lastPos = view.caret();
+    s.find.isFirst = false;
 }
 
 bool shown(QWidget& window) { return window.isVisible(); }
@@ -60,10 +61,8 @@ QString searchPageText(const SharedState& s, std::int64_t first) {
 // Returns whether the text was kept.
 bool showSearchPage(App& app, frmpreview& preview, std::int64_t first, bool keepSame) {
     SharedState& s = app.state;
-    s.pageFirstLine = first;
-    s.pageLastLine = first + s.linesPerPage - 1;
-    s.currentPage = static_cast<std::int32_t>(first / s.linesPerPage + 1);
-    preview.lblnowpage->setText(blankNumber(s.currentPage));
+    s.page.at(first, s.linesPerPage);
+    preview.lblnowpage->setText(blankNumber(s.page.number()));
     const QString text = searchPageText(s, first);
     if (keepSame && preview.view().text() == text) return true;
     preview.view().setText(text);
@@ -86,19 +85,19 @@ void previewStep(App& app) {
         endStep(s, view);
         return;
     }
-    std::int64_t first = s.pageFirstLine;
+    std::int64_t first = s.page.firstLine();
     // A press after a match goes on after it while the preview still shows that page; a new
     // search text, and a page the search moves on to, are searched from the page's first
     // character.
     const bool kept = showSearchPage(app, preview, first, true);
-    const int caret = kept && !s.findIsFirst ? view.caret() : 0;
-    const bool after = kept && !s.findIsFirst && hasSelection(view) && caret == s.findLastPos;
+    const int caret = kept && !s.find.isFirst ? view.caret() : 0;
+    const bool after = kept && !s.find.isFirst && hasSelection(view) && caret == s.find.lastPos;
     int found = findFrom(view.text(), s, caret + (after ? 1 : 0));
 
     // Matches never span lines unless the search string holds a line break, so the next page
     // with a match can be found straight from the stored lines.
     const bool jump =
-        !s.findText.contains(QLatin1Char('\r')) && !s.findText.contains(QLatin1Char('\n'));
+        !s.find.text.contains(QLatin1Char('\r')) && !s.find.text.contains(QLatin1Char('\n'));
     std::optional<LineMatcher> matcher;
     while (found < 0) {
         if (first + lines >= s.totalLines) {
@@ -107,7 +106,7 @@ void previewStep(App& app) {
             return;
         }
         if (jump) {
-            if (!matcher) matcher.emplace(s.lineStore, s.findText, s.findMatchCase != 0);
+            if (!matcher) matcher.emplace(s.lineStore, s.find.text, s.find.matchCase != 0);
             const std::int64_t hit = matcher->firstLine(first + lines, s.totalLines);
             first = hit >= 0 ? first + lines * ((hit - first) / lines)
                              : lastPageFrom(first, lines, s.totalLines);
@@ -117,7 +116,7 @@ void previewStep(App& app) {
         showSearchPage(app, preview, first, false);
         found = findFrom(view.text(), s, 0);
     }
-    select(view, found, static_cast<int>(s.findText.size()));
+    select(view, found, static_cast<int>(s.find.text.size()));
     endStep(s, view);
 }
 
@@ -125,12 +124,12 @@ void editorStep(App& app) {
     SharedState& s = app.state;
     TextView& view = app.windows.edit().view();
     const int caret = view.caret();
-    const int step = (!s.findIsFirst && caret == s.findLastPos) ? 1 : 0;
+    const int step = (!s.find.isFirst && caret == s.find.lastPos) ? 1 : 0;
     const int found = findFrom(view.text(), s, caret + step);
     if (found < 0)
         notFound(app);
     else
-        select(view, found, static_cast<int>(s.findText.size()));
+        select(view, found, static_cast<int>(s.find.text.size()));
     endStep(s, view);
 }
 

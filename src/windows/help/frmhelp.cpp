@@ -12,7 +12,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "state/app.h"
+#include "app/app.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
@@ -54,7 +55,7 @@ frmhelp::frmhelp(App& app) : app_(app) {
     // of a heading work as in any text view.
     txthelp->setReadOnly(true);
     txthelp->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    QFont font(kTextFont);
     font.setPointSizeF(9);
     font.setStyleHint(QFont::TypeWriter);
     txthelp->setFont(font);
@@ -82,8 +83,7 @@ void frmhelp::cmbhelp_Click() {
     view_.setCaret(0);
     const QString text = view_.text();
     const QString topic = cmbhelp->currentText();
-    s.findIsFirst = true;
-    s.findLastPos = 0;
+    s.find.restart();
     const qsizetype p = text.indexOf(topic);
     if (p >= 0) {
         view_.focus();

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/frmzelv.h"
 #include "windows/twips.h"
 

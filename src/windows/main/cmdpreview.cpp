@@ -3,25 +3,19 @@
 #include <QLabel>
 #include <QTextEdit>
 
+#include "app/app.h"
+#include "app/jobscope.h"
+#include "app/storedstate.h"
 #include "document/geometry.h"
-#include "document/loading.h"
 #include "platform/dialogs.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
-#include "state/jobscope.h"
 #include "windows/editor/frmedit.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
+#include "windows/texts.h"
 
-namespace {
-
-const QString kNoPath = QStringLiteral("印刷するテキストファイルを選択して下さい。");
-const QString kMissing = QStringLiteral("は存在しません。");
-const QString kReading = QStringLiteral("ファイル読込中.....しばらくお待ち下さい。");
-const QString kWrongPaper = QStringLiteral("用紙選択が間違っています。選択し直して下さい。");
-
-}  // namespace
+namespace {}  // namespace
 
 void frmzelv::cmdpreview_Click() {
     // The store has one writer: no second load while a load or a print job lets events run.
@@ -29,11 +23,11 @@ void frmzelv::cmdpreview_Click() {
 
     const QString path = cmbrecentfiles->currentText();
     if (path.isEmpty()) {
-        app_.dialogs().inform(kNoPath);
+        app_.dialogs().inform(kNoPrintFileMessage);
         return;
     }
     if (!Filecheck(path)) {
-        app_.dialogs().inform(path + kMissing);
+        app_.dialogs().inform(path + kMissingSuffix);
         return;
     }
     // A margin or adjustment that cannot be used is refused before anything changes: the loaded
@@ -49,7 +43,7 @@ void frmzelv::cmdpreview_Click() {
     {
         JobScope job(app_);
         captionBeforeProgress = windowTitle();
-        setWindowTitle(kReading);
+        setWindowTitle(kLoadingCaption);
         auto restoreCaption = [this] { setWindowTitle(captionBeforeProgress); };
 
         const bool reuse = askReuse(app_, path, LoadCommand::Preview);
@@ -63,7 +57,7 @@ void frmzelv::cmdpreview_Click() {
         }
 
         if (!computeWidth(settings, app_.state) || !computeLinesPerPage(settings, app_.state)) {
-            app_.dialogs().inform(kWrongPaper);
+            app_.dialogs().inform(kWrongPaperMessage);
             restoreCaption();
             return;
         }

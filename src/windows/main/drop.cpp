@@ -2,7 +2,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/main/filedrop.h"
 #include "windows/main/frmzelv.h"
 

@@ -1,11 +1,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 
+#include "app/app.h"
+#include "app/storedstate.h"
 #include "platform/eventpump.h"
 #include "settings/settingsfile.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/mainsettings.h"
 #include "windows/main/signalexit.h"
 
 namespace {

@@ -5,22 +5,21 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
-#include "state/app.h"
+#include "app/app.h"
 #include "windows/format.h"
 #include "windows/main/fittext.h"
 #include "windows/main/frmzelv.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
 
 constexpr int kClientWidth = 6690;
 constexpr int kClientHeight = 1215;
-
-const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 
 // A command line taken whole may carry the quotation marks a shell or a file manager put
 // around a path with blanks; they are not part of the name.
@@ -31,7 +30,7 @@ QString unquoted(const QString& text) {
 }
 
 QFont pGothic() {
-    QFont f(kPGothic);
+    QFont f(kControlFont);
     f.setPointSizeF(9);
     return f;
 }

@@ -16,8 +16,11 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "state/app.h"
+#include "app/app.h"
+#include "document/geometry.h"
+#include "print/printsetup.h"
 #include "windows/main/fittext.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
@@ -82,8 +85,7 @@ W* make(QWidget* parent, const char* name) {
         if (qstrcmp(p.name, name) != 0) continue;
         auto* w = new W(parent);
         w->setObjectName(QString::fromLatin1(p.name));
-        if constexpr (requires { w->setText(QString()); })
-            w->setText(QString::fromUtf8(p.caption));
+        if constexpr (requires { w->setText(QString()); }) w->setText(QString::fromUtf8(p.caption));
         if constexpr (requires { w->setTitle(QString()); })
             w->setTitle(QString::fromUtf8(p.caption));
         w->setToolTip(QString::fromUtf8(p.tooltip));
@@ -151,7 +153,7 @@ void frmzelv::buildControls() {
     optmin = make<QRadioButton>(Frame1, "optmin");
     optgo = make<QRadioButton>(Frame1, "optgo");
 
-    QFont sizeFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont sizeFont(kControlFont);
     sizeFont.setPointSizeF(9);
     lbldatasize->setFont(sizeFont);
     lbldatasize->setMinimumWidth(twipsToPx(kClientWidth - 3360 - 1000));
@@ -163,14 +165,14 @@ void frmzelv::buildControls() {
         box->lineEdit()->setAcceptDrops(false);
     txtleftmage->setAcceptDrops(false);
 
-    QWidget* order[] = {cmbrecentfiles, cmdfileselect, cmbtype, txtleftmage, cmbpage, chkpage,
-                        chksmall,       cmdedit,       cmdpreview, cmdprint, cmdclip, cmdend,
-                        optizon,        optmin,        optgo};
+    QWidget* order[] = {cmbrecentfiles, cmdfileselect, cmbtype, txtleftmage, cmbpage,
+                        chkpage,        chksmall,      cmdedit, cmdpreview,  cmdprint,
+                        cmdclip,        cmdend,        optizon, optmin,      optgo};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void frmzelv::buildMenus() {
-    auto action = [this](QMenu* menu, const char* name, const char* caption) {
+    auto action = [](QMenu* menu, const char* name, const char* caption) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         return a;
@@ -183,7 +185,8 @@ void frmzelv::buildMenus() {
     mnucolornezu = action(mnucolor, "mnucolornezu", "グレー");
     mnucolorblue = action(mnucolor, "mnucolorblue", "ブルー");
     mnucolorore = action(mnucolor, "mnucolorore", "オレンジ");
-    for (QAction* a : {mnucolorgreen, mnucolornezu, mnucolorblue, mnucolorore}) a->setCheckable(true);
+    for (QAction* a : {mnucolorgreen, mnucolornezu, mnucolorblue, mnucolorore})
+        a->setCheckable(true);
     mnuprinter = mnuoption->addMenu(QStringLiteral("プリンタ"));
     mnuprinter->setObjectName(QStringLiteral("mnuprinter"));
     mnuhlp = menuBar()->addMenu(QStringLiteral("ヘルプ"));
@@ -214,4 +217,28 @@ void frmzelv::setDocumentCommandsEnabled(bool enabled) {
     for (QWidget* w : {static_cast<QWidget*>(cmdfileselect), static_cast<QWidget*>(cmdpreview),
                        static_cast<QWidget*>(cmdprint), static_cast<QWidget*>(cmdedit)})
         w->setEnabled(enabled);
+}
+
+PageSettings pageSettings(const frmzelv& main) {
+    PageSettings s;
+    s.paperType = main.cmbtype->currentText();
+    s.marginText = main.txtleftmage->text();
+    s.adjustText = main.cmbpage->currentText();
+    s.pageNumbers = main.chkpage->isChecked();
+    s.reduced = main.chksmall->isChecked();
+    return s;
+}
+
+PrintSettings printSettings(const frmzelv& main) {
+    PrintSettings s;
+    s.paperType = main.cmbtype->currentText();
+    if (main.optgo->isChecked())
+        s.font = FontOption::Gothic;
+    else if (main.optmin->isChecked())
+        s.font = FontOption::Mincho;
+    else if (main.optizon->isChecked())
+        s.font = FontOption::Printer;
+    s.reduced = main.chksmall->isChecked();
+    s.marginMillimetres = main.txtleftmage->text().trimmed().toInt();
+    return s;
 }

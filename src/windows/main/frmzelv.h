@@ -5,6 +5,9 @@
 #include <QMainWindow>
 
 class App;
+struct Theme;
+struct PageSettings;
+struct PrintSettings;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -16,11 +19,14 @@ class QPushButton;
 class QRadioButton;
 
 // The main window: the path of the text file, every print setting, the commands and the menus.
-// Its handlers are spread over one file per command (cmdpreview.cpp, cmdprint.cpp, ...).
+// Its handlers are spread over one file per command in this folder (cmdpreview.cpp, ...).
 class frmzelv : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Paints the window in a colour theme.
+    void applyTheme(const Theme& theme);
+
     explicit frmzelv(App& app);
     ~frmzelv() override;
 
@@ -85,6 +91,7 @@ public:
 
     // The caption saved by a command before it shows a progress caption.
     QString captionBeforeProgress;
+    void restoreCaption() { setWindowTitle(captionBeforeProgress); }
     // 1 = the program was started with a file on its command line.
     std::int16_t startedWithFile = 0;
 
@@ -105,3 +112,8 @@ private:
 
     App& app_;
 };
+
+// The page settings as the main window holds them.
+PageSettings pageSettings(const frmzelv& main);
+// The print choices as the main window holds them now.
+PrintSettings printSettings(const frmzelv& main);

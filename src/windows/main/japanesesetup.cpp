@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "windows/texts.h"
+
 namespace {
 
 struct Substitution {
@@ -24,7 +26,7 @@ const Substitution kSubstitutions[] = {
 bool setUpJapanese(QCoreApplication& app) {
     for (const Substitution& s : kSubstitutions)
         QFont::insertSubstitution(QString::fromUtf8(s.name), QString::fromLatin1(s.installed));
-    QFont controls(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont controls(kControlFont);
     controls.setPointSizeF(9);
     QApplication::setFont(controls);
 

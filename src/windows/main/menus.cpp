@@ -1,21 +1,22 @@
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <algorithm>
-#include <optional>
-#include <vector>
 
+#include "app/app.h"
+#include "app/storedstate.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
-#include "theme/formcolorset.h"
 #include "windows/help/frmhelp.h"
 #include "windows/help/frmver.h"
 #include "windows/help/helpfile.h"
+#include "windows/main/formcolorset.h"
 #include "windows/main/frmzelv.h"
 
 void frmzelv::mnucolorgreen_Click() { Formcolorset(app_, QStringLiteral("green")); }
@@ -40,14 +41,13 @@ void frmzelv::mnuhelp_Click() {
     help.cmbhelp->clear();
 
     SharedState& s = app_.state;
-    s.findIsFirst = true;
-    s.findLastPos = 0;
+    s.find.restart();
     const std::vector<HelpTopic> topics = scanHelpTopics(*text);
     for (const HelpTopic& t : topics) help.cmbhelp->addItem(text->mid(t.position, t.length));
     if (!topics.empty()) {
         // The search state is left as a search step over the headings leaves it.
-        s.findLastPos = topics.back().position;
-        s.findIsFirst = false;
+        s.find.lastPos = topics.back().position;
+        s.find.isFirst = false;
     }
     // The reader starts at the top of the text, where the first topic of the list stands;
     // leaving the caret on the last heading found would open the viewer at the end.

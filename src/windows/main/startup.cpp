@@ -2,22 +2,21 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "app/app.h"
+#include "app/storedstate.h"
+#include "document/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "settings/settingsfile.h"
-#include "settings/storedstate.h"
-#include "state/app.h"
-#include "theme/formcolorset.h"
 #include "windows/format.h"
 #include "windows/help/frmver.h"
+#include "windows/main/formcolorset.h"
 #include "windows/main/frmstartoption.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/mainsettings.h"
 
 namespace {
-
-constexpr const char* kPaperTypes[] = {"Ａ３横", "Ａ３縦", "Ｂ４横", "Ｂ４縦",
-                                       "Ａ４横", "Ａ４縦", "Ｂ５横", "Ｂ５縦"};
 
 const QString kFileDialogTitle = QStringLiteral("テキストファイル選択");
 const QString kFileDialogFilter = QStringLiteral(
@@ -35,7 +34,6 @@ void recordPrinterFont(App& app) {
     // printer's failure when it is tried.
     try {
         app.state.printerFontName = app.printer().fontName();
-        app.state.printerFontSize = QString::number(app.printer().fontSize());
     } catch (const PrintFailure&) {
     }
 }
@@ -50,7 +48,7 @@ void frmzelv::Form_Load() {
     app_.windows.ver().lblversion->setText(app_.programInfo().versionComment());
     Stateload(app_);
     Formcolorset(app_, app_.state.formColor);
-    for (const char* paper : kPaperTypes) cmbtype->addItem(QString::fromUtf8(paper));
+    cmbtype->addItems(paperNames());
     cmbpage->addItems(adjustments());
     readSettingsFile(app_);
 
@@ -76,10 +74,8 @@ void frmzelv::takeChosenFile(const QString& path) {
     SharedState& s = app_.state;
     s.totalLines = 0;
     s.linesPerPage = 0;
-    s.pageFirstLine = 0;
-    s.pageLastLine = 0;
-    s.currentPage = 0;
-    s.findLastPos = 0;
+    s.page.clear();
+    s.find.lastPos = 0;
 
     const QFileInfo info(path);
     if (info.isFile()) lbldatasize->setText(formatSize(info.size()));

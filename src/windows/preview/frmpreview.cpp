@@ -12,11 +12,12 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/app.h"
 #include "platform/dialogs.h"
-#include "state/app.h"
 #include "windows/find/frmfind.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
+#include "windows/texts.h"
 #include "windows/twips.h"
 
 namespace {
@@ -46,10 +47,7 @@ constexpr ButtonText kButtons[] = {
 
 const QString kFirstPageMessage = QStringLiteral("先頭のページです。");
 const QString kLastPageMessage = QStringLiteral("最後のページです。");
-const QString kNoLargerMessage = QStringLiteral("これ以上拡大は出来ません。");
-const QString kNoSmallerMessage = QStringLiteral("これ以上縮小は出来ません。");
 
-const QString kPreviewFont = QStringLiteral("ＭＳ ゴシック");
 // Small enough that a whole page fits the window.
 constexpr double kInitialFontSize = 3.75;
 constexpr double kLargestZoomFrom = 30;
@@ -62,12 +60,6 @@ constexpr int kInitialWidth = 9600;
 constexpr int kInitialHeight = 8400;
 
 }  // namespace
-
-std::int64_t pageCount(std::int64_t totalLines, std::int64_t linesPerPage) {
-    // No page height means nothing to divide into pages (there is no load yet).
-    if (linesPerPage <= 0 || totalLines <= 0) return 0;
-    return totalLines / linesPerPage + (totalLines % linesPerPage != 0 ? 1 : 0);
-}
 
 QString previewPageText(const SharedState& state, std::int64_t first, std::int64_t last) {
     QString text;
@@ -145,7 +137,7 @@ void frmpreview::buildControls() {
     // selected (for the clipboard and the find dialog) but not changed.
     txtpreview->setReadOnly(true);
     txtpreview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont font(kPreviewFont);
+    QFont font(kTextFont);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     // Columns must line up as on paper, and plain text needs no shaping; skipping both makes
@@ -273,57 +265,40 @@ bool frmpreview::eventFilter(QObject* watched, QEvent* event) {
 
 void frmpreview::showPage() {
     const SharedState& s = app_.state;
-    lblnowpage->setText(blankNumber(s.currentPage));
-    view_.setText(previewPageText(s, s.pageFirstLine, s.pageLastLine));
+    lblnowpage->setText(blankNumber(s.page.number()));
+    view_.setText(previewPageText(s, s.page.firstLine(), s.page.lastLine()));
 }
 
 // The page number is set before the page is shown, so lblnowpage always names the page on
 // screen.
 void frmpreview::cmdtop_Click() {
     SharedState& s = app_.state;
-    s.pageFirstLine = 0;
-    s.pageLastLine = s.linesPerPage - 1;
-    s.currentPage = 1;
+    s.page.first(s.linesPerPage);
     showPage();
 }
 
 void frmpreview::cmdback_Click() {
     SharedState& s = app_.state;
-    s.pageFirstLine -= s.linesPerPage;
-    s.pageLastLine -= s.linesPerPage;
-    if (s.pageFirstLine < 0) {
-        s.pageFirstLine += s.linesPerPage;
-        s.pageLastLine += s.linesPerPage;
+    if (!s.page.back(s.linesPerPage)) {
         app_.dialogs().inform(kFirstPageMessage);
         return;
     }
-    s.currentPage -= 1;
     showPage();
 }
 
 void frmpreview::cmdnext_Click() {
     SharedState& s = app_.state;
-    s.pageFirstLine += s.linesPerPage;
-    s.pageLastLine += s.linesPerPage;
-    if (s.pageFirstLine >= s.totalLines) {
-        s.pageFirstLine -= s.linesPerPage;
-        s.pageLastLine -= s.linesPerPage;
+    if (!s.page.next(s.linesPerPage, s.totalLines)) {
         app_.dialogs().inform(kLastPageMessage);
         return;
     }
-    s.currentPage += 1;
     showPage();
 }
 
 void frmpreview::cmdend_Click() {
     SharedState& s = app_.state;
-    const std::int64_t shownCount = lbltotal->text().trimmed().toLongLong();
-    // With no pages (an empty document) the last page would start before the store: show the
-    // blank first page instead, as a new load does.
-    const std::int64_t last = shownCount > 0 ? shownCount : 1;
-    s.pageFirstLine = last * s.linesPerPage - s.linesPerPage;
-    s.pageLastLine = last * s.linesPerPage - 1;
-    s.currentPage = static_cast<std::int32_t>(last);
+    // With no pages (an empty document) the blank first page shows, as a new load does.
+    s.page.last(s.linesPerPage, s.totalLines);
     showPage();
 }
 

@@ -5,18 +5,17 @@
 #include <QDialog>
 #include <QString>
 
+#include "state/pagecursor.h"
 #include "windows/textview.h"
 
 class App;
+struct Theme;
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTextEdit;
 struct SharedState;
-
-// Pages of a document: 0 lines make 0 pages, 1 to linesPerPage lines one page, and so on.
-std::int64_t pageCount(std::int64_t totalLines, std::int64_t linesPerPage);
 
 // The preview's page text: marginPad, the line and CR LF for every index from first to last.
 // Indices outside the document give blank lines (margin and CR LF); the store is read only
@@ -28,6 +27,9 @@ class frmpreview : public QDialog {
     Q_OBJECT
 
 public:
+    // Paints the window in a colour theme.
+    void applyTheme(const Theme& theme);
+
     explicit frmpreview(App& app);
     ~frmpreview() override;
 
@@ -52,7 +54,7 @@ public:
     // The text view contract over txtpreview.
     TextView& view() { return view_; }
 
-    // Shows the page pageFirstLine ... pageLastLine: currentPage into lblnowpage, the page text
+    // Shows the page of the page cursor: its number into lblnowpage, the page text
     // into txtpreview.
     void showPage();
 

@@ -1,7 +1,7 @@
 #include "windows/preview/pageedit.h"
 
+#include "app/app.h"
 #include "document/textfile.h"
-#include "state/app.h"
 #include "windows/editor/frmedit.h"
 
 namespace {

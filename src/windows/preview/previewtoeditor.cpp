@@ -3,18 +3,16 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "app/app.h"
 #include "platform/dialogs.h"
-#include "state/app.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
 #include "windows/preview/pageedit.h"
+#include "windows/texts.h"
 
 namespace {
 
-const QString kPageCaption = QStringLiteral("現ページ編集");
-const QString kAllCaption = QStringLiteral("編集・部分印刷");
-const QString kLoadingCaption = QStringLiteral("ファイル読込中.....しばらくお待ち下さい。");
 const QString kBigFileQuestion =
     QStringLiteral("データサイズが１ＭＢを越えるので、読込に時間がかかります。編集しますか？");
 const QString kLoadTitle = QStringLiteral("読込");
@@ -84,6 +82,6 @@ void frmpreview::cmdeditall_Click() {
     s.editPagePart = 0;
     hide();
     editor.view().setBackground(kWhite);
-    editor.setWindowTitle(kAllCaption);
+    editor.setWindowTitle(kWholeFileCaption);
     editor.show();
 }

@@ -1,10 +1,10 @@
-#include "editorfixture.h"
-
 #include <functional>
 
 #include <QDir>
 #include <QPointer>
 #include <QTest>
+
+#include "editorfixture.h"
 
 namespace {
 
@@ -194,7 +194,9 @@ TEST_F(EditorModes, SizeThresholdsAskAboveTheLimitOnly) {
             EXPECT_EQ(run.dialogs.last().buttons, MsgButtons::OkCancel);
             EXPECT_EQ(run.dialogs.last().title, QStringLiteral("読込"));
             EXPECT_EQ(shown, QStringLiteral("before"));
-            if (!c.fromPreview) EXPECT_EQ(main.lbldatasize->text(), QStringLiteral("2,000,001"));
+            if (!c.fromPreview) {
+                EXPECT_EQ(main.lbldatasize->text(), QStringLiteral("2,000,001"));
+            }
         } else {
             EXPECT_EQ(shown.size(), c.size);
             EXPECT_EQ(run.state().editBuffer.size(), c.size);

@@ -1,9 +1,9 @@
-#include "editorfixture.h"
-
 #include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QRadioButton>
+
+#include "editorfixture.h"
 
 namespace {
 

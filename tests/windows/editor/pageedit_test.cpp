@@ -1,5 +1,6 @@
-#include "editorfixture.h"
 #include "windows/preview/pageedit.h"
+
+#include "editorfixture.h"
 
 namespace {
 

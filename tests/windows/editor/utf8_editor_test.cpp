@@ -1,14 +1,14 @@
-#include "editorfixture.h"
-
 #include <QHelpEvent>
 
-#include "document/loading.h"
+#include "editorfixture.h"
 #include "windows/editor/editorfile.h"
+#include "windows/main/loading.h"
 
 namespace {
 
 const QString kJapanese = QStringLiteral(
-    "第一章　はじめに\n\tタブと半角ｶﾅ ABC、全角ＡＢＣ。\n\n吾輩は猫である。名前はまだ無い。\n最後の行");
+    "第一章　はじめに\n\tタブと半角ｶﾅ "
+    "ABC、全角ＡＢＣ。\n\n吾輩は猫である。名前はまだ無い。\n最後の行");
 
 QByteArray withCrLf(QByteArray b) { return b.replace("\n", "\r\n"); }
 
@@ -52,7 +52,8 @@ TEST_F(Utf8Editor, UnchangedFilesSaveBackByteForByte) {
     } cases[] = {
         {"UTF-8, LF", utf8, QStringLiteral("文字コード: UTF-8")},
         {"UTF-8, CR LF", withCrLf(utf8), QStringLiteral("文字コード: UTF-8")},
-        {"UTF-8 with BOM, CR LF", kBom + withCrLf(utf8), QStringLiteral("文字コード: UTF-8 (BOM付き)")},
+        {"UTF-8 with BOM, CR LF", kBom + withCrLf(utf8),
+         QStringLiteral("文字コード: UTF-8 (BOM付き)")},
         {"UTF-8 with BOM, LF, no last line end", kBom + kJapanese.toUtf8(),
          QStringLiteral("文字コード: UTF-8 (BOM付き)")},
         {"Shift-JIS, LF only", TestApp::sjis(kJapanese + QStringLiteral("\n")),
@@ -128,8 +129,7 @@ TEST_F(Utf8Editor, NewTextsAreShiftJisUnlessTheyCannotBe) {
     editor().view().setSelectionLength(4);
     t.dialogs.chooseFile(t.path("selection.txt"));
     editor().cmdselectprint_Click();  // unscripted boxes answer OK: print, write, UTF-8
-    EXPECT_EQ(TestApp::readFile(t.path("selection.txt")),
-              QStringLiteral("選択😀\r\n").toUtf8());
+    EXPECT_EQ(TestApp::readFile(t.path("selection.txt")), QStringLiteral("選択😀\r\n").toUtf8());
     EXPECT_EQ(t.dialogs.last().text, kQuestion);
 }
 
@@ -143,7 +143,8 @@ TEST_F(Utf8Editor, APageOfAUtf8DocumentSavesAsTheFileWasWritten) {
     EXPECT_TRUE(text().contains(QStringLiteral("吾輩は猫")));
     EXPECT_EQ(editor().rchtext->toolTip(), QStringLiteral("文字コード: UTF-8"));
     const QByteArray saved = saveCopy();
-    EXPECT_EQ(saved, QString(text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8());
+    EXPECT_EQ(saved,
+              QString(text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8());
     EXPECT_FALSE(saved.contains('\r'));
 }
 
@@ -179,7 +180,10 @@ TEST(EditorFileFormat, LineEndsAndEncodingOfTheBytes) {
         {"UTF-8 LF", "\xE3\x81\x82\n", {TextEncoding::Utf8, false, LineEnds::Lf}},
         {"UTF-8 without line ends", "\xE3\x81\x82", {TextEncoding::Utf8, false, LineEnds::Lf}},
         {"UTF-8 mixed", "\xE3\x81\x82\r\nb\n", {TextEncoding::Utf8, false, LineEnds::CrLf}},
-        {"BOM, lone CR", "\xEF\xBB\xBF" "a\rb", {TextEncoding::Utf8, true, LineEnds::CrLf}},
+        {"BOM, lone CR",
+         "\xEF\xBB\xBF"
+         "a\rb",
+         {TextEncoding::Utf8, true, LineEnds::CrLf}},
         {"Shift-JIS LF", "\x82\xA0\n", {TextEncoding::Cp932, false, LineEnds::Lf}},
         {"Shift-JIS without line ends", "\x82\xA0", {TextEncoding::Cp932, false, LineEnds::CrLf}},
         {"empty", "", {TextEncoding::Cp932, false, LineEnds::CrLf}},

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QLabel>
 #include <QString>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <string>
-#include <vector>
 
 #include "platform/cp932.h"
 #include "testapp.h"
@@ -36,11 +37,9 @@ inline void showPage(TestApp& t, int page, int margin = 2) {
     SharedState& s = t.state();
     s.leftMarginChars = static_cast<std::int16_t>(margin);
     s.marginPad = QString(margin, QLatin1Char(' '));
-    s.pageFirstLine = (page - 1) * s.linesPerPage;
-    s.pageLastLine = s.pageFirstLine + s.linesPerPage - 1;
-    s.currentPage = page;
+    s.page.at((page - 1) * s.linesPerPage, s.linesPerPage);
     QString text;
-    for (std::int64_t i = s.pageFirstLine; i <= s.pageLastLine; ++i)
+    for (std::int64_t i = s.page.firstLine(); i <= s.page.lastLine(); ++i)
         text += s.marginPad + s.line(i) + QStringLiteral("\r\n");
     frmpreview& p = t.app->windows.preview();
     p.lblnowpage->setText(QLatin1Char(' ') + QString::number(page));

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <string>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <string>
 
 #include "findfixture.h"
 #include "windows/editor/frmedit.h"
@@ -33,7 +33,7 @@ TEST(FindFlow, JapaneseDocumentInThePreviewAndThenInTheEditor) {
     SharedState& s = t.state();
     frmpreview& preview = t.app->windows.preview();
     ASSERT_TRUE(preview.isVisible());
-    ASSERT_EQ(s.currentPage, 1);
+    ASSERT_EQ(s.page.number(), 1);
 
     std::int64_t hitLine = -1;
     for (std::int64_t i = 0; i < s.totalLines && hitLine < 0; ++i)
@@ -46,7 +46,7 @@ TEST(FindFlow, JapaneseDocumentInThePreviewAndThenInTheEditor) {
     find.Text1->setText(QStringLiteral("目的の語句"));
     find.cmdFind_Click();
     EXPECT_TRUE(t.dialogs.shown.empty());
-    EXPECT_EQ(s.currentPage, page);
+    EXPECT_EQ(s.page.number(), page);
     EXPECT_EQ(preview.lblnowpage->text(), QLatin1Char(' ') + QString::number(page));
     EXPECT_EQ(preview.view().selectedText(), QStringLiteral("目的の語句"));
     EXPECT_FALSE(preview.view().text().startsWith(QLatin1Char(' ')));
@@ -92,7 +92,7 @@ TEST(FindFlow, NewSearchTextStartsAtTheTopOfTheShownPage) {
         find.cmdFind_Click();
         EXPECT_TRUE(t.dialogs.shown.empty()) << t.dialogs.texts().front().toStdString();
         EXPECT_EQ(preview.view().selectedText(), QStringLiteral("001行目"));
-        EXPECT_EQ(t.state().currentPage, 1);
+        EXPECT_EQ(t.state().page.number(), 1);
     }
 }
 

@@ -49,10 +49,10 @@ TEST(frmFind, FindButtonEnabledExactlyWhenThereIsText) {
     TestApp t;
     frmFind& f = t.app->windows.find();
     EXPECT_FALSE(f.cmdFind->isEnabled());
-    t.state().findIsFirst = false;
+    t.state().find.isFirst = false;
     f.Text1->setText(QStringLiteral("a"));
     EXPECT_TRUE(f.cmdFind->isEnabled());
-    EXPECT_TRUE(t.state().findIsFirst);
+    EXPECT_TRUE(t.state().find.isFirst);
     f.Text1->clear();
     EXPECT_FALSE(f.cmdFind->isEnabled());
 }
@@ -61,9 +61,9 @@ TEST(frmFind, CaseBoxSetsTheFlag) {
     TestApp t;
     frmFind& f = t.app->windows.find();
     QTest::mouseClick(f.chkCase, Qt::LeftButton);
-    EXPECT_EQ(t.state().findMatchCase, 1);
+    EXPECT_EQ(t.state().find.matchCase, 1);
     QTest::mouseClick(f.chkCase, Qt::LeftButton);
-    EXPECT_EQ(t.state().findMatchCase, 0);
+    EXPECT_EQ(t.state().find.matchCase, 0);
 }
 
 TEST(frmFind, SelectionOrLastTextFillsText1) {
@@ -71,23 +71,23 @@ TEST(frmFind, SelectionOrLastTextFillsText1) {
     loadLines(t.state(), sjLines({"alpha beta", "gamma"}), 2);
     showPage(t, 1, 0);
     frmpreview& p = t.app->windows.preview();
-    t.state().findText = QStringLiteral("before");
-    t.state().findMatchCase = 1;
+    t.state().find.text = QStringLiteral("before");
+    t.state().find.matchCase = 1;
     p.view().setCaret(6);
     p.view().setSelectionLength(4);
     p.cmdFind_Click();
     frmFind& f = t.app->windows.find();
     EXPECT_EQ(f.Text1->text(), QStringLiteral("beta"));
     EXPECT_TRUE(f.chkCase->isChecked());
-    EXPECT_TRUE(t.state().findIsFirst);
+    EXPECT_TRUE(t.state().find.isFirst);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(t.state().previewContext, 1);
 
     p.view().setCaret(0);
-    t.state().findIsFirst = false;
+    t.state().find.isFirst = false;
     p.cmdFind_Click();
     EXPECT_EQ(f.Text1->text(), QStringLiteral("before"));
-    EXPECT_TRUE(t.state().findIsFirst);
+    EXPECT_TRUE(t.state().find.isFirst);
 }
 
 TEST(frmFind, EditorOpeningSearchesTheEditor) {
@@ -115,14 +115,14 @@ TEST(frmFind, CancelKeepsTextAndCaseForTheNextOpening) {
         frmFind& f = t.app->windows.find();
         f.Text1->setText(QStringLiteral("typed"));
         f.chkCase->setChecked(true);
-        t.state().findMatchCase = 0;  // the cancel itself records the box
+        t.state().find.matchCase = 0;  // the cancel itself records the box
         if (how == How::Button) QTest::mouseClick(f.cmdcancel, Qt::LeftButton);
         if (how == How::Escape) QTest::keyClick(f.Text1, Qt::Key_Escape);
         if (how == How::CloseButton) f.close();
         EXPECT_FALSE(t.app->windows.hasFind());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(t.state().findText, QStringLiteral("typed"));
-        EXPECT_EQ(t.state().findMatchCase, 1);
+        EXPECT_EQ(t.state().find.text, QStringLiteral("typed"));
+        EXPECT_EQ(t.state().find.matchCase, 1);
 
         e.cmdFind_Click();
         frmFind& again = t.app->windows.find();
@@ -142,7 +142,7 @@ TEST(frmFind, EnterInText1Searches) {
     f.Text1->setText(QStringLiteral("y"));
     QTest::keyClick(f.Text1, Qt::Key_Return);
     EXPECT_EQ(e.view().selectedText(), QStringLiteral("y"));
-    EXPECT_EQ(t.state().findText, QStringLiteral("y"));
+    EXPECT_EQ(t.state().find.text, QStringLiteral("y"));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "windows/find/stringfind.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <random>
 
 #include "findfixture.h"
 #include "windows/editor/frmedit.h"
@@ -27,7 +27,7 @@ Press press(TestApp& t, TextView& view) {
     const size_t before = t.dialogs.shown.size();
     t.app->windows.find().cmdFind_Click();
     if (t.dialogs.shown.size() > before) {
-        EXPECT_EQ(t.dialogs.last().text, notFoundText(t.state().findText));
+        EXPECT_EQ(t.dialogs.last().text, notFoundText(t.state().find.text));
         EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::Ok);
         EXPECT_EQ(t.dialogs.last().title, kAppTitle);
         return {-1, 0};
@@ -84,7 +84,7 @@ TEST(StringfindEditor, StepRuleTable) {
             if (p.offset >= 0) {
                 EXPECT_EQ(p.length, c.pattern.size());
             }
-            EXPECT_FALSE(t.state().findIsFirst);
+            EXPECT_FALSE(t.state().find.isFirst);
         }
     }
 }
@@ -109,13 +109,13 @@ TEST(StringfindEditor, NotFoundLeavesSelectionAndRecordsCaret) {
     edit.view().setText(QStringLiteral("xaax"));
     edit.view().setCaret(1);
     edit.view().setSelectionLength(2);
-    t.state().findText = QStringLiteral("q");
-    t.state().findIsFirst = true;
+    t.state().find.text = QStringLiteral("q");
+    t.state().find.isFirst = true;
     Stringfind(*t.app);
     ASSERT_EQ(t.dialogs.texts().size(), 1u);
     EXPECT_EQ(t.dialogs.last().text, QStringLiteral("文字列 \"q\" が見つかりません。"));
     EXPECT_EQ(edit.view().selectedText(), QStringLiteral("aa"));
-    EXPECT_EQ(t.state().findLastPos, 1);
+    EXPECT_EQ(t.state().find.lastPos, 1);
 }
 
 // Three pages of three lines.
@@ -137,9 +137,9 @@ struct ThreePages : ::testing::Test {
     }
     void expectOnPage(int page) {
         SharedState& s = t.state();
-        EXPECT_EQ(s.currentPage, page);
-        EXPECT_EQ(s.pageFirstLine, (page - 1) * 3);
-        EXPECT_EQ(s.pageLastLine, page * 3 - 1);
+        EXPECT_EQ(s.page.number(), page);
+        EXPECT_EQ(s.page.firstLine(), (page - 1) * 3);
+        EXPECT_EQ(s.page.lastLine(), page * 3 - 1);
         EXPECT_EQ(preview().lblnowpage->text(), QLatin1Char(' ') + QString::number(page));
         EXPECT_EQ(preview().view().text(), searchPage(page));
     }
@@ -151,7 +151,7 @@ TEST_F(ThreePages, StringOnlyBeforeTheShownPageEndsOnTheLastPageWithTheMessage) 
     open("needle");
     EXPECT_EQ(press(t, preview().view()).offset, -1);
     expectOnPage(3);
-    EXPECT_EQ(t.state().findLastPos, 0);
+    EXPECT_EQ(t.state().find.lastPos, 0);
 }
 
 TEST_F(ThreePages, StringOnlyOnPageThreeMovesThePreviewThere) {
@@ -161,7 +161,7 @@ TEST_F(ThreePages, StringOnlyOnPageThreeMovesThePreviewThere) {
     expectOnPage(3);
     EXPECT_EQ(p.offset, 3 + 3);  // "g" CR LF, then "xx "
     EXPECT_EQ(p.length, 6);
-    EXPECT_EQ(t.state().findLastPos, 6);
+    EXPECT_EQ(t.state().find.lastPos, 6);
 }
 
 TEST_F(ThreePages, RepeatedPressesWalkThroughTheMatchesAcrossPages) {
@@ -193,9 +193,9 @@ TEST_F(ThreePages, HiddenPreviewEndsTheStepWithAMessage) {
     t.app->windows.find().cmdFind_Click();
     ASSERT_EQ(t.dialogs.texts().size(), 1u);
     EXPECT_EQ(t.dialogs.last().text, QStringLiteral("検索する画面が表示されていません。"));
-    EXPECT_EQ(t.state().currentPage, 1);
-    EXPECT_EQ(t.state().pageFirstLine, 0);
-    EXPECT_TRUE(t.state().findIsFirst);
+    EXPECT_EQ(t.state().page.number(), 1);
+    EXPECT_EQ(t.state().page.firstLine(), 0);
+    EXPECT_TRUE(t.state().find.isFirst);
 }
 
 TEST_F(ThreePages, PreviewSearchWaitsWhileALoadOrPrintRuns) {
@@ -204,8 +204,8 @@ TEST_F(ThreePages, PreviewSearchWaitsWhileALoadOrPrintRuns) {
     t.state().jobRunning = true;
     t.app->windows.find().cmdFind_Click();
     EXPECT_TRUE(t.dialogs.shown.empty());
-    EXPECT_EQ(t.state().pageFirstLine, 0);
-    EXPECT_EQ(t.state().currentPage, 1);
+    EXPECT_EQ(t.state().page.firstLine(), 0);
+    EXPECT_EQ(t.state().page.number(), 1);
 }
 
 TEST_F(ThreePages, NothingLoadedSaysNotFound) {
@@ -307,30 +307,30 @@ TEST(StringfindPreview, SameEndAsThePageByPageWalk) {
             for (bool matchCase : {false, true}) {
                 TestApp t;
                 loadLines(t.state(), doc, perPage);
-                t.state().findMatchCase = matchCase ? 1 : 0;
-                t.state().findText = pattern;
+                t.state().find.matchCase = matchCase ? 1 : 0;
+                t.state().find.text = pattern;
                 const std::int64_t pages = (160 + perPage - 1) / perPage;
                 for (std::int64_t page = 1; page <= pages; ++page) {
                     SCOPED_TRACE(testing::Message()
                                  << "seed " << seed << " pattern " << pattern.toStdString()
                                  << " case " << matchCase << " page " << page);
                     showPage(t, static_cast<int>(page));
-                    t.state().findIsFirst = true;
+                    t.state().find.isFirst = true;
                     const size_t before = t.dialogs.shown.size();
                     Stringfind(*t.app);
                     const WalkEnd want =
                         referenceWalk(t.state(), (page - 1) * perPage, pattern, matchCase);
                     SharedState& s = t.state();
                     TextView& view = t.app->windows.preview().view();
-                    ASSERT_EQ(s.pageFirstLine, want.first);
-                    EXPECT_EQ(s.pageLastLine, want.first + perPage - 1);
-                    EXPECT_EQ(s.currentPage, want.first / perPage + 1);
+                    ASSERT_EQ(s.page.firstLine(), want.first);
+                    EXPECT_EQ(s.page.lastLine(), want.first + perPage - 1);
+                    EXPECT_EQ(s.page.number(), want.first / perPage + 1);
                     EXPECT_EQ(t.app->windows.preview().lblnowpage->text(),
-                              QLatin1Char(' ') + QString::number(s.currentPage));
+                              QLatin1Char(' ') + QString::number(s.page.number()));
                     EXPECT_EQ(t.dialogs.shown.size() > before, want.offset < 0);
                     EXPECT_EQ(selStart(view), want.offset < 0 ? 0 : want.offset);
                     EXPECT_EQ(view.selectedText().size(), want.offset < 0 ? 0 : pattern.size());
-                    EXPECT_EQ(s.findLastPos, want.offset < 0 ? 0 : want.offset);
+                    EXPECT_EQ(s.find.lastPos, want.offset < 0 ? 0 : want.offset);
                 }
             }
         }

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
-
-#include <QLineEdit>
 #include <random>
 
+#include <QLineEdit>
+
 #include "document/linestore.h"
-#include "document/loading.h"
 #include "findfixture.h"
 #include "windows/find/frmfind.h"
 #include "windows/find/linematch.h"
 #include "windows/main/frmzelv.h"
+#include "windows/main/loading.h"
 
 namespace {
 
@@ -26,14 +26,17 @@ TEST(Utf8LineMatcher, AgreesWithDecodingEveryLine) {
     // Letters that fold from another length (ı, ſ, the Kelvin sign), letters outside code page
     // 932, emoji, full-width letters and kana; a bad byte as a line of its own.
     const std::vector<QString> pieces = {
-        QStringLiteral("検索"), QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("ａｂｃ"),
-        QStringLiteral("ＡＢＣ"), QStringLiteral("ı"), QStringLiteral("ſ"), QStringLiteral("K"),
-        QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("😀"), QStringLiteral("𐐨"),
-        QStringLiteral("ｱｲ"), QStringLiteral(" "), QStringLiteral("s"), QStringLiteral("k")};
-    const QString patterns[] = {QStringLiteral("abc"), QStringLiteral("ＡＢＣ"), QStringLiteral("é"),
-                                QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("I"),
-                                QStringLiteral("😀検"), QStringLiteral("𐐀"), QStringLiteral("索ａ"),
-                                QStringLiteral("cé"), QStringLiteral("ｲ ")};
+        QStringLiteral("検索"),   QStringLiteral("abc"),    QStringLiteral("ABC"),
+        QStringLiteral("ａｂｃ"), QStringLiteral("ＡＢＣ"), QStringLiteral("ı"),
+        QStringLiteral("ſ"),      QStringLiteral("K"),      QStringLiteral("é"),
+        QStringLiteral("É"),      QStringLiteral("😀"),      QStringLiteral("𐐨"),
+        QStringLiteral("ｱｲ"),     QStringLiteral(" "),      QStringLiteral("s"),
+        QStringLiteral("k")};
+    const QString patterns[] = {
+        QStringLiteral("abc"), QStringLiteral("ＡＢＣ"), QStringLiteral("é"),
+        QStringLiteral("S"),   QStringLiteral("k"),      QStringLiteral("I"),
+        QStringLiteral("😀検"), QStringLiteral("𐐀"),      QStringLiteral("索ａ"),
+        QStringLiteral("cé"),  QStringLiteral("ｲ ")};
     std::mt19937 rng(10);
     for (int round = 0; round < 40; ++round) {
         LineStore store;
@@ -46,7 +49,10 @@ TEST(Utf8LineMatcher, AgreesWithDecodingEveryLine) {
             const QByteArray b = text.toUtf8();
             store.append(std::string_view(b.constData(), static_cast<size_t>(b.size())));
         }
-        if (round % 5 == 0) store.append("\xFF" "abc");
+        if (round % 5 == 0)
+            store.append(
+                "\xFF"
+                "abc");
         for (const QString& p : patterns)
             for (bool matchCase : {false, true}) {
                 SCOPED_TRACE(p.toStdString() + (matchCase ? " case" : " any case"));
@@ -86,7 +92,7 @@ Found find(TestApp& t, const QString& pattern) {
     f.Text1->setText(pattern);
     f.cmdFind_Click();
     TextView& v = t.app->windows.preview().view();
-    return {t.state().currentPage, selStart(v), v.selectedText()};
+    return {t.state().page.number(), selStart(v), v.selectedText()};
 }
 
 TEST(Utf8Find, MovesToThePageOfTheMatchAndSelectsIt) {
@@ -111,7 +117,7 @@ TEST(Utf8Find, TextThatIsNotThereEndsWithTheMessage) {
     find(t, QStringLiteral("😀"));
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_TRUE(t.dialogs.last().text.contains(QStringLiteral("😀")));
-    EXPECT_EQ(t.state().currentPage, 4);  // the search went on to the last page
+    EXPECT_EQ(t.state().page.number(), 4);  // the search went on to the last page
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ TEST_F(HelpTest, TwoHeadingsAreListedInOrderAndTheFirstIsShown) {
     EXPECT_EQ(help().view().caret(), 0);
     EXPECT_EQ(help().view().selectedText(), QString());
     EXPECT_EQ(help().txthelp->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(t.state().findLastPos, help().view().text().indexOf(QStringLiteral("【印刷】")));
-    EXPECT_FALSE(t.state().findIsFirst);
+    EXPECT_EQ(t.state().find.lastPos, help().view().text().indexOf(QStringLiteral("【印刷】")));
+    EXPECT_FALSE(t.state().find.isFirst);
 }
 
 TEST_F(HelpTest, EveryLineEndReadsAsCrLf) {
@@ -129,8 +129,8 @@ TEST_F(HelpTest, NoHeadingsGiveAnEmptyListButTheTextIsShown) {
     EXPECT_EQ(help().cmbhelp->count(), 0);
     EXPECT_EQ(help().cmbhelp->currentText(), QString());
     EXPECT_EQ(help().view().text(), QStringLiteral("説明だけの\r\nヘルプ\r\n"));
-    EXPECT_TRUE(t.state().findIsFirst);
-    EXPECT_EQ(t.state().findLastPos, 0);
+    EXPECT_TRUE(t.state().find.isFirst);
+    EXPECT_EQ(t.state().find.lastPos, 0);
 }
 
 // Headings far into a long file are listed like the others.
@@ -247,8 +247,8 @@ TEST_F(TopicChoiceTest, FirstTopicIsSelectedWithoutAKeystroke) {
     EXPECT_EQ(help().view().selectedText(), QStringLiteral("【はじめに】"));
     EXPECT_EQ(help().view().text().indexOf(QStringLiteral("【はじめに】")),
               help().view().text().indexOf(QStringLiteral("\r\n")) + 2);
-    EXPECT_TRUE(t.state().findIsFirst);
-    EXPECT_EQ(t.state().findLastPos, 0);
+    EXPECT_TRUE(t.state().find.isFirst);
+    EXPECT_EQ(t.state().find.lastPos, 0);
 }
 
 TEST_F(TopicChoiceTest, LaterTopicGetsOnePageDownThatBringsItToTheTop) {
@@ -258,8 +258,8 @@ TEST_F(TopicChoiceTest, LaterTopicGetsOnePageDownThatBringsItToTheTop) {
     EXPECT_EQ(topBlock(), 202);  // the block of "【印刷】"
     const int heading = help().view().text().indexOf(QStringLiteral("【印刷】"));
     EXPECT_GT(help().view().caret(), heading);  // the page down moved the caret on
-    EXPECT_TRUE(t.state().findIsFirst);
-    EXPECT_EQ(t.state().findLastPos, 0);
+    EXPECT_TRUE(t.state().find.isFirst);
+    EXPECT_EQ(t.state().find.lastPos, 0);
     choose(0);
     EXPECT_EQ(counter.presses, 1);
     EXPECT_EQ(help().view().selectedText(), QStringLiteral("【はじめに】"));

@@ -1,7 +1,6 @@
 #include "windows/main/commandline.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace {

@@ -117,8 +117,12 @@ TEST_F(Exit, UnsavedEditorTextIsAskedAbout) {
         EXPECT_EQ(run.dialogs.shown[0].title, QStringLiteral("保存確認"));
         EXPECT_EQ(run.dialogs.shown[0].buttons, MsgButtons::YesNoCancel);
         EXPECT_EQ(run.app->ended(), c.ends);
-        if (!c.ends) EXPECT_EQ(run.app->windows.edit().view().text(), QStringLiteral("after"));
-        if (c.saveAs) EXPECT_EQ(TestApp::readFile(run.path(*c.saveAs)), QByteArray("after"));
+        if (!c.ends) {
+            EXPECT_EQ(run.app->windows.edit().view().text(), QStringLiteral("after"));
+        }
+        if (c.saveAs) {
+            EXPECT_EQ(TestApp::readFile(run.path(*c.saveAs)), QByteArray("after"));
+        }
         if (!c.ends) {
             EXPECT_TRUE(w.isVisible());
             EXPECT_EQ(w.windowTitle(), QStringLiteral("ZELV"));

@@ -84,10 +84,8 @@ protected:
         SharedState& s = t.state();
         s.totalLines = 500;
         s.linesPerPage = 66;
-        s.pageFirstLine = 66;
-        s.pageLastLine = 131;
-        s.currentPage = 2;
-        s.findLastPos = 40;
+        s.page.at(66, s.linesPerPage);
+        s.find.lastPos = 40;
         main().cmbrecentfiles->setEditText(QStringLiteral("/before.txt"));
         main().lbldatasize->setText(QStringLiteral("9"));
         main().show();
@@ -114,7 +112,7 @@ protected:
         EXPECT_EQ(main().cmbrecentfiles->currentText(), QStringLiteral("/before.txt"));
         EXPECT_EQ(main().lbldatasize->text(), QStringLiteral("9"));
         EXPECT_EQ(s.totalLines, 500);
-        EXPECT_EQ(s.currentPage, 2);
+        EXPECT_EQ(s.page.number(), 2);
     }
 
     TestApp t;
@@ -129,10 +127,10 @@ TEST_F(MainWindowDrop, ATextFileIsChosenAsTheFileChoiceChoosesIt) {
     EXPECT_EQ(main().lbldatasize->text(), QStringLiteral("1,234,567"));
     EXPECT_EQ(s.totalLines, 0);
     EXPECT_EQ(s.linesPerPage, 0);
-    EXPECT_EQ(s.pageFirstLine, 0);
-    EXPECT_EQ(s.pageLastLine, 0);
-    EXPECT_EQ(s.currentPage, 0);
-    EXPECT_EQ(s.findLastPos, 0);
+    EXPECT_EQ(s.page.firstLine(), 0);
+    EXPECT_EQ(s.page.lastLine(), 0);
+    EXPECT_EQ(s.page.number(), 0);
+    EXPECT_EQ(s.find.lastPos, 0);
     // Nothing is added to the list during a run; no box is shown.
     EXPECT_EQ(main().cmbrecentfiles->count(), 0);
     EXPECT_TRUE(t.dialogs.shown.empty());

@@ -180,7 +180,9 @@ TEST_F(StartOption, PrintThatReturnsShowsTheMainWindow) {
         d.cmdstartprint->click();
         ASSERT_FALSE(run.app->ended());
         ASSERT_FALSE(run.dialogs.shown.empty());
-        if (c.message) EXPECT_EQ(run.dialogs.last().text, QString::fromUtf8(c.message));
+        if (c.message) {
+            EXPECT_EQ(run.dialogs.last().text, QString::fromUtf8(c.message));
+        }
         EXPECT_FALSE(d.isVisible());
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.lbldatasize->text(), QStringLiteral("5"));

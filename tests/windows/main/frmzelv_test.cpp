@@ -156,7 +156,6 @@ TEST_F(MainWindow, FirstRunStartUp) {
 
     const SharedState& s = t.state();
     EXPECT_EQ(s.printerFontName, QStringLiteral("Courier New"));
-    EXPECT_EQ(s.printerFontSize, QStringLiteral("10.5"));
     EXPECT_TRUE(s.loadedFile.isEmpty());
     EXPECT_EQ(s.formColor, QStringLiteral("nezu"));  // an empty stored key gives the grey theme
     EXPECT_EQ(t.app->windows.ver().lblversion->text(), QStringLiteral("ZELV Ver1.22 97-09-19"));
@@ -184,10 +183,8 @@ protected:
         s.lineStore.append("kept");
         s.totalLines = 1;
         s.linesPerPage = 66;
-        s.pageFirstLine = 66;
-        s.pageLastLine = 131;
-        s.currentPage = 2;
-        s.findLastPos = 40;
+        s.page.at(66, s.linesPerPage);
+        s.find.lastPos = 40;
         s.loadedFile = QStringLiteral("/old.txt");
         main().cmbrecentfiles->setEditText(QStringLiteral("/old.txt"));
         main().lbldatasize->setText(QStringLiteral("9,999"));
@@ -195,14 +192,14 @@ protected:
     void expectDocumentKept() {
         const SharedState& s = t.state();
         EXPECT_EQ(s.totalLines, 1);
-        EXPECT_EQ(s.currentPage, 2);
-        EXPECT_EQ(s.findLastPos, 40);
+        EXPECT_EQ(s.page.number(), 2);
+        EXPECT_EQ(s.find.lastPos, 40);
         EXPECT_EQ(main().cmbrecentfiles->currentText(), QStringLiteral("/old.txt"));
     }
     void expectDocumentReset() {
         const SharedState& s = t.state();
-        for (std::int64_t v : {s.totalLines, s.linesPerPage, s.pageFirstLine, s.pageLastLine,
-                               std::int64_t(s.currentPage), std::int64_t(s.findLastPos)})
+        for (std::int64_t v : {s.totalLines, s.linesPerPage, s.page.firstLine(), s.page.lastLine(),
+                               std::int64_t(s.page.number()), std::int64_t(s.find.lastPos)})
             EXPECT_EQ(v, 0);
         EXPECT_EQ(s.loadedFile, QStringLiteral("/old.txt"));
         EXPECT_EQ(s.lineStore.line(0), QStringLiteral("kept"));

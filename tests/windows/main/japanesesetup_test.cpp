@@ -1,11 +1,11 @@
 #include "windows/main/japanesesetup.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QTranslator>
-#include <map>
 
 #include "platform/qt/pdfrender.h"
 
@@ -72,7 +72,9 @@ TEST(MissingFonts, NamesThePackagesToInstall) {
         if (missing.isEmpty()) continue;
         const QString text = missingFontsMessage(missing);
         for (const QString& p : c.packages) EXPECT_TRUE(text.contains(p)) << qPrintable(text);
-        if (!c.packages.contains("fonts-ipafont-gothic")) EXPECT_FALSE(text.contains("gothic"));
+        if (!c.packages.contains("fonts-ipafont-gothic")) {
+            EXPECT_FALSE(text.contains("gothic"));
+        }
     }
 }
 

@@ -53,9 +53,9 @@ protected:
     // The page the window must be showing for page p.
     void expectPage(std::int64_t p) {
         const std::int64_t L = s().linesPerPage;
-        EXPECT_EQ(s().currentPage, p);
-        EXPECT_EQ(s().pageFirstLine, (p - 1) * L);
-        EXPECT_EQ(s().pageLastLine, p * L - 1);
+        EXPECT_EQ(s().page.number(), p);
+        EXPECT_EQ(s().page.firstLine(), (p - 1) * L);
+        EXPECT_EQ(s().page.lastLine(), p * L - 1);
         EXPECT_EQ(preview().lblnowpage->text(), QStringLiteral(" %1").arg(p));
         EXPECT_EQ(shownText(), expectedPage(n_, (p - 1) * L, p * L - 1, margin_));
     }
@@ -298,7 +298,7 @@ TEST_F(PreviewTest, ZoomStepsOnePointWithinItsLimits) {
             EXPECT_TRUE(t.dialogs.shown.empty());
         // Zooming leaves the page alone.
         EXPECT_EQ(shownText(), page);
-        EXPECT_EQ(s().currentPage, 2);
+        EXPECT_EQ(s().page.number(), 2);
     }
 }
 
@@ -309,7 +309,7 @@ TEST_F(PreviewTest, CloseHidesTheFindDialogAndThePreview) {
     preview().cmdclose->click();
     EXPECT_FALSE(preview().isVisible());
     EXPECT_FALSE(t.app->windows.find().isVisible());
-    EXPECT_EQ(s().currentPage, 1);  // the page state survives
+    EXPECT_EQ(s().page.number(), 1);  // the page state survives
 }
 
 TEST_F(PreviewTest, CloseWithoutAFindDialogDoesNotMakeOne) {

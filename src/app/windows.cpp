@@ -1,0 +1,164 @@
+#include "app/windows.h"
+
+#include <QEvent>
+#include <QMargins>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "app/storedstate.h"
+#include "windows/editor/frmedit.h"
+#include "windows/find/frmfind.h"
+#include "windows/help/frmhelp.h"
+#include "windows/help/frmver.h"
+#include "windows/main/frmstartoption.h"
+#include "windows/main/frmzelv.h"
+#include "windows/preview/frmpreview.h"
+#include "windows/print/frmstop.h"
+#include "windows/screenfit.h"
+
+namespace {
+
+// A window has a place of its own once it has been on the screen (it then has a native window).
+bool everShown(const QWidget* w) { return w && w->windowHandle(); }
+
+// A top-level widget's position is its frame's, but on X11 the frame's extents are known only
+// once the window manager has framed the mapped window, so the first placement puts the client
+// area where the frame belongs. Once the window is shown and its frame known, the client area
+// is moved by the frame's extents so that the frame lands on the place.
+class FramePlacement : public QObject {
+public:
+    FramePlacement(QWidget& window, QPoint place)
+        : QObject(&window), window_(window), place_(place) {
+        window.installEventFilter(this);
+        poll_.setInterval(25);
+        connect(&poll_, &QTimer::timeout, this, &FramePlacement::settle);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            window_.removeEventFilter(this);
+            poll_.start();
+        }
+        return false;
+    }
+
+private:
+    void settle() {
+        QWindow* handle = window_.windowHandle();
+        const QMargins frame = handle ? handle->frameMargins() : QMargins();
+        // Without a frame after a while (no window manager, or one that draws none) the
+        // placement already stands.
+        if (frame.isNull() && ++waited_ < kMaxWaits) return;
+        poll_.stop();
+        if (handle && handle->framePosition() != place_)
+            handle->setPosition(place_ + QPoint(frame.left(), frame.top()));
+        deleteLater();
+    }
+
+    static constexpr int kMaxWaits = 80;  // two seconds
+    QWidget& window_;
+    QPoint place_;
+    QTimer poll_;
+    int waited_ = 0;
+};
+
+void moveFrameTo(QWidget& w, QPoint frameTopLeft) {
+    const QPoint place = ontoNearestScreen(frameTopLeft, w.frameGeometry().size());
+    w.move(place);
+    new FramePlacement(w, place);
+}
+
+}  // namespace
+
+template <class W>
+W& Windows::obtain(W*& slot, WindowId id) {
+    if (!slot) {
+        slot = new W(app_);
+        keepOnScreen(*slot);
+        if (const std::optional<QPoint>& p = places_[static_cast<int>(id)]) moveFrameTo(*slot, *p);
+    }
+    return *slot;
+}
+
+template <class W>
+void Windows::discard(W*& slot, WindowId id) {
+    if (!slot) return;
+    W* w = slot;
+    slot = nullptr;
+    if (everShown(w)) places_[static_cast<int>(id)] = w->pos();
+    w->hide();
+    w->deleteLater();
+}
+
+Windows::Windows(App& app) : app_(app) {}
+
+Windows::~Windows() {
+    // At the end of a run nothing of ours is on the stack any more: delete at once.
+    delete ver_;
+    delete help_;
+    delete startoption_;
+    delete stop_;
+    delete find_;
+    delete edit_;
+    delete preview_;
+    delete zelv_;
+}
+
+frmzelv& Windows::zelv() { return obtain(zelv_, WindowId::Zelv); }
+frmpreview& Windows::preview() { return obtain(preview_, WindowId::Preview); }
+frmedit& Windows::edit() { return obtain(edit_, WindowId::Edit); }
+frmFind& Windows::find() { return obtain(find_, WindowId::Find); }
+frmstop& Windows::stop() { return obtain(stop_, WindowId::Stop); }
+frmstartoption& Windows::startoption() { return obtain(startoption_, WindowId::Startoption); }
+frmhelp& Windows::help() { return obtain(help_, WindowId::Help); }
+frmver& Windows::ver() { return obtain(ver_, WindowId::Ver); }
+
+void Windows::discardZelv() { discard(zelv_, WindowId::Zelv); }
+void Windows::discardPreview() { discard(preview_, WindowId::Preview); }
+void Windows::discardEdit() { discard(edit_, WindowId::Edit); }
+void Windows::discardFind() { discard(find_, WindowId::Find); }
+void Windows::discardStop() { discard(stop_, WindowId::Stop); }
+void Windows::discardStartoption() { discard(startoption_, WindowId::Startoption); }
+void Windows::discardHelp() { discard(help_, WindowId::Help); }
+void Windows::discardVer() { discard(ver_, WindowId::Ver); }
+
+void Windows::hideAll() {
+    QWidget* all[] = {ver_, help_, startoption_, stop_, find_, edit_, preview_, zelv_};
+    for (QWidget* w : all)
+        if (w) w->hide();
+}
+
+QWidget* Windows::existing(WindowId id) const {
+    switch (id) {
+        case WindowId::Zelv:
+            return zelv_;
+        case WindowId::Preview:
+            return preview_;
+        case WindowId::Edit:
+            return edit_;
+        case WindowId::Find:
+            return find_;
+        case WindowId::Stop:
+            return stop_;
+        case WindowId::Startoption:
+            return startoption_;
+        case WindowId::Help:
+            return help_;
+        case WindowId::Ver:
+            return ver_;
+    }
+    return nullptr;
+}
+
+std::optional<QPoint> Windows::place(WindowId id) const {
+    const QWidget* w = existing(id);
+    if (everShown(w)) return w->pos();
+    return places_[static_cast<int>(id)];
+}
+
+void Windows::setPlace(WindowId id, QPoint frameTopLeft) {
+    places_[static_cast<int>(id)] = frameTopLeft;
+    QWidget* w = existing(id);
+    if (w && !everShown(w)) moveFrameTo(*w, frameTopLeft);
+}

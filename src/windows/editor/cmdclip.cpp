@@ -1,5 +1,0 @@
-#include "state/app.h"
-#include "windows/editor/clipboardcollection.h"
-#include "windows/main/frmzelv.h"
-
-void frmzelv::cmdclip_Click() { Clipedit(app_, 1); }

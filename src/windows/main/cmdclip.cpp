@@ -1,0 +1,5 @@
+#include "app/app.h"
+#include "windows/editor/clipboardcollection.h"
+#include "windows/main/frmzelv.h"
+
+void frmzelv::cmdclip_Click() { Clipedit(app_, 1); }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class App;
+class frmzelv;
+
+// The font choice as the settings file stores it, from the main window's options.
+QString fontChoiceOf(const frmzelv& main);
+
+// Reads Zelv.dat (writing the default file first when it cannot be opened) into settingValues,
+// settingComments and the main window's controls.
+void readSettingsFile(App& app);
+
+// Rewrites Zelv.dat: the comment lines, then cmbtype, txtleftmage, cmbpage and fontChoice
+// (worked out here and kept in state.fontChoice). Never reports an error.
+void writeSettingsFile(App& app);
