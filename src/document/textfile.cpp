@@ -18,6 +18,10 @@
 
 namespace {
 
+// Reasons given when a file is not read or written.
+const QString kNotRegularReason = QStringLiteral("通常のファイルではありません。");
+const QString kTooLargeReason = QStringLiteral("ファイルが大きすぎます。");
+
 // A byte that is no character of the file's encoding is carried through the edit box as a
 // character of the last private-use plane, U+10FD00 + byte: it can occur in no code page 932
 // text and in UTF-8 only as itself, which is then carried byte by byte too.
@@ -314,7 +318,7 @@ bool writeInPlace(const QByteArray& target, const struct stat& expected, const Q
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != expected.st_ino ||
         st.st_dev != expected.st_dev) {
         ::close(fd);
-        if (error) *error = QStringLiteral("通常のファイルではありません。");
+        if (error) *error = kNotRegularReason;
         return false;
     }
     QByteArray old;
@@ -415,7 +419,7 @@ std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBy
                       systemError(opened.error));
     if (opened.stamp.size > maxBytes) {
         ::close(opened.fd);
-        return refuse(ReadRefusal::TooLarge, QStringLiteral("ファイルが大きすぎます。"));
+        return refuse(ReadRefusal::TooLarge, kTooLargeReason);
     }
     FileBytes file;
     file.stamp = opened.stamp;
@@ -425,8 +429,7 @@ std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBy
     const bool read = readAllFrom(opened.fd, file.bytes, maxBytes + 1, err);
     ::close(opened.fd);
     if (!read) return refuse(ReadRefusal::Unreadable, systemError(err));
-    if (file.bytes.size() > maxBytes)
-        return refuse(ReadRefusal::TooLarge, QStringLiteral("ファイルが大きすぎます。"));
+    if (file.bytes.size() > maxBytes) return refuse(ReadRefusal::TooLarge, kTooLargeReason);
     if (refusal) *refusal = ReadRefusal::None;
     return file;
 }
@@ -460,8 +463,7 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
         if (links == LinkRule::OwnedOnly && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))
             return refuse(QStringLiteral("リンク先が自分のファイルではありません。"));
     }
-    if (exists && !S_ISREG(st.st_mode))
-        return refuse(QStringLiteral("通常のファイルではありません。"));
+    if (exists && !S_ISREG(st.st_mode)) return refuse(kNotRegularReason);
 
     int err = 0;
     if (!exists || st.st_nlink <= 1) {
