@@ -25,11 +25,12 @@ bool everShown(const QWidget* w) { return w && w->windowHandle(); }
 // A top-level widget's position is its frame's, but on X11 the frame's extents are known only
 // once the window manager has framed the mapped window, so the first placement puts the client
 // area where the frame belongs. Once the window is shown and its frame known, the client area
-// is moved by the frame's extents so that the frame lands on the place.
+// is moved by the frame's extents so that the frame lands on the place, kept onto a screen with
+// the frame's real size.
 class FramePlacement : public QObject {
 public:
-    FramePlacement(QWidget& window, QPoint place)
-        : QObject(&window), window_(window), place_(place) {
+    FramePlacement(QWidget& window, QPoint wanted)
+        : QObject(&window), window_(window), wanted_(wanted) {
         window.installEventFilter(this);
         poll_.setInterval(25);
         connect(&poll_, &QTimer::timeout, this, &FramePlacement::settle);
@@ -47,26 +48,46 @@ private:
     void settle() {
         QWindow* handle = window_.windowHandle();
         const QMargins frame = handle ? handle->frameMargins() : QMargins();
-        // Without a frame after a while (no window manager, or one that draws none) the
-        // placement already stands.
-        if (frame.isNull() && ++waited_ < kMaxWaits) return;
+        const bool timedOut = ++waited_ >= kMaxWaits;
+        // While the window manager frames the window its extents may first come without the
+        // title bar: wait until they have stood still for a few polls. Without a frame after a
+        // while (no window manager, or one that draws none) the placement already stands.
+        if (frame != lastFrame_) {
+            lastFrame_ = frame;
+            steady_ = 0;
+        }
+        if (!timedOut && (frame.isNull() || ++steady_ < kSteadyPolls)) return;
+        if (handle) {
+            const QSize frameSize = window_.size().grownBy(frame);
+            const QPoint place = ontoNearestScreen(wanted_, frameSize);
+            // A move of our own made before the frame was known may still reach the window
+            // manager after this one: look again until the frame stays on its place.
+            if (handle->framePosition() != place && moves_ < kMaxMoves) {
+                handle->setPosition(place + QPoint(frame.left(), frame.top()));
+                ++moves_;
+                steady_ = 0;
+                if (!timedOut) return;
+            }
+        }
         poll_.stop();
-        if (handle && handle->framePosition() != place_)
-            handle->setPosition(place_ + QPoint(frame.left(), frame.top()));
         deleteLater();
     }
 
     static constexpr int kMaxWaits = 80;  // two seconds
+    static constexpr int kSteadyPolls = 3;
+    static constexpr int kMaxMoves = 3;
     QWidget& window_;
-    QPoint place_;
+    QPoint wanted_;
     QTimer poll_;
+    QMargins lastFrame_;
     int waited_ = 0;
+    int steady_ = 0;
+    int moves_ = 0;
 };
 
 void moveFrameTo(QWidget& w, QPoint frameTopLeft) {
-    const QPoint place = ontoNearestScreen(frameTopLeft, w.frameGeometry().size());
-    w.move(place);
-    new FramePlacement(w, place);
+    w.move(ontoNearestScreen(frameTopLeft, w.frameGeometry().size()));
+    new FramePlacement(w, frameTopLeft);
 }
 
 }  // namespace
