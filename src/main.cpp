@@ -8,6 +8,7 @@
 #include <QIcon>
 
 #include "app/app.h"
+#include "app/signalexit.h"
 #include "document/textfile.h"
 #include "platform/qt/pdfrender.h"
 #include "platform/qt/qtclipboard.h"
@@ -20,7 +21,6 @@
 #include "windows/main/commandline.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
-#include "windows/main/signalexit.h"
 
 namespace {
 

@@ -1,18 +1,9 @@
 #include "app/app.h"
 
-#include "platform/dialogs.h"
-#include "platform/eventpump.h"
-#include "windows/editor/frmedit.h"
+#include "app/storedstate.h"
 
-App::App(Services s) : services(s), windows(*this) {}
+void App::loadStoredState() { Stateload(*this); }
 
-App::~App() = default;
+void App::saveStoredState(const QString& path) { Statesave(*this, path); }
 
-bool App::endProgram() {
-    if (windows.hasEdit() && windows.edit().askAboutChanges() == frmedit::ChangeAnswer::Stay)
-        return false;
-    state.ending = true;
-    windows.hideAll();
-    services.eventPump.quit();
-    return true;
-}
+void App::choosePrinter(const QString& name) { savePrinterChoice(*this, name); }

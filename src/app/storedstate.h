@@ -23,7 +23,3 @@ void savePrinterChoice(App& app, const QString& name);
 
 // A window position in twips as the store holds it: decimal text of a single-precision number.
 QString positionText(int twips);
-
-// The top-left corner moved onto the screen nearest to it when a window of that size would
-// show on no screen at all (a store written with another monitor set-up).
-QPoint ontoNearestScreen(QPoint topLeft, QSize size);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -59,6 +60,14 @@ protected:
     }
 };
 
+qint64 distanceSquared(QPoint p, const QRect& r) {
+    const qint64 dx =
+        p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
+    const qint64 dy =
+        p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
+    return dx * dx + dy * dy;
+}
+
 }  // namespace
 
 QRect fittedGeometry(const QRect& wanted, const QSize& minimum, const QMargins& frame,
@@ -84,3 +93,25 @@ QRect fittedGeometry(const QRect& wanted, const QSize& minimum, const QMargins& 
 }
 
 void keepOnScreen(QWidget& window) { window.installEventFilter(new ScreenFit(&window)); }
+
+QPoint ontoNearestScreen(QPoint topLeft, QSize size) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return topLeft;
+    // On a screen means its title bar can be grabbed: enough of its top strip shows.
+    const QRect titleStrip(topLeft, QSize(std::max(size.width(), 1), 20));
+    const int grabWidth = std::min(titleStrip.width(), 40);
+    QRect nearest;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (QScreen* s : screens) {
+        const QRect g = s->availableGeometry();
+        const QRect shown = g.intersected(titleStrip);
+        if (shown.width() >= grabWidth && shown.height() >= 10) return topLeft;
+        const qint64 d = distanceSquared(topLeft, g);
+        if (d < best) best = d, nearest = g;
+    }
+    const int x =
+        std::max(nearest.left(), std::min(topLeft.x(), nearest.right() - size.width() + 1));
+    const int y =
+        std::max(nearest.top(), std::min(topLeft.y(), nearest.bottom() - size.height() + 1));
+    return QPoint(x, y);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -17,3 +18,7 @@ void keepOnScreen(QWidget& window);
 // `available`: shrunk to fit, not below `minimum`; moved inside when `placed`.
 QRect fittedGeometry(const QRect& wanted, const QSize& minimum, const QMargins& frame,
                      const QRect& available, bool placed);
+
+// The top-left corner moved onto the screen nearest to it when a window of that size would
+// show on no screen at all (a store written with another monitor set-up).
+QPoint ontoNearestScreen(QPoint topLeft, QSize size);

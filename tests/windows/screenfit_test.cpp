@@ -77,3 +77,26 @@ TEST(ScreenFit, EveryWindowOpensWithinTheScreen) {
 }
 
 }  // namespace
+
+TEST(StoredPositionOnScreen, MovedOnlyWhenItCannotBeGrabbed) {
+    const QRect g = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(300, 200);
+    const struct {
+        const char* name;
+        QPoint at;
+        QPoint expected;
+    } cases[] = {
+        {"inside", g.topLeft() + QPoint(10, 10), g.topLeft() + QPoint(10, 10)},
+        {"partly out to the right, title still grabbable", QPoint(g.right() - 60, g.top() + 5),
+         QPoint(g.right() - 60, g.top() + 5)},
+        {"a sliver at the right edge", QPoint(g.right() - 3, g.top() + 5),
+         QPoint(g.right() - 299, g.top() + 5)},
+        {"far left and above", QPoint(-5000, -5000), g.topLeft()},
+        {"below the bottom", QPoint(g.left() + 20, g.bottom() + 400),
+         QPoint(g.left() + 20, g.bottom() - 199)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ontoNearestScreen(c.at, size), c.expected);
+    }
+}

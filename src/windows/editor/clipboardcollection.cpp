@@ -2,10 +2,10 @@
 
 #include <QColor>
 
-#include "app/app.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "windows/context.h"
 #include "windows/editor/frmedit.h"
 #include "windows/print/printerjob.h"
 #include "windows/print/printerror.h"
@@ -35,7 +35,7 @@ bool holds(const Clipboard& clipboard, const QString& text) {
 
 }  // namespace
 
-void Clipadd(App& app, const QString& selected) {
+void Clipadd(WindowContext& app, const QString& selected) {
     if (selected.isEmpty()) {
         app.dialogs().inform(kNothingSelected);
         return;
@@ -52,14 +52,14 @@ void Clipadd(App& app, const QString& selected) {
     app.dialogs().inform(kNotAdded);
 }
 
-void Clipclear(App& app) {
+void Clipclear(WindowContext& app) {
     Clipboard& clipboard = app.clipboard();
     clipboard.clear();
     clipboard.setText(QString());
     if (!clipboard.text().isEmpty()) app.dialogs().inform(kNotCleared);
 }
 
-void Clipedit(App& app, int opener) {
+void Clipedit(WindowContext& app, int opener) {
     const QString text = app.clipboard().text();
     if (text.isEmpty()) {
         app.dialogs().inform(kEmptyForEdit);
@@ -83,7 +83,7 @@ void Clipedit(App& app, int opener) {
     edit.activateWindow();
 }
 
-void Clipprint(App& app) {
+void Clipprint(WindowContext& app) {
     // One printer document at a time: the main print job may be running between its pages.
     if (app.state.jobRunning) return;
     const QString text = app.clipboard().text();

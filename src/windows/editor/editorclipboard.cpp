@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "windows/context.h"
 #include "windows/editor/clipboardcollection.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"

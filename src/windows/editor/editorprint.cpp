@@ -1,5 +1,5 @@
-#include "app/app.h"
 #include "platform/dialogs.h"
+#include "windows/context.h"
 #include "windows/editor/frmedit.h"
 #include "windows/texts.h"
 

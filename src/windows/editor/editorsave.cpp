@@ -2,10 +2,10 @@
 #include <QFileInfo>
 #include <QTextEdit>
 
-#include "app/app.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "windows/context.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"

@@ -13,9 +13,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "app/app.h"
 #include "document/encoding.h"
 #include "platform/dialogs.h"
+#include "windows/context.h"
 #include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
 #include "windows/texts.h"
@@ -84,7 +84,7 @@ QFrame* makeLine(QWidget* parent, const char* name, QFrame::Shape shape) {
 
 }  // namespace
 
-frmedit::frmedit(App& app) : app_(app) {
+frmedit::frmedit(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmedit"));
     setWindowTitle(kWholeFileCaption);
 
@@ -277,8 +277,8 @@ frmedit::ChangeAnswer frmedit::askAboutChanges() {
 }
 
 void frmedit::cmdclose_Click() {
-    // Closing discards this window: after that only the App is used, never this object.
-    App& app = app_;
+    // Closing discards this window: after that only the context is used, never this object.
+    WindowContext& app = app_;
     SharedState& s = app.state;
     const QString caption = windowTitle();
     setWindowTitle(kClosingCaption);
@@ -322,7 +322,7 @@ void frmedit::cmdclose_Click() {
 }
 
 void frmedit::cmdorikaeshi_Click() {
-    App& app = app_;
+    WindowContext& app = app_;
     const double points = static_cast<int>(view_.fontSize());
     if (app.state.wrapDisplay == 0) {
         setRightMargin(kWrapMarginTwips);

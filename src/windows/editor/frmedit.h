@@ -7,7 +7,7 @@
 #include "windows/editor/editorfile.h"
 #include "windows/textview.h"
 
-class App;
+class WindowContext;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -19,7 +19,7 @@ class frmedit : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmedit(App& app);
+    explicit frmedit(WindowContext& app);
     ~frmedit() override;
 
     // Puts the text of the current mode back with its caption and background.
@@ -108,7 +108,7 @@ private:
     // The name of the editor's print runs: the text file's name, or the clipboard's title.
     QString printRunTitle() const;
 
-    App& app_;
+    WindowContext& app_;
     TextView view_{nullptr};
     int rightMarginTwips_ = 0;
     std::optional<TextFileFormat> fileFormat_;

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/app.h"
+#include "windows/context.h"
 #include "windows/find/stringfind.h"
 #include "windows/twips.h"
 
@@ -29,7 +29,7 @@ W* make(QWidget* parent, const char* name, const char* caption, const char* tool
 
 }  // namespace
 
-frmFind::frmFind(App& app) : app_(app) {
+frmFind::frmFind(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("文字列の検索"));
     setModal(false);

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class App;
+class WindowContext;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -15,7 +15,7 @@ class frmFind : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmFind(App& app);
+    explicit frmFind(WindowContext& app);
     ~frmFind() override;
 
     // The opening by a window's "検索" (previewContext already set): the selection, or else the
@@ -37,5 +37,5 @@ protected:
     void reject() override;
 
 private:
-    App& app_;
+    WindowContext& app_;
 };

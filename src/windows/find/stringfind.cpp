@@ -6,8 +6,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "app/app.h"
 #include "platform/dialogs.h"
+#include "windows/context.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/linematch.h"
 #include "windows/format.h"
@@ -35,7 +35,7 @@ void select(TextView& view, int offset, int length) {
     view.setSelectionLength(length);
 }
 
-void notFound(App& app) {
+void notFound(WindowContext& app) {
     app.dialogs().inform(kNotFoundBefore + kQuote + app.state.find.text + kQuote + kNotFoundAfter);
 }
 
@@ -59,7 +59,7 @@ QString searchPageText(const SharedState& s, std::int64_t first) {
 // Shows the page from `first` for searching, with the page variables and lblnowpage. With
 // `keepSame` a preview that already shows exactly that text keeps its caret and selection.
 // Returns whether the text was kept.
-bool showSearchPage(App& app, frmpreview& preview, std::int64_t first, bool keepSame) {
+bool showSearchPage(WindowContext& app, frmpreview& preview, std::int64_t first, bool keepSame) {
     SharedState& s = app.state;
     s.page.at(first, s.linesPerPage);
     preview.lblnowpage->setText(blankNumber(s.page.number()));
@@ -74,7 +74,7 @@ std::int64_t lastPageFrom(std::int64_t first, std::int64_t lines, std::int64_t t
     return first + lines * ((total - first - 1) / lines);
 }
 
-void previewStep(App& app) {
+void previewStep(WindowContext& app) {
     SharedState& s = app.state;
     frmpreview& preview = app.windows.preview();
     TextView& view = preview.view();
@@ -120,7 +120,7 @@ void previewStep(App& app) {
     endStep(s, view);
 }
 
-void editorStep(App& app) {
+void editorStep(WindowContext& app) {
     SharedState& s = app.state;
     TextView& view = app.windows.edit().view();
     const int caret = view.caret();
@@ -135,7 +135,7 @@ void editorStep(App& app) {
 
 }  // namespace
 
-void Stringfind(App& app) {
+void Stringfind(WindowContext& app) {
     SharedState& s = app.state;
     const bool preview = s.previewContext == 1;
     // A load or a print job owns the document and its page variables while it lets events run.

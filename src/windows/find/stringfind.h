@@ -1,8 +1,8 @@
 #pragma once
 
-class App;
+class WindowContext;
 
 // One search step on the view chosen by previewContext: the next occurrence of the find text is
 // selected, or a message says it is not found. In the preview the search goes on page by page
 // to the last page.
-void Stringfind(App& app);
+void Stringfind(WindowContext& app);

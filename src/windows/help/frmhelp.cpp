@@ -12,7 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "app/app.h"
+#include "windows/context.h"
 #include "windows/texts.h"
 #include "windows/twips.h"
 
@@ -31,7 +31,7 @@ void sendKey(QWidget* target, Qt::Key key) {
 
 }  // namespace
 
-frmhelp::frmhelp(App& app) : app_(app) {
+frmhelp::frmhelp(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmhelp"));
     setWindowTitle(QStringLiteral("ヘルプ"));
     resize(twipsToPx(kWidth), twipsToPx(kHeight));

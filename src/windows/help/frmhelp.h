@@ -4,7 +4,7 @@
 
 #include "windows/textview.h"
 
-class App;
+class WindowContext;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -15,7 +15,7 @@ class frmhelp : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmhelp(App& app);
+    explicit frmhelp(WindowContext& app);
     ~frmhelp() override;
 
     // A topic was chosen from the list: its heading is selected and brought to the top.
@@ -33,6 +33,6 @@ public:
 private:
     void keepLineAtTop(int offset);
 
-    App& app_;
+    WindowContext& app_;
     TextView view_{nullptr};
 };

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "app/app.h"
+#include "windows/context.h"
 #include "windows/main/frmzelv.h"
 #include "windows/twips.h"
 
@@ -21,7 +21,7 @@ const QString kMakerLine2 = QStringLiteral("テキストファイル印刷ユー
 
 }  // namespace
 
-frmver::frmver(App& app) : app_(app) {
+frmver::frmver(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmver"));
     setWindowTitle(QStringLiteral("ZELV"));
     setFixedSize(twipsToPx(kWidth), twipsToPx(kHeight));

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class App;
+class WindowContext;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -12,7 +12,7 @@ class frmver : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmver(App& app);
+    explicit frmver(WindowContext& app);
     ~frmver() override;
 
     // Hides the box and brings the main window to the front.
@@ -29,5 +29,5 @@ public:
     QPushButton* cmdok;
 
 private:
-    App& app_;
+    WindowContext& app_;
 };

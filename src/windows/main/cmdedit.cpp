@@ -3,9 +3,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "app/app.h"
-#include "app/storedstate.h"
 #include "platform/dialogs.h"
+#include "windows/context.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/format.h"
@@ -44,7 +43,7 @@ void frmzelv::cmdedit_Click() {
         if (dialogs.message(name + kCreateQuestion, MsgButtons::OkCancel, MsgIcon::Information,
                             kLoadTitle) != MsgResult::Ok)
             return;
-        Statesave(app_, name);
+        app_.saveStoredState(name);
         QString error;
         // Only a new file is created: a name that exists in some other form is never emptied.
         if (!createEmptyFile(name, &error)) {
@@ -56,7 +55,7 @@ void frmzelv::cmdedit_Click() {
     } else {
         const qint64 size = fileStamp(name).value_or(FileStamp{}).size;
         lbldatasize->setText(formatSize(size));
-        Statesave(app_, name);
+        app_.saveStoredState(name);
         captionBeforeProgress = windowTitle();
         setWindowTitle(kLoadingCaption);
         if (size > kBigFileBytes &&

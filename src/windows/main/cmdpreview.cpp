@@ -3,13 +3,12 @@
 #include <QLabel>
 #include <QTextEdit>
 
-#include "app/app.h"
-#include "app/jobscope.h"
-#include "app/storedstate.h"
 #include "document/geometry.h"
 #include "platform/dialogs.h"
+#include "windows/context.h"
 #include "windows/editor/frmedit.h"
 #include "windows/format.h"
+#include "windows/jobscope.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
@@ -38,7 +37,7 @@ void frmzelv::cmdpreview_Click() {
         return;
     }
     lbldatasize->setText(formatSize(QFileInfo(path).size()));
-    Statesave(app_, path);
+    app_.saveStoredState(path);
 
     {
         JobScope job(app_);

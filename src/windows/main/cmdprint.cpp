@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/app.h"
-#include "app/jobscope.h"
 #include "document/geometry.h"
 #include "platform/dialogs.h"
 #include "settings/settingsfile.h"
+#include "windows/context.h"
+#include "windows/jobscope.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
 #include "windows/main/mainsettings.h"

@@ -2,14 +2,14 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 
-#include "app/app.h"
+#include "windows/context.h"
 #include "windows/main/filedrop.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
 
 // While a load or a print job runs the file choice is off, and so is the drop.
-bool acceptable(const App& app, const QMimeData* data) {
+bool acceptable(const WindowContext& app, const QMimeData* data) {
     return !app.state.jobRunning && data && droppedTextFile(*data);
 }
 

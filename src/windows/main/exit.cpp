@@ -1,13 +1,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 
-#include "app/app.h"
-#include "app/storedstate.h"
 #include "platform/eventpump.h"
 #include "settings/settingsfile.h"
+#include "windows/context.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/mainsettings.h"
-#include "windows/main/signalexit.h"
 
 namespace {
 const QString kExitCaption = QStringLiteral("メモリ解放中.....しばらくお待ち下さい。");
@@ -17,7 +15,7 @@ void frmzelv::cmdend_Click() {
     if (app_.ended()) return;
     const QString caption = windowTitle();
     setWindowTitle(kExitCaption);
-    Statesave(app_, cmbrecentfiles->currentText());
+    app_.saveStoredState(cmbrecentfiles->currentText());
     app_.state.fontChoice = fontChoiceOf(*this);
     // The settings rewrite reports nothing: a file that cannot be written keeps its content.
     writeSettingsFile(app_);
@@ -30,7 +28,7 @@ void frmzelv::cmdend_Click() {
         return;
     }
     // A load or print job pressed into by "終了" is still on the stack and stops at its next
-    // yield (state.ending); its windows must outlive it, and go with the App.
+    // yield (state.ending); its windows must outlive it, and go with the program's context.
     if (app_.state.jobRunning) return;
     app_.windows.discardPreview();
     app_.windows.discardStop();
@@ -42,15 +40,4 @@ void frmzelv::cmdend_Click() {
 void frmzelv::closeEvent(QCloseEvent* event) {
     event->ignore();
     cmdend_Click();
-}
-
-void endProgramOnSignal(App& app) {
-    if (app.ended()) return;
-    frmzelv& main = app.windows.zelv();
-    Statesave(app, main.cmbrecentfiles->currentText());
-    app.state.fontChoice = fontChoiceOf(main);
-    writeSettingsFile(app);
-    app.state.ending = true;
-    app.windows.hideAll();
-    app.eventPump().quit();
 }

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/app.h"
 #include "theme/theme.h"
+#include "windows/context.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
 #include "windows/themepainting.h"
@@ -48,7 +48,7 @@ void frmzelv::applyTheme(const Theme& t) {
     }
 }
 
-void Formcolorset(App& app, const QString& key) {
+void Formcolorset(WindowContext& app, const QString& key) {
     const Theme& theme = themeFor(key);
     frmzelv& z = app.windows.zelv();
     z.applyTheme(theme);

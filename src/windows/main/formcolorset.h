@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class App;
+class WindowContext;
 
 // Applies a colour theme to the main window and the preview ("nezu" for an unknown key).
-void Formcolorset(App& app, const QString& key);
+void Formcolorset(WindowContext& app, const QString& key);

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/app.h"
+#include "windows/context.h"
 #include "windows/format.h"
 #include "windows/main/fittext.h"
 #include "windows/main/frmzelv.h"
@@ -50,7 +50,7 @@ W* control(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
-frmstartoption::frmstartoption(App& app) : app_(app) {
+frmstartoption::frmstartoption(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmstartoption"));
     setWindowTitle(QStringLiteral("下記テキストの処理を選択して下さい。"));
     setModal(false);
@@ -154,7 +154,7 @@ void frmstartoption::cmdstartCAN_Click() {
         return;
     }
     // A print job started here is still on the stack and stops at its next yield; the windows
-    // it uses go with the App.
+    // it uses go with the program's context.
     if (app_.state.jobRunning) return;
     app_.windows.discardZelv();
     app_.windows.discardStartoption();

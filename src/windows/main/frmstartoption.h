@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-class App;
+class WindowContext;
 class QLabel;
 class QPushButton;
 
@@ -12,7 +12,7 @@ class frmstartoption : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmstartoption(App& app);
+    explicit frmstartoption(WindowContext& app);
     ~frmstartoption() override;
 
     // The last step of start-up when the command line names a file: fills and shows the
@@ -42,6 +42,6 @@ private:
     // The command-line file's length for the size labels; empty when it cannot be read.
     QString fileSizeText() const;
 
-    App& app_;
+    WindowContext& app_;
     QString path_;
 };

@@ -16,9 +16,9 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include "app/app.h"
 #include "document/geometry.h"
 #include "print/printsetup.h"
+#include "windows/context.h"
 #include "windows/main/fittext.h"
 #include "windows/texts.h"
 #include "windows/twips.h"
@@ -113,7 +113,7 @@ QComboBox* makeCombo(QWidget* parent, const char* name) {
 
 }  // namespace
 
-frmzelv::frmzelv(App& app) : app_(app) {
+frmzelv::frmzelv(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmzelv"));
     setWindowTitle(QStringLiteral("ZELV"));
     buildControls();

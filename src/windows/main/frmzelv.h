@@ -4,7 +4,7 @@
 
 #include <QMainWindow>
 
-class App;
+class WindowContext;
 struct Theme;
 struct PageSettings;
 struct PrintSettings;
@@ -27,7 +27,7 @@ public:
     // Paints the window in a colour theme.
     void applyTheme(const Theme& theme);
 
-    explicit frmzelv(App& app);
+    explicit frmzelv(WindowContext& app);
     ~frmzelv() override;
 
     // The start-up sequence (the window's load handler); main() runs it once.
@@ -110,7 +110,7 @@ private:
     void buildMenus();
     void connectHandlers();
 
-    App& app_;
+    WindowContext& app_;
 };
 
 // The page settings as the main window holds them.

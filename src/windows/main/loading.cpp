@@ -10,11 +10,11 @@
 
 #include <QFile>
 
-#include "app/app.h"
 #include "document/linereader.h"
 #include "document/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
+#include "windows/context.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 #include "windows/texts.h"
@@ -77,7 +77,7 @@ QString tooLarge(const QString& path) {
 
 // Opens a regular file for reading; anything else (a FIFO, a device, a directory) is refused
 // without blocking.
-int openRegular(App& app, const QString& path, std::int64_t& length) {
+int openRegular(WindowContext& app, const QString& path, std::int64_t& length) {
     const OpenedFile opened = openRegularFile(path);
     if (opened.notRegular) {
         app.dialogs().inform(notRegularFileMessage(path));
@@ -94,7 +94,7 @@ int openRegular(App& app, const QString& path, std::int64_t& length) {
 // The progress of the preview's read: events run and the caption follows the page being read.
 class ReadProgress {
 public:
-    explicit ReadProgress(App& app) : app_(app) {}
+    explicit ReadProgress(WindowContext& app) : app_(app) {}
 
     bool operator()(std::int64_t lines) {
         const auto now = std::chrono::steady_clock::now();
@@ -114,7 +114,7 @@ public:
     }
 
 private:
-    App& app_;
+    WindowContext& app_;
     bool yielded_ = false;
     std::chrono::steady_clock::time_point last_;
     QString caption_;
@@ -131,7 +131,7 @@ bool Filecheck(const QString& name) {
     return !S_ISDIR(st.st_mode);
 }
 
-bool askReuse(App& app, const QString& path, LoadCommand command) {
+bool askReuse(WindowContext& app, const QString& path, LoadCommand command) {
     if (path != app.state.loadedFile || app.state.totalLines == 0) return false;
     const QString& note = command == LoadCommand::Preview ? kReuseNotePreview : kReuseNotePrint;
     const QString text = kReuseQuestion + kCrLf + kCrLf + note + kCrLf + kCrLf + kReuseReload;
@@ -139,7 +139,7 @@ bool askReuse(App& app, const QString& path, LoadCommand command) {
            MsgResult::Ok;
 }
 
-BigFileChoice sizeStore(App& app, const QString& path, LoadCommand command) {
+BigFileChoice sizeStore(WindowContext& app, const QString& path, LoadCommand command) {
     SharedState& s = app.state;
     const std::int64_t capacity = fileLength(nativeName(path)) / 10;
     s.lineCapacity = static_cast<std::int32_t>(
@@ -164,7 +164,7 @@ BigFileChoice sizeStore(App& app, const QString& path, LoadCommand command) {
                : BigFileChoice::Stop;
 }
 
-bool Loadlines(App& app, const QString& path, bool stopAt50000, bool showProgress) {
+bool Loadlines(WindowContext& app, const QString& path, bool stopAt50000, bool showProgress) {
     SharedState& s = app.state;
     std::int64_t length = 0;
     const int fd = openRegular(app, path, length);

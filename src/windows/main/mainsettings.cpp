@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/app.h"
 #include "settings/settingsfile.h"
+#include "windows/context.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
@@ -38,14 +38,14 @@ QString fontChoiceOf(const frmzelv& main) {
     return kFontPrinter;
 }
 
-void readSettingsFile(App& app) {
+void readSettingsFile(WindowContext& app) {
     const SettingsLines lines = loadSettings(app.programInfo());
     app.state.settingValues = lines.values;
     app.state.settingComments = lines.comments;
     applyToControls(lines, app.windows.zelv());
 }
 
-void writeSettingsFile(App& app) {
+void writeSettingsFile(WindowContext& app) {
     frmzelv& main = app.windows.zelv();
     app.state.fontChoice = fontChoiceOf(main);
     const QStringList values{main.cmbtype->currentText(), main.txtleftmage->text(),

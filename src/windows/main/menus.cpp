@@ -8,11 +8,10 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "app/app.h"
-#include "app/storedstate.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
+#include "windows/context.h"
 #include "windows/help/frmhelp.h"
 #include "windows/help/frmver.h"
 #include "windows/help/helpfile.h"
@@ -83,6 +82,6 @@ void frmzelv::mnuprinter_Show() {
         // Nothing chosen, or a choice that has gone: the runs go to the default.
         a->setChecked(chosenListed ? d.name == chosen : d.isDefault);
         const QString name = d.name;
-        connect(a, &QAction::triggered, this, [this, name] { savePrinterChoice(app_, name); });
+        connect(a, &QAction::triggered, this, [this, name] { app_.choosePrinter(name); });
     }
 }

@@ -1,8 +1,8 @@
 #include <QLabel>
 #include <QTextEdit>
 
-#include "app/app.h"
 #include "document/encoding.h"
+#include "windows/context.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"

@@ -2,13 +2,12 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "app/app.h"
-#include "app/storedstate.h"
 #include "document/geometry.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "settings/settingsfile.h"
+#include "windows/context.h"
 #include "windows/format.h"
 #include "windows/help/frmver.h"
 #include "windows/main/formcolorset.h"
@@ -29,7 +28,7 @@ QStringList adjustments() {
     return list;
 }
 
-void recordPrinterFont(App& app) {
+void recordPrinterFont(WindowContext& app) {
     // Without a usable printer the printer-dependent font stays unnamed; printing reports the
     // printer's failure when it is tried.
     try {
@@ -46,7 +45,7 @@ void frmzelv::Form_Load() {
     recordPrinterFont(app_);
     app_.state.loadedFile.clear();
     app_.windows.ver().lblversion->setText(app_.programInfo().versionComment());
-    Stateload(app_);
+    app_.loadStoredState();
     Formcolorset(app_, app_.state.formColor);
     cmbtype->addItems(paperNames());
     cmbpage->addItems(adjustments());

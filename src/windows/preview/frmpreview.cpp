@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/app.h"
 #include "platform/dialogs.h"
+#include "windows/context.h"
 #include "windows/find/frmfind.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
@@ -74,7 +74,7 @@ QString previewPageText(const SharedState& state, std::int64_t first, std::int64
     return text;
 }
 
-frmpreview::frmpreview(App& app) : app_(app) {
+frmpreview::frmpreview(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmpreview"));
     setWindowTitle(QStringLiteral("プレビュー"));
     buildControls();

@@ -8,7 +8,7 @@
 #include "state/pagecursor.h"
 #include "windows/textview.h"
 
-class App;
+class WindowContext;
 struct Theme;
 class QFrame;
 class QKeyEvent;
@@ -30,7 +30,7 @@ public:
     // Paints the window in a colour theme.
     void applyTheme(const Theme& theme);
 
-    explicit frmpreview(App& app);
+    explicit frmpreview(WindowContext& app);
     ~frmpreview() override;
 
     // Navigation, zoom and close (frmpreview.cpp).
@@ -102,6 +102,6 @@ private:
     // Wheel turns with Ctrl held, in eighths of a degree, not yet spent on a zoom step.
     int zoomWheelRest_ = 0;
 
-    App& app_;
+    WindowContext& app_;
     TextView view_{nullptr};
 };

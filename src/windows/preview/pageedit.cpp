@@ -1,7 +1,7 @@
 #include "windows/preview/pageedit.h"
 
-#include "app/app.h"
 #include "document/textfile.h"
+#include "windows/context.h"
 #include "windows/editor/frmedit.h"
 
 namespace {
@@ -27,7 +27,7 @@ QString pageText(const SharedState& state, std::int64_t page) {
     return text;
 }
 
-void Pageedit(App& app, const QString& pageNumber) {
+void Pageedit(WindowContext& app, const QString& pageNumber) {
     SharedState& s = app.state;
     TextView& view = app.windows.edit().view();
     s.editBuffer.clear();

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "windows/context.h"
 #include "windows/editor/clipboardcollection.h"
 #include "windows/find/frmfind.h"
 #include "windows/preview/frmpreview.h"

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "app/app.h"
 #include "platform/dialogs.h"
+#include "windows/context.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
@@ -26,7 +26,7 @@ constexpr qint64 kLineEndSample = 64 << 10;
 
 namespace {
 // The page or the whole file takes the editor's place: typed text is asked about first.
-bool editorMayBeReplaced(App& app) {
+bool editorMayBeReplaced(WindowContext& app) {
     return !app.windows.hasEdit() ||
            app.windows.edit().askAboutChanges() != frmedit::ChangeAnswer::Stay;
 }

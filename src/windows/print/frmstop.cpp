@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/app.h"
 #include "platform/dialogs.h"
+#include "windows/context.h"
 #include "windows/texts.h"
 #include "windows/twips.h"
 
@@ -15,7 +15,7 @@ constexpr int kClientHeight = 1425;
 
 }  // namespace
 
-frmstop::frmstop(App& app) : app_(app) {
+frmstop::frmstop(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmstop"));
     setWindowTitle(QStringLiteral("印刷中"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

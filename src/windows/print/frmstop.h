@@ -6,7 +6,7 @@
 
 #include "platform/printer.h"
 
-class App;
+class WindowContext;
 class QLabel;
 class QPushButton;
 
@@ -16,7 +16,7 @@ class frmstop : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmstop(App& app);
+    explicit frmstop(WindowContext& app);
     ~frmstop() override;
 
     void cmdstop_Click();
@@ -29,6 +29,6 @@ public:
     QLabel* lblstop;
 
 private:
-    App& app_;
+    WindowContext& app_;
     std::optional<PrintFailure> failure_;
 };

@@ -4,13 +4,13 @@
 
 #include <QFileInfo>
 
-#include "app/app.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "print/printsetup.h"
+#include "windows/context.h"
 #include "windows/main/frmzelv.h"
 
-PrinterJob::PrinterJob(App& app, const QString& title) : app_(app) {
+PrinterJob::PrinterJob(WindowContext& app, const QString& title) : app_(app) {
     app_.printer().beginJob(title);
     tellNotices();
 }
@@ -39,7 +39,7 @@ void PrinterJob::tellNotices() {
 
 QString runTitleOf(const QString& path) { return QFileInfo(path).fileName(); }
 
-void startPrintPage(App& app) {
+void startPrintPage(WindowContext& app) {
     const PrintSettings settings = printSettings(app.windows.zelv());
     Papersetup(app.printer(), settings.paperType, app.state.useCurrentPrinterSettings == 1);
     Fontsetup(app.printer(), settings, app.state.printerFontName,

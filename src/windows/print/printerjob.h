@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class App;
+class WindowContext;
 
 // The title of the clipboard's print runs.
 inline const QString kClipboardRunTitle = QStringLiteral("クリップボード");
@@ -14,7 +14,7 @@ inline const QString kClipboardRunTitle = QStringLiteral("クリップボード"
 // cancelled: nothing of it that has not been handed on yet is printed.
 class PrinterJob {
 public:
-    PrinterJob(App& app, const QString& title);
+    PrinterJob(WindowContext& app, const QString& title);
     ~PrinterJob();
     PrinterJob(const PrinterJob&) = delete;
     PrinterJob& operator=(const PrinterJob&) = delete;
@@ -25,7 +25,7 @@ public:
     void tellNotices();
 
 private:
-    App& app_;
+    WindowContext& app_;
     bool ended_ = false;
 };
 
@@ -34,4 +34,4 @@ QString runTitleOf(const QString& path);
 
 // The start of a printed page: Papersetup and Fontsetup with the main window's choices as they
 // are now.
-void startPrintPage(App& app);
+void startPrintPage(WindowContext& app);

@@ -1,14 +1,14 @@
 #include "windows/print/printerror.h"
 
-#include "app/app.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "windows/context.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 
 namespace printerror {
 
-RefusalAnswer askRefusedPaper(App& app) {
+RefusalAnswer askRefusedPaper(WindowContext& app) {
     MsgResult r = app.dialogs().message(
         QStringLiteral(
             "このプリンタは、指定のサイズで印刷ができません。現在のプリンタ設定で印刷しますか？"),
@@ -24,7 +24,7 @@ QString failureMessage(const PrintFailure& failure) {
            failure.description;
 }
 
-bool reportAndEnd(App& app, const PrintFailure& failure) {
+bool reportAndEnd(WindowContext& app, const PrintFailure& failure) {
     app.dialogs().message(failureMessage(failure), MsgButtons::Ok, MsgIcon::None,
                           QStringLiteral("ｴﾗｰ"));
     discardDocument(app);
@@ -33,14 +33,14 @@ bool reportAndEnd(App& app, const PrintFailure& failure) {
     return false;
 }
 
-void discardDocument(App& app) {
+void discardDocument(WindowContext& app) {
     try {
         app.printer().killDoc();
     } catch (const PrintFailure&) {
     }
 }
 
-void raiseMain(App& app) {
+void raiseMain(WindowContext& app) {
     frmzelv& main = app.windows.zelv();
     main.show();
     main.raise();
@@ -49,7 +49,7 @@ void raiseMain(App& app) {
 
 }  // namespace printerror
 
-PrintErrorOutcome applyPrintErrorRule(App& app, const PrintFailure& failure) {
+PrintErrorOutcome applyPrintErrorRule(WindowContext& app, const PrintFailure& failure) {
     using namespace printerror;
     if (failure.number != kInvalidValueFailure)
         return reportAndEnd(app, failure) ? PrintErrorOutcome::ProgramEnded

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class App;
+class WindowContext;
 struct PrintFailure;
 
 // What the print-error rule leaves an editor or clipboard print path to do.
@@ -13,14 +13,14 @@ enum class PrintErrorOutcome {
 };
 
 // The print-error rule as the editor and clipboard paths apply it.
-PrintErrorOutcome applyPrintErrorRule(App& app, const PrintFailure& failure);
+PrintErrorOutcome applyPrintErrorRule(WindowContext& app, const PrintFailure& failure);
 
 // The pieces of the rule that the main print job shares with the other paths.
 namespace printerror {
 
 // The question asked for a refused paper size or orientation (Yes, No or Cancel).
 enum class RefusalAnswer { Yes, No, Cancel };
-RefusalAnswer askRefusedPaper(App& app);
+RefusalAnswer askRefusedPaper(WindowContext& app);
 
 // The text of the message for any other failure.
 QString failureMessage(const PrintFailure& failure);
@@ -28,12 +28,12 @@ QString failureMessage(const PrintFailure& failure);
 // Shows that message and ends the program: the print document is discarded and the windows
 // are closed. False when the program stays open (the user kept unsaved editor text); the main
 // window is then shown again.
-bool reportAndEnd(App& app, const PrintFailure& failure);
+bool reportAndEnd(WindowContext& app, const PrintFailure& failure);
 
 // Drops the print document, ignoring a failure to do so: the caller is already handling one.
-void discardDocument(App& app);
+void discardDocument(WindowContext& app);
 
 // Brings the main window to the front.
-void raiseMain(App& app);
+void raiseMain(WindowContext& app);
 
 }  // namespace printerror

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QThread>
 
-#include "app/app.h"
 #include "platform/eventpump.h"
 #include "platform/printer.h"
 #include "print/printsetup.h"
+#include "windows/context.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 #include "windows/print/frmstop.h"
@@ -19,9 +19,9 @@ namespace {
 const QString kPrinting = QStringLiteral(" ページを印刷中");
 const QString kEject = QStringLiteral(".EJECT");
 
-void restoreCaption(App& app) { app.windows.zelv().restoreCaption(); }
+void restoreCaption(WindowContext& app) { app.windows.zelv().restoreCaption(); }
 
-void hideStop(App& app) {
+void hideStop(WindowContext& app) {
     if (app.windows.hasStop()) app.windows.stop().hide();
 }
 
@@ -31,7 +31,7 @@ enum class PagesEnd { Printed, Stopped, Ended };
 // it has been handed on, and would otherwise pass for printed. Handing a long job to a CUPS
 // queue takes a while, so events run meanwhile; then the run's job is closed. False when the
 // program is ending.
-bool waitForHandOn(App& app, PrinterJob& run) {
+bool waitForHandOn(WindowContext& app, PrinterJob& run) {
     constexpr int kPollMs = 10;
     while (!app.printer().handedOn() && !app.state.ending) {
         app.eventPump().processEvents();
@@ -46,7 +46,7 @@ bool waitForHandOn(App& app, PrinterJob& run) {
 }
 
 // Prints one page starting at `next`, returning the index after its last line.
-std::int64_t printPage(App& app, std::int64_t next, std::int64_t page, bool pageNumbers) {
+std::int64_t printPage(WindowContext& app, std::int64_t next, std::int64_t page, bool pageNumbers) {
     // The margin as the main window holds it after the page start's yield.
     const int marginMillimetres = printSettings(app.windows.zelv()).marginMillimetres;
     SharedState& state = app.state;
@@ -69,7 +69,7 @@ std::int64_t printPage(App& app, std::int64_t next, std::int64_t page, bool page
 
 // The page loop. Windows are looked up afresh after every yield: another handler may have
 // discarded one meanwhile.
-PagesEnd printPages(App& app, PrinterJob& run, bool pageNumbers) {
+PagesEnd printPages(WindowContext& app, PrinterJob& run, bool pageNumbers) {
     SharedState& state = app.state;
     std::int64_t next = 0;
     app.windows.stop().show();
@@ -102,7 +102,7 @@ PagesEnd printPages(App& app, PrinterJob& run, bool pageNumbers) {
 
 // Applies the print-error rule to a failure of the page loop. True when the pages are to be
 // printed again.
-bool handleFailure(App& app, const PrintFailure& failure) {
+bool handleFailure(WindowContext& app, const PrintFailure& failure) {
     using namespace printerror;
     if (failure.number != kInvalidValueFailure) {
         if (!reportAndEnd(app, failure)) {
@@ -136,7 +136,7 @@ bool handleFailure(App& app, const PrintFailure& failure) {
 
 }  // namespace
 
-void printLoadedDocument(App& app, bool pageNumbers) {
+void printLoadedDocument(WindowContext& app, bool pageNumbers) {
     // Named after the file the pages come from.
     const QString title =
         runTitleOf(app.state.loadedFile.isEmpty() ? app.windows.zelv().cmbrecentfiles->currentText()
@@ -171,6 +171,6 @@ void printLoadedDocument(App& app, bool pageNumbers) {
     }
 }
 
-void endProgramOrShowMain(App& app) {
+void endProgramOrShowMain(WindowContext& app) {
     if (!app.endProgram()) app.windows.zelv().show();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-class App;
+class WindowContext;
 
 // The main print job from its page loop on: prints every page of the loaded document as its
 // own print document (paper and font set up at each page start, left margin, ".EJECT" breaks,
@@ -9,8 +9,8 @@ class App;
 // and the main caption restored, or the program ended when it was started with a file.
 // Expects the document loaded and linesPerPage worked out; frmzelv::cmdprint_Click calls it
 // after its checks, the loading and the print question.
-void printLoadedDocument(App& app, bool pageNumbers);
+void printLoadedDocument(WindowContext& app, bool pageNumbers);
 
 // Closes the windows and ends the program. When the user keeps the program open over unsaved
 // editor text, the main window comes back instead.
-void endProgramOrShowMain(App& app);
+void endProgramOrShowMain(WindowContext& app);

@@ -1,11 +1,11 @@
 #include "windows/print/textblock.h"
 
-#include "app/app.h"
 #include "platform/printer.h"
+#include "windows/context.h"
 #include "windows/print/printerjob.h"
 #include "windows/print/printerror.h"
 
-void printTextDocument(App& app, const QString& text, const QString& title) {
+void printTextDocument(WindowContext& app, const QString& text, const QString& title) {
     PrinterJob run(app, title);
     startPrintPage(app);
     app.printer().printTextBlock(text);
@@ -14,7 +14,8 @@ void printTextDocument(App& app, const QString& text, const QString& title) {
     run.end();
 }
 
-TextPrintEnd printTextUnderErrorRule(App& app, const QString& text, const QString& title) {
+TextPrintEnd printTextUnderErrorRule(WindowContext& app, const QString& text,
+                                     const QString& title) {
     for (;;) {
         try {
             printTextDocument(app, text, title);

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/jobscope.h"
 #include "platform/cp932.h"
 #include "print/printfixture.h"
+#include "windows/jobscope.h"
 #include "windows/print/frmstop.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "app/jobscope.h"
+#include "windows/jobscope.h"
 
-#include "app/app.h"
+#include "windows/context.h"
 #include "windows/main/frmzelv.h"
 
-JobScope::JobScope(App& app) : app_(app), was_(app.state.jobRunning) {
+JobScope::JobScope(WindowContext& app) : app_(app), was_(app.state.jobRunning) {
     app_.state.jobRunning = true;
     if (!was_ && app_.windows.hasZelv()) app_.windows.zelv().setDocumentCommandsEnabled(false);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-class App;
+class WindowContext;
 
 // Marks a load or a print job as running for its scope: state.jobRunning is set and the main
 // window's document commands are disabled, so no second load or print starts while this one
@@ -8,12 +8,12 @@ class App;
 // other ways than its button).
 class JobScope {
 public:
-    explicit JobScope(App& app);
+    explicit JobScope(WindowContext& app);
     ~JobScope();
     JobScope(const JobScope&) = delete;
     JobScope& operator=(const JobScope&) = delete;
 
 private:
-    App& app_;
+    WindowContext& app_;
     bool was_;
 };

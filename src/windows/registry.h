@@ -8,7 +8,7 @@
 
 class QWidget;
 
-class App;
+class WindowContext;
 class frmzelv;
 class frmpreview;
 class frmedit;
@@ -26,7 +26,7 @@ inline constexpr int kWindowCount = 8;
 // discarding destroys it, and the next use creates a fresh one in its designed initial state.
 class Windows {
 public:
-    explicit Windows(App& app);
+    explicit Windows(WindowContext& app);
     ~Windows();
     Windows(const Windows&) = delete;
     Windows& operator=(const Windows&) = delete;
@@ -79,7 +79,7 @@ private:
     template <class W>
     void discard(W*& slot, WindowId id);
 
-    App& app_;
+    WindowContext& app_;
     std::array<std::optional<QPoint>, kWindowCount> places_;
     frmzelv* zelv_ = nullptr;
     frmpreview* preview_ = nullptr;

@@ -1,4 +1,4 @@
-#include "app/windows.h"
+#include "windows/registry.h"
 
 #include <QEvent>
 #include <QMargins>
@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "app/storedstate.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmhelp.h"
@@ -112,7 +111,7 @@ void Windows::discard(W*& slot, WindowId id) {
     w->deleteLater();
 }
 
-Windows::Windows(App& app) : app_(app) {}
+Windows::Windows(WindowContext& app) : app_(app) {}
 
 Windows::~Windows() {
     // At the end of a run nothing of ours is on the stack any more: delete at once.
