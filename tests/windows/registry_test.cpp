@@ -1,3 +1,5 @@
+#include "windows/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
