@@ -1,11 +1,26 @@
 #pragma once
 
+#include <algorithm>
+
+#include <QLabel>
 #include <QWidget>
 
 // A label, check box or option button sized in twips for the original system font can be a few
 // pixels too narrow for its caption in the fonts installed here; it then grows to the right,
-// keeping its place and height, rather than cutting its caption off.
+// keeping its place, rather than cutting its caption off. A label, which is all caption, grows
+// down as well when its line is taller; a check box or option button keeps its height, which
+// its caption fits while its indicator's margins would claim more.
 inline void widenToText(QWidget* w) {
-    const int needed = w->sizeHint().width();
-    if (needed > w->width()) w->resize(needed, w->height());
+    QSize size = w->size().expandedTo(QSize(w->sizeHint().width(), 0));
+    if (qobject_cast<QLabel*>(w)) size = size.expandedTo(w->sizeHint());
+    if (size != w->size()) w->resize(size);
+}
+
+// A frame whose controls grew to their captions grows to the right with them, keeping as much
+// room after the widest as there is before it, so that none reaches past its edge.
+inline void widenToHold(QWidget* frame) {
+    int needed = frame->width();
+    for (QWidget* c : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        needed = std::max(needed, c->geometry().right() + 1 + c->x());
+    if (needed > frame->width()) frame->resize(needed, frame->height());
 }

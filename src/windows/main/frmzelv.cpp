@@ -152,11 +152,13 @@ void frmzelv::buildControls() {
     optizon = make<QRadioButton>(Frame1, "optizon");
     optmin = make<QRadioButton>(Frame1, "optmin");
     optgo = make<QRadioButton>(Frame1, "optgo");
+    widenToHold(Frame1);
 
     QFont sizeFont(kControlFont);
     sizeFont.setPointSizeF(9);
     lbldatasize->setFont(sizeFont);
-    lbldatasize->setMinimumWidth(twipsToPx(kClientWidth - 3360 - 1000));
+    // Room for the largest sizes, up to the file button beside it.
+    lbldatasize->setMinimumWidth(cmdfileselect->x() - lbldatasize->x());
 
     // A file dropped anywhere on the window is chosen; the text fields would take its address
     // as typed text instead.

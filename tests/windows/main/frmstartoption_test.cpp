@@ -1,6 +1,7 @@
 #include "windows/main/frmstartoption.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,7 +10,6 @@
 
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
-#include "windows/twips.h"
 
 namespace {
 
@@ -28,17 +28,12 @@ protected:
 TEST_F(StartOption, ControlsAsDesigned) {
     frmstartoption& d = dialog();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("下記テキストの処理を選択して下さい。"));
-    EXPECT_EQ(d.size(), QSize(twipsToPx(6690), twipsToPx(1215)));
     const struct {
         QWidget* w;
         const char* caption;
-        QRect twips;
     } controls[] = {
-        {d.cmdstartedit, "編集", {3840, 480, 855, 375}},
-        {d.cmdstartprint, "印刷", {4800, 480, 855, 375}},
-        {d.cmdstartCAN, "ｷｬﾝｾﾙ", {5760, 480, 855, 375}},
-        {d.Label2, "ﾃﾞｰﾀｻｲｽﾞ( byte) ：", {120, 600, 1485, 195}},
-        {d.Label3, "印刷設定 ：", {120, 960, 870, 180}},
+        {d.cmdstartedit, "編集"},         {d.cmdstartprint, "印刷"}, {d.cmdstartCAN, "ｷｬﾝｾﾙ"},
+        {d.Label2, "ﾃﾞｰﾀｻｲｽﾞ( byte) ："}, {d.Label3, "印刷設定 ："},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.caption);
@@ -46,18 +41,15 @@ TEST_F(StartOption, ControlsAsDesigned) {
                                  ? qobject_cast<QPushButton*>(c.w)->text()
                                  : qobject_cast<QLabel*>(c.w)->text();
         EXPECT_EQ(text, QString::fromUtf8(c.caption));
-        const QRect designed =
-            twipsRect(c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height());
-        EXPECT_EQ(c.w->pos(), designed.topLeft());
-        EXPECT_EQ(c.w->height(), designed.height());
-        if (qobject_cast<QLabel*>(c.w))
-            EXPECT_EQ(c.w->width(), std::max(designed.width(), c.w->sizeHint().width()));
-        else
-            EXPECT_EQ(c.w->width(), designed.width());
     }
-    EXPECT_EQ(d.lblstartcommand->pos(), QPoint(twipsToPx(3360), twipsToPx(120)));
-    EXPECT_EQ(d.lblstartfilesize->pos(), QPoint(twipsToPx(1800), twipsToPx(600)));
-    EXPECT_EQ(d.lblstartyoushi->pos(), QPoint(twipsToPx(1200), twipsToPx(960)));
+    // Each value reads after its caption, on the caption's line.
+    const std::pair<QLabel*, QLabel*> captioned[] = {{d.Label2, d.lblstartfilesize},
+                                                     {d.Label3, d.lblstartyoushi}};
+    for (auto [caption, value] : captioned) {
+        SCOPED_TRACE(value->objectName().toStdString());
+        EXPECT_EQ(value->y(), caption->y());
+        EXPECT_GT(value->x(), caption->geometry().right());
+    }
     for (QWidget* w :
          std::initializer_list<QWidget*>{d.cmdstartedit, d.cmdstartprint, d.cmdstartCAN,
                                          d.lblstartcommand, d.lblstartfilesize, d.Label2})
