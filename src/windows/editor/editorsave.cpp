@@ -11,8 +11,6 @@
 #include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
 #include "windows/print/printerjob.h"
-#include "windows/print/printerror.h"
-#include "windows/print/textblock.h"
 #include "windows/texts.h"
 
 namespace {
@@ -119,7 +117,7 @@ QString frmedit::printRunTitle() const {
 }
 
 bool frmedit::printUnderErrorRule(const QString& text, const QString& captionBack) {
-    switch (printTextUnderErrorRule(app_, text, printRunTitle())) {
+    switch (app_.windows.zelv().printTextBlock(text, printRunTitle())) {
         case TextPrintEnd::Printed:
             return true;
         case TextPrintEnd::Stopped:

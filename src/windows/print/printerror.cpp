@@ -1,21 +1,27 @@
 #include "windows/print/printerror.h"
 
-#include "app/app.h"
+#include "document/numbertext.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "windows/format.h"
-#include "windows/main/frmzelv.h"
+#include "windows/print/printerjob.h"
 
-namespace printerror {
+namespace {
 
-RefusalAnswer askRefusedPaper(App& app) {
-    MsgResult r = app.dialogs().message(
+// The question asked for a refused paper size or orientation (Yes, No or Cancel).
+MsgResult askRefusedPaper(Dialogs& dialogs) {
+    return dialogs.message(
         QStringLiteral(
             "このプリンタは、指定のサイズで印刷ができません。現在のプリンタ設定で印刷しますか？"),
         MsgButtons::YesNoCancel, MsgIcon::Information, QStringLiteral("印刷エラー"));
-    if (r == MsgResult::Yes) return RefusalAnswer::Yes;
-    if (r == MsgResult::No) return RefusalAnswer::No;
-    return RefusalAnswer::Cancel;
+}
+
+}  // namespace
+
+void discardDocument(Printer& printer) {
+    try {
+        printer.killDoc();
+    } catch (const PrintFailure&) {
+    }
 }
 
 QString failureMessage(const PrintFailure& failure) {
@@ -24,46 +30,28 @@ QString failureMessage(const PrintFailure& failure) {
            failure.description;
 }
 
-bool reportAndEnd(App& app, const PrintFailure& failure) {
-    app.dialogs().message(failureMessage(failure), MsgButtons::Ok, MsgIcon::None,
-                          QStringLiteral("ｴﾗｰ"));
-    discardDocument(app);
-    if (app.endProgram()) return true;
-    app.windows.zelv().show();
-    return false;
-}
-
-void discardDocument(App& app) {
-    try {
-        app.printer().killDoc();
-    } catch (const PrintFailure&) {
+PrintOutcome printUnderErrorRule(const PrintContext& context,
+                                 const std::function<PrintOutcome()>& print) {
+    for (;;) {
+        try {
+            return print();
+        } catch (const PrintFailure& failure) {
+            if (failure.number != kInvalidValueFailure) {
+                context.dialogs.message(failureMessage(failure), MsgButtons::Ok, MsgIcon::None,
+                                        QStringLiteral("ｴﾗｰ"));
+                discardDocument(context.printer);
+                return PrintOutcome::EndProgram;
+            }
+            switch (askRefusedPaper(context.dialogs)) {
+                case MsgResult::Yes:
+                    context.keepPrinterPaper();
+                    continue;
+                case MsgResult::No:
+                    return PrintOutcome::Stopped;
+                default:
+                    discardDocument(context.printer);
+                    return PrintOutcome::Cancelled;
+            }
+        }
     }
-}
-
-void raiseMain(App& app) {
-    frmzelv& main = app.windows.zelv();
-    main.show();
-    main.raise();
-    main.activateWindow();
-}
-
-}  // namespace printerror
-
-PrintErrorOutcome applyPrintErrorRule(App& app, const PrintFailure& failure) {
-    using namespace printerror;
-    if (failure.number != kInvalidValueFailure)
-        return reportAndEnd(app, failure) ? PrintErrorOutcome::ProgramEnded
-                                          : PrintErrorOutcome::Stop;
-    switch (askRefusedPaper(app)) {
-        case RefusalAnswer::Yes:
-            app.state.useCurrentPrinterSettings = 1;
-            return PrintErrorOutcome::Retry;
-        case RefusalAnswer::No:
-            return PrintErrorOutcome::Stop;
-        case RefusalAnswer::Cancel:
-            raiseMain(app);
-            discardDocument(app);
-            return PrintErrorOutcome::Stop;
-    }
-    return PrintErrorOutcome::Stop;
 }

@@ -1,39 +1,33 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
-class App;
+class Printer;
+struct PrintContext;
 struct PrintFailure;
 
-// What the print-error rule leaves an editor or clipboard print path to do.
-enum class PrintErrorOutcome {
-    Retry,         // 380 answered Yes: useCurrentPrinterSettings = 1, print again
-    Stop,          // 380 answered No or Cancel: the path sets its caption back and ends
-    ProgramEnded,  // any other failure: the message was shown and the program is ending
+// How a print path ended; the window that started it acts on it.
+enum class PrintOutcome {
+    Printed,        // everything went to the printer
+    Stopped,        // 中止 between pages, or a refused paper answered No
+    Cancelled,      // a refused paper answered Cancel: the print document was discarded
+    EndProgram,     // any other failure: reported, the print document discarded; end the program
+    ProgramEnding,  // the program began ending while the job yielded: nothing is left to do
 };
 
-// The print-error rule as the editor and clipboard paths apply it.
-PrintErrorOutcome applyPrintErrorRule(App& app, const PrintFailure& failure);
+// The print-error rule around one print of a print path. `print` returns Printed, Stopped or
+// ProgramEnding, or throws PrintFailure. A refused paper size or orientation (380) asks whether
+// to print with the printer's own paper: Yes keeps the printer's paper and prints again, under
+// the rule as well; No stops; Cancel discards the print document. Any other failure is reported
+// with its number and the document discarded, for the program to end.
+PrintOutcome printUnderErrorRule(const PrintContext& context,
+                                 const std::function<PrintOutcome()>& print);
 
-// The pieces of the rule that the main print job shares with the other paths.
-namespace printerror {
+// Drops the print document, ignoring a failure to do so: the caller is already handling one
+// or ending.
+void discardDocument(Printer& printer);
 
-// The question asked for a refused paper size or orientation (Yes, No or Cancel).
-enum class RefusalAnswer { Yes, No, Cancel };
-RefusalAnswer askRefusedPaper(App& app);
-
-// The text of the message for any other failure.
+// The text of the message for a failure other than a refused paper.
 QString failureMessage(const PrintFailure& failure);
-
-// Shows that message and ends the program: the print document is discarded and the windows
-// are closed. False when the program stays open (the user kept unsaved editor text); the main
-// window is then shown again.
-bool reportAndEnd(App& app, const PrintFailure& failure);
-
-// Drops the print document, ignoring a failure to do so: the caller is already handling one.
-void discardDocument(App& app);
-
-// Brings the main window to the front.
-void raiseMain(App& app);
-
-}  // namespace printerror

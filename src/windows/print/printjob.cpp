@@ -1,64 +1,53 @@
 #include "windows/print/printjob.h"
 
-#include <QComboBox>
-#include <QLabel>
 #include <QThread>
 
-#include "app/app.h"
+#include "document/linestore.h"
 #include "platform/eventpump.h"
 #include "platform/printer.h"
 #include "print/printsetup.h"
-#include "windows/format.h"
-#include "windows/main/frmzelv.h"
-#include "windows/print/frmstop.h"
 #include "windows/print/printerjob.h"
-#include "windows/print/printerror.h"
 
 namespace {
 
-const QString kPrinting = QStringLiteral(" ページを印刷中");
 const QString kEject = QStringLiteral(".EJECT");
 
-void restoreCaption(App& app) { app.windows.zelv().restoreCaption(); }
-
-void hideStop(App& app) {
-    if (app.windows.hasStop()) app.windows.stop().hide();
+// Line i of the document; empty at and past its end.
+QString lineAt(const PrintedLines& lines, std::int64_t i) {
+    return (i >= 0 && i < lines.totalLines) ? lines.store.line(i) : QString();
 }
-
-enum class PagesEnd { Printed, Stopped, Ended };
 
 // The pages go on to the printer after their documents end: a page it refused shows only once
 // it has been handed on, and would otherwise pass for printed. Handing a long job to a CUPS
 // queue takes a while, so events run meanwhile; then the run's job is closed. False when the
 // program is ending.
-bool waitForHandOn(App& app, PrinterJob& run) {
+bool waitForHandOn(const PrintContext& context, const PageLoopHooks& hooks, PrinterJob& run) {
     constexpr int kPollMs = 10;
-    while (!app.printer().handedOn() && !app.state.ending) {
-        app.eventPump().processEvents();
+    while (!context.printer.handedOn() && !hooks.ending()) {
+        hooks.events.processEvents();
         run.tellNotices();
         QThread::msleep(kPollMs);
     }
     run.end();
     // The stop button may have met the failure first while events ran.
-    if (app.windows.hasStop())
-        if (std::optional<PrintFailure> failure = app.windows.stop().takeFailure()) throw *failure;
-    return !app.state.ending;
+    if (std::optional<PrintFailure> failure = hooks.takeStopFailure()) throw *failure;
+    return !hooks.ending();
 }
 
 // Prints one page starting at `next`, returning the index after its last line.
-std::int64_t printPage(App& app, std::int64_t next, std::int64_t page, bool pageNumbers) {
+std::int64_t printPage(const PrintContext& context, const PrintedLines& lines, std::int64_t next,
+                       std::int64_t page) {
     // The margin as the main window holds it after the page start's yield.
-    const int marginMillimetres = printSettings(app.windows.zelv()).marginMillimetres;
-    SharedState& state = app.state;
-    Printer& printer = app.printer();
-    for (std::int64_t i = 0; i < state.linesPerPage; ++i) {
-        const QString line = state.line(next);
+    const int marginMillimetres = context.pageStart().settings.marginMillimetres;
+    Printer& printer = context.printer;
+    for (std::int64_t i = 0; i < lines.linesPerPage; ++i) {
+        const QString line = lineAt(lines, next);
         ++next;
         if (line.contains(kEject)) break;
         Marginset(printer, marginMillimetres);
         printer.printLine(line);
     }
-    if (pageNumbers) {
+    if (lines.pageNumbers) {
         printer.printEmptyLine();
         printer.setCurrentX(printer.pageWidth() / 2);
         printer.printLine(QStringLiteral("- ") + QString::number(page) + QStringLiteral(" -"));
@@ -67,110 +56,46 @@ std::int64_t printPage(App& app, std::int64_t next, std::int64_t page, bool page
     return next;
 }
 
-// The page loop. Windows are looked up afresh after every yield: another handler may have
-// discarded one meanwhile.
-PagesEnd printPages(App& app, PrinterJob& run, bool pageNumbers) {
-    SharedState& state = app.state;
+// The page loop of one run.
+PrintOutcome printPages(const PrintContext& context, const PrintedLines& lines,
+                        const PageLoopHooks& hooks, PrinterJob& run) {
     std::int64_t next = 0;
-    app.windows.stop().show();
+    hooks.showStop();
     std::int64_t page = 1;
-    while (next < state.totalLines) {
-        startPrintPage(app);
-        app.eventPump().processEvents();
-        if (state.ending) {
-            printerror::discardDocument(app);
+    while (next < lines.totalLines) {
+        startPrintPage(context);
+        hooks.events.processEvents();
+        if (hooks.ending()) {
+            discardDocument(context.printer);
             // The pages ended so far go on as they would have.
             try {
                 run.end();
             } catch (const PrintFailure&) {
             }
-            return PagesEnd::Ended;
+            return PrintOutcome::ProgramEnding;
         }
-        if (std::optional<PrintFailure> failure = app.windows.stop().takeFailure()) throw *failure;
-        if (state.stopRequested == 1) {
-            if (!waitForHandOn(app, run)) return PagesEnd::Ended;
-            return PagesEnd::Stopped;
+        if (std::optional<PrintFailure> failure = hooks.takeStopFailure()) throw *failure;
+        if (hooks.stopRequested()) {
+            if (!waitForHandOn(context, hooks, run)) return PrintOutcome::ProgramEnding;
+            return PrintOutcome::Stopped;
         }
-        app.windows.stop().lblstop->setText(blankNumber(page) + kPrinting);
-        next = printPage(app, next, page, pageNumbers);
+        hooks.showPage(page);
+        next = printPage(context, lines, next, page);
         run.tellNotices();
         ++page;
     }
-    if (!waitForHandOn(app, run)) return PagesEnd::Ended;
-    return PagesEnd::Printed;
-}
-
-// Applies the print-error rule to a failure of the page loop. True when the pages are to be
-// printed again.
-bool handleFailure(App& app, const PrintFailure& failure) {
-    using namespace printerror;
-    if (failure.number != kInvalidValueFailure) {
-        if (!reportAndEnd(app, failure)) {
-            restoreCaption(app);
-            hideStop(app);
-        }
-        return false;
-    }
-    switch (askRefusedPaper(app)) {
-        case RefusalAnswer::Yes:
-            app.state.useCurrentPrinterSettings = 1;
-            return true;
-        case RefusalAnswer::No:
-            restoreCaption(app);
-            hideStop(app);
-            return false;
-        case RefusalAnswer::Cancel:
-            restoreCaption(app);
-            if (app.windows.zelv().startedWithFile == 1) {
-                discardDocument(app);
-                endProgramOrShowMain(app);
-                return false;
-            }
-            raiseMain(app);
-            discardDocument(app);
-            hideStop(app);
-            return false;
-    }
-    return false;
+    if (!waitForHandOn(context, hooks, run)) return PrintOutcome::ProgramEnding;
+    return PrintOutcome::Printed;
 }
 
 }  // namespace
 
-void printLoadedDocument(App& app, bool pageNumbers) {
-    // Named after the file the pages come from.
-    const QString title =
-        runTitleOf(app.state.loadedFile.isEmpty() ? app.windows.zelv().cmbrecentfiles->currentText()
-                                                  : app.state.loadedFile);
-    for (;;) {
-        PagesEnd end;
-        try {
-            // One run per try: a failure drops what of the run was not printed, and the pages
-            // printed again after a refusal are a job of their own.
-            PrinterJob run(app, title);
-            end = printPages(app, run, pageNumbers);
-        } catch (const PrintFailure& failure) {
-            if (handleFailure(app, failure)) continue;
-            return;
-        }
-        switch (end) {
-            case PagesEnd::Ended:
-                return;
-            case PagesEnd::Stopped:
-                hideStop(app);
-                restoreCaption(app);
-                return;
-            case PagesEnd::Printed:
-                if (app.windows.zelv().startedWithFile == 1) {
-                    endProgramOrShowMain(app);
-                    if (app.ended()) return;
-                }
-                hideStop(app);
-                restoreCaption(app);
-                return;
-        }
-    }
-}
-
-void endProgramOrShowMain(App& app) {
-    if (!app.endProgram()) app.windows.zelv().show();
+PrintOutcome printLoadedDocument(const PrintContext& context, const PrintedLines& lines,
+                                 const QString& title, const PageLoopHooks& hooks) {
+    return printUnderErrorRule(context, [&] {
+        // One run per try: a failure drops what of the run was not printed, and the pages
+        // printed again after a refusal are a job of their own.
+        PrinterJob run(context, title);
+        return printPages(context, lines, hooks, run);
+    });
 }

@@ -2,17 +2,16 @@
 
 #include <QString>
 
-class App;
+#include "windows/print/printerror.h"
+
+struct PrintContext;
 
 // The text-block print of the editor and clipboard paths, as one print run named `title`:
-// the page start with the main window's choices (startPrintPage), the text as a block, end of the
-// document, end of the run. Throws PrintFailure.
-void printTextDocument(App& app, const QString& text, const QString& title);
+// the page start with the main window's choices, the text as a block, end of the document, end
+// of the run. Throws PrintFailure.
+void printTextDocument(const PrintContext& context, const QString& text, const QString& title);
 
-// How a text-block print under the print-error rule ended.
-enum class TextPrintEnd { Printed, Stopped, ProgramEnded };
-
-// The text-block print under the print-error rule, as the editor and clipboard paths print: a
-// refused paper answered Yes prints again with the printer's own paper, and the rule applies to
-// the repeated print as well.
-TextPrintEnd printTextUnderErrorRule(App& app, const QString& text, const QString& title);
+// The text-block print under the print-error rule, as the editor and clipboard paths print:
+// Printed, Stopped, Cancelled or EndProgram.
+PrintOutcome printTextUnderErrorRule(const PrintContext& context, const QString& text,
+                                     const QString& title);
