@@ -11,9 +11,9 @@
 #include <QStringList>
 
 #include "platform/cp932.h"
+#include "print/printerjob.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
-#include "windows/print/printerjob.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

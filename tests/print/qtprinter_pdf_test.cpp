@@ -5,10 +5,10 @@
 
 #include "pdftools.h"
 #include "platform/qt/qtprinter.h"
+#include "print/printerjob.h"
+#include "print/textblock.h"
 #include "printfixture.h"
 #include "windows/main/frmzelv.h"
-#include "windows/print/printerjob.h"
-#include "windows/print/textblock.h"
 
 namespace {
 

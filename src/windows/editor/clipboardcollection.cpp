@@ -6,9 +6,9 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "print/printerjob.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
-#include "windows/print/printerjob.h"
 #include "windows/texts.h"
 #include "windows/textview.h"
 

@@ -6,11 +6,11 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "print/printerjob.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
-#include "windows/print/printerjob.h"
 #include "windows/texts.h"
 
 namespace {

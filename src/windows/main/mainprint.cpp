@@ -5,12 +5,12 @@
 #include <QLabel>
 
 #include "app/app.h"
+#include "print/printerjob.h"
+#include "print/printjob.h"
+#include "print/textblock.h"
 #include "windows/format.h"
 #include "windows/main/frmzelv.h"
 #include "windows/print/frmstop.h"
-#include "windows/print/printerjob.h"
-#include "windows/print/printjob.h"
-#include "windows/print/textblock.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "windows/print/textblock.h"
+#include "print/textblock.h"
 
 #include "platform/printer.h"
-#include "windows/print/printerjob.h"
+#include "print/printerjob.h"
 
 void printTextDocument(const PrintContext& context, const QString& text, const QString& title) {
     PrinterJob run(context, title);

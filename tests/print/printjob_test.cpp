@@ -1,4 +1,4 @@
-#include "windows/print/printjob.h"
+#include "print/printjob.h"
 
 #include <QCheckBox>
 #include <QComboBox>

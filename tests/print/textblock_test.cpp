@@ -1,4 +1,4 @@
-#include "windows/print/textblock.h"
+#include "print/textblock.h"
 
 #include "print/printfixture.h"
 

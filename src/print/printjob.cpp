@@ -1,12 +1,12 @@
-#include "windows/print/printjob.h"
+#include "print/printjob.h"
 
 #include <QThread>
 
 #include "document/linestore.h"
 #include "platform/eventpump.h"
 #include "platform/printer.h"
+#include "print/printerjob.h"
 #include "print/printsetup.h"
-#include "windows/print/printerjob.h"
 
 namespace {
 

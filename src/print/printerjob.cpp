@@ -1,4 +1,4 @@
-#include "windows/print/printerjob.h"
+#include "print/printerjob.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "windows/print/printerror.h"
+#include "print/printerror.h"
 
 #include "print/printfixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "windows/print/printerror.h"
+#include "print/printerror.h"
 
 class EventPump;
 class LineStore;

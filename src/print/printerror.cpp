@@ -1,9 +1,9 @@
-#include "windows/print/printerror.h"
+#include "print/printerror.h"
 
 #include "document/numbertext.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "windows/print/printerjob.h"
+#include "print/printerjob.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "windows/print/printerror.h"
+#include "print/printerror.h"
 
 struct PrintContext;
 
