@@ -29,7 +29,7 @@ struct PageLoopHooks {
     std::function<void()> showStop;
     // The page now printing, for the dialog's label.
     std::function<void(std::int64_t page)> showPage;
-    // 中止 was confirmed.
+    // 中止 was confirmed; its action has ended the page started last.
     std::function<bool()> stopRequested;
     // A printer failure met by the stop action: it runs inside the job's yield, so it cannot
     // hand the failure on itself.

@@ -1,5 +1,10 @@
 #include "print/printjob.h"
 
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -413,6 +418,98 @@ TEST_F(PageLoop, PrinterNoticesAreShownOrWrittenToTheStandardOutput) {
             EXPECT_EQ(t.dialogs.shown[0].text, notice);
             EXPECT_EQ(out, "");
         }
+    }
+}
+
+// The page loop on its own, with the dialog and the program's ending as plain values: how each
+// way of ending comes back to the window that started the job.
+struct PageLoopOutcome : ::testing::Test, PrintDoubles {
+    PageLoopOutcome() {
+        const QStringList lines = PrintRun::numbered(6);
+        store.reset(lines.size(), 0);
+        for (const QString& line : lines) {
+            const QByteArray b = cp932::encode(line);
+            store.append(std::string_view(b.constData(), b.size()));
+        }
+        printer.pageHeight = 1000000;
+    }
+    PrintOutcome print() {
+        const PageLoopHooks hooks{
+            pump,
+            [this] { ++stopShown; },
+            [this](std::int64_t page) { pagesShown.push_back(page); },
+            [this] { return stopRequested; },
+            [this] { return std::exchange(stopFailure, std::nullopt); },
+            [this] { return ending; },
+        };
+        return printLoadedDocument(context, PrintedLines{store, 6, 2, false},
+                                   QStringLiteral("月報.txt"), hooks);
+    }
+
+    LineStore store;
+    FakeEventPump pump;
+    int stopShown = 0;
+    std::vector<std::int64_t> pagesShown;
+    bool stopRequested = false;
+    std::optional<PrintFailure> stopFailure;
+    bool ending = false;
+};
+
+TEST_F(PageLoopOutcome, EachWayOfEndingIsReported) {
+    using Act = void (*)(PageLoopOutcome&);
+    struct Case {
+        const char* name;
+        Act atSecondPageStart;  // while the second page start yields
+        bool refusePaper;       // the chosen paper refused, answered Cancel
+        PrintOutcome outcome;
+        std::vector<std::int64_t> pagesShown;
+        std::size_t documents;
+    } cases[] = {
+        {"printed", nullptr, false, PrintOutcome::Printed, {1, 2, 3}, 3},
+        // As 中止 does: the page started last comes out, then the job stops.
+        {"stopped",
+         [](PageLoopOutcome& f) {
+             f.printer.endDoc();
+             f.stopRequested = true;
+         },
+         false,
+         PrintOutcome::Stopped,
+         {1},
+         2},
+        {"program ending",
+         [](PageLoopOutcome& f) { f.ending = true; },
+         false,
+         PrintOutcome::ProgramEnding,
+         {1},
+         2},
+        {"stop action failed",
+         [](PageLoopOutcome& f) { f.stopFailure = PrintFailure{1002}; },
+         false,
+         PrintOutcome::EndProgram,
+         {1},
+         2},
+        {"refused paper cancelled", nullptr, true, PrintOutcome::Cancelled, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer.documents.clear();
+        printer.refusedPaper.clear();
+        if (c.refusePaper) {
+            printer.refusedPaper = {9};
+            dialogs.answer(MsgResult::Cancel);
+        }
+        pagesShown.clear();
+        stopShown = 0;
+        stopRequested = ending = false;
+        pump.pumps = 0;
+        pump.onPump = [&](int n) {
+            if (n == 2 && c.atSecondPageStart) c.atSecondPageStart(*this);
+        };
+        EXPECT_EQ(print(), c.outcome);
+        EXPECT_EQ(stopShown, 1);
+        EXPECT_EQ(pagesShown, c.pagesShown);
+        EXPECT_EQ(printer.documents.size(), c.documents);
+        EXPECT_FALSE(printer.open());
     }
 }
 

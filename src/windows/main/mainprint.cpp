@@ -23,16 +23,15 @@ void hideStop(App& app) {
 }  // namespace
 
 PrintContext frmzelv::printContext() {
-    App& app = app_;
     return PrintContext{
-        app.printer(),
-        app.dialogs(),
-        [&app] {
+        app_.printer(),
+        app_.dialogs(),
+        [&app = app_] {
             return PageStart{printSettings(app.windows.zelv()),
                              app.state.useCurrentPrinterSettings == 1, app.state.printerFontName,
                              QFileInfo(app.state.loadedFile).fileName()};
         },
-        [&app] { app.state.useCurrentPrinterSettings = 1; },
+        [&app = app_] { app.state.useCurrentPrinterSettings = 1; },
         startedWithFile == 1,
     };
 }
