@@ -33,7 +33,6 @@
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 #include "windows/main/loading.h"
-#include "windows/print/printjob.h"
 
 namespace {
 
@@ -82,7 +81,7 @@ double zelvRun(PrivateCups& cups, const QString& path, int jobsBefore) {
     sizeStore(app, path, LoadCommand::Print);
     Loadlines(app, path, false, false);
     computeLinesPerPage(settings, app.state);
-    printLoadedDocument(app, false);
+    app.windows.zelv().printLoadedDocument(false);
     if (!waitForJobs(cups, jobsBefore + 1)) return -1;
     return clock.elapsed() / 1000.0;
 }

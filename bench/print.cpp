@@ -44,7 +44,6 @@
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 #include "windows/main/loading.h"
-#include "windows/print/printjob.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ Run printJob(const QString& path, int threads) {
     loadAsJob(app, printer, path);
 
     const auto start = std::chrono::steady_clock::now();
-    printLoadedDocument(app, false);
+    app.windows.zelv().printLoadedDocument(false);
     const double loop = seconds(start);
     printer.flush();
     if (std::getenv("ZELV_BENCH_VERBOSE")) std::fprintf(stderr, "page loop %.3f s\n", loop);

@@ -10,9 +10,9 @@
 #include "../print/printfixture.h"
 #include "document/encoding.h"
 #include "document/linereader.h"
+#include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
-#include "windows/print/printjob.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ protected:
     // The text of every printed line of the main print job.
     QStringList printed() {
         const std::size_t before = t.printer.documents.size();
-        printLoadedDocument(*t.app, true);
+        t.app->windows.zelv().printLoadedDocument(true);
         QStringList out;
         for (std::size_t d = before; d < t.printer.documents.size(); ++d)
             for (const auto& page : t.printer.documents[d].pages)

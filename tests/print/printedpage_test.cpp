@@ -12,8 +12,8 @@
 #include "platform/qt/pdfrender.h"
 #include "platform/qt/qtprinter.h"
 #include "printfixture.h"
+#include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
-#include "windows/print/printjob.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
         EXPECT_TRUE(computeWidth(settings, app->state));
         EXPECT_TRUE(Loadlines(*app, path, false, false));
         EXPECT_TRUE(computeLinesPerPage(settings, app->state));
-        printLoadedDocument(*app, s.pageNumbers);
+        app->windows.zelv().printLoadedDocument(s.pageNumbers);
         printer->flush();
         return pdftools::pdfsIn(folder.path());
     }

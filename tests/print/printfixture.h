@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "platform/cp932.h"
+#include "print/printerjob.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 
@@ -72,3 +73,19 @@ struct PrintRun {
 };
 
 class PrintFixture : public ::testing::Test, public PrintRun {};
+
+// The print logic on its own: the recording printer and scripted boxes, with the page start a
+// plain value the test sets ("Ａ４縦", Gothic, no margin) and the paper kept by the error rule.
+struct PrintDoubles {
+    FakeDialogs dialogs;
+    RecordingPrinter printer;
+    PageStart start{PrintSettings{QStringLiteral("Ａ４縦"), FontOption::Gothic, false, 0}, false,
+                    QStringLiteral("PrinterFont"), QStringLiteral("memo.txt")};
+    int pageStarts = 0;
+    PrintContext context{printer, dialogs,
+                         [this] {
+                             ++pageStarts;
+                             return start;
+                         },
+                         [this] { start.keepPrinterPaper = true; }};
+};

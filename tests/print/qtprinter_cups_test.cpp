@@ -11,8 +11,8 @@
 #include "print/printsetup.h"
 #include "printfixture.h"
 #include "privatecups.h"
+#include "windows/main/frmzelv.h"
 #include "windows/print/frmstop.h"
-#include "windows/print/printjob.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST_F(CupsOutput, ARunIsOneJobNamedAfterTheFileWithEveryPageInOrder) {
                                QStringLiteral("二頁目の一行目"), QStringLiteral("二頁目の二行目"),
                                QStringLiteral("三頁目")};
     fillLines(*app, lines, 2);
-    printLoadedDocument(*app, false);
+    app->windows.zelv().printLoadedDocument(false);
     EXPECT_TRUE(t.dialogs.shown.empty());
 
     const QStringList jobs = cups.waitForJobs(1);
@@ -99,7 +99,7 @@ TEST_F(CupsOutput, StopOnPage2LeavesThePagesBeforeIt) {
     t.eventPump.onPump = [&](int pump) {
         if (pump == 2) app->windows.stop().cmdstop->click();
     };
-    printLoadedDocument(*app, false);
+    app->windows.zelv().printLoadedDocument(false);
     const QStringList jobs = cups.waitForJobs(1);
     ASSERT_EQ(jobs.size(), 1) << cups.diagnostics().toStdString();
     ASSERT_EQ(pdftools::pages(jobs[0]), 2);
@@ -120,7 +120,7 @@ TEST_F(CupsOutput, ManyPagesArriveInOrder) {
         for (int line = 1; line <= 3; ++line)
             lines << QStringLiteral("第%1頁%2行").arg(page).arg(line);
     fillLines(*app, lines, 3);
-    printLoadedDocument(*app, true);
+    app->windows.zelv().printLoadedDocument(true);
     EXPECT_TRUE(t.dialogs.shown.empty());
 
     const QStringList jobs = cups.waitForJobs(1);
@@ -164,7 +164,7 @@ TEST_F(CupsOutput, PapersAreAskedForByTheirPwgNames) {
         fillLines(*app, {QStringLiteral("一"), QStringLiteral("二")}, 1);
         t.dialogs.shown.clear();
         t.dialogs.answer(MsgResult::No);
-        printLoadedDocument(*app, false);
+        app->windows.zelv().printLoadedDocument(false);
         if (!c.media) {
             ASSERT_EQ(t.dialogs.shown.size(), 1u);
             EXPECT_TRUE(t.dialogs.shown[0].text.startsWith(QStringLiteral("このプリンタは")));
@@ -222,7 +222,7 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
               (QStringList{QStringLiteral("zelvall (既定)"), QStringLiteral("* zelvother"),
                            QStringLiteral("PDF ファイル")}));
     fillLines(*app, {QStringLiteral("選んだ先")}, 1);
-    printLoadedDocument(*app, false);
+    app->windows.zelv().printLoadedDocument(false);
     QStringList jobs = cups.waitForJobs(1);
     ASSERT_EQ(jobs.size(), 1) << cups.diagnostics().toStdString();
     EXPECT_EQ(cups.jobQueue(jobs[0]), QStringLiteral("zelvother"));
@@ -230,7 +230,7 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
     int rc = -1;
     cups.admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("zelvother")}, &rc);
     ASSERT_EQ(rc, 0);
-    printLoadedDocument(*app, false);
+    app->windows.zelv().printLoadedDocument(false);
     jobs = cups.waitForJobs(2);
     ASSERT_EQ(jobs.size(), 2) << cups.diagnostics().toStdString();
     ASSERT_EQ(t.dialogs.shown.size(), 1u);

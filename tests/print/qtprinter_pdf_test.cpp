@@ -5,9 +5,10 @@
 
 #include "pdftools.h"
 #include "platform/qt/qtprinter.h"
+#include "print/printerjob.h"
+#include "print/textblock.h"
 #include "printfixture.h"
-#include "windows/print/printjob.h"
-#include "windows/print/textblock.h"
+#include "windows/main/frmzelv.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(PdfOutput, ARunIsOneFileNamedAfterTheTextWithEveryPageInOrder) {
         s.totalLines = kJapanese.size();
         s.linesPerPage = 2;
         const std::size_t shownBefore = t.dialogs.shown.size();
-        printLoadedDocument(run, true);
+        run.windows.zelv().printLoadedDocument(true);
         own.flush();
 
         const QStringList files = pdftools::pdfsIn(folder.path());
@@ -123,7 +124,8 @@ TEST_F(PdfOutput, ARunIsOneFileNamedAfterTheTextWithEveryPageInOrder) {
 TEST_F(PdfOutput, ATextBlockContinuesOnPagesOfOneDocument) {
     QStringList lines;
     for (int i = 1; i <= 150; ++i) lines << QStringLiteral("第%1行・日本語の文章").arg(i);
-    printTextDocument(*app, lines.join(QStringLiteral("\r\n")), QStringLiteral("クリップボード"));
+    printTextDocument(app->windows.zelv().printContext(), lines.join(QStringLiteral("\r\n")),
+                      QStringLiteral("クリップボード"));
     const QStringList files = pdftools::pdfsIn(out.path());
     ASSERT_EQ(files, QStringList{out.filePath(QStringLiteral("クリップボード.pdf"))});
     EXPECT_EQ(pdftools::pages(files[0]), 3);
@@ -177,7 +179,7 @@ TEST_F(PdfOutput, ACancelledOrEmptyRunLeavesNoFile) {
 TEST_F(PdfOutput, TheBasePageFitsItsPaperWithPageNumbers) {
     // 64 lines and the number on "Ａ４縦", 12-point Gothic: one sheet each, nothing spilled.
     fill(numbered(128), 64);
-    printLoadedDocument(*app, true);
+    app->windows.zelv().printLoadedDocument(true);
     printer->flush();
     const QStringList files = pdftools::pdfsIn(out.path());
     ASSERT_EQ(files.size(), 1);
@@ -193,7 +195,7 @@ TEST_F(PdfOutput, LongLinesAreCutNotWrappedAndTabsReachEightColumnStops) {
           QStringLiteral("全角\tc")},
          3);
     app->windows.zelv().txtleftmage->setText(QStringLiteral("0"));
-    printLoadedDocument(*app, false);
+    app->windows.zelv().printLoadedDocument(false);
     printer->flush();
     const QStringList files = pdftools::pdfsIn(out.path());
     ASSERT_EQ(files.size(), 1);

@@ -27,7 +27,6 @@
 #include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
 #include "windows/preview/frmpreview.h"
-#include "windows/print/printjob.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "print/privatecups.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
-#include "windows/print/printjob.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ public:
 
     void print() {
         faultkit::Watchdog dog(120s, "the print job");
-        printLoadedDocument(*app, false);
+        app->windows.zelv().printLoadedDocument(false);
         try {
             printer_.flush();
         } catch (const PrintFailure& f) {

@@ -21,7 +21,6 @@
 #include "reliability/faultkit.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
-#include "windows/print/printjob.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ TEST(LongRun, ThreeThousandPagesToAStockSlowQueueArriveAsOneJobInOrder) {
     clock.start();
     {
         faultkit::Watchdog dog(240s, "the 3,000-page print run");
-        printLoadedDocument(run.app, false);
+        run.app.windows.zelv().printLoadedDocument(false);
     }
     const qint64 msRun = clock.elapsed();
     EXPECT_TRUE(run.t.dialogs.shown.empty());
@@ -137,7 +136,7 @@ TEST(LongRun, ThroughAnIppEverywherePrintServerTheRunIsOneJob) {
     DocumentRun run(*printer, kPages, 20);
     {
         faultkit::Watchdog dog(240s, "the print run through the print server");
-        printLoadedDocument(run.app, false);
+        run.app.windows.zelv().printLoadedDocument(false);
     }
     EXPECT_TRUE(run.t.dialogs.shown.empty());
 

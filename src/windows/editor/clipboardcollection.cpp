@@ -5,11 +5,10 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "print/printerjob.h"
 #include "windows/context.h"
 #include "windows/editor/frmedit.h"
-#include "windows/print/printerjob.h"
-#include "windows/print/printerror.h"
-#include "windows/print/textblock.h"
+#include "windows/main/frmzelv.h"
 #include "windows/texts.h"
 #include "windows/textview.h"
 
@@ -94,5 +93,5 @@ void Clipprint(WindowContext& app) {
     if (app.dialogs().message(kPrintQuestion, MsgButtons::OkCancel, MsgIcon::Information,
                               kPrintTitle) != MsgResult::Ok)
         return;
-    printTextUnderErrorRule(app, text, kClipboardRunTitle);
+    app.windows.zelv().printTextBlock(text, kClipboardRunTitle);
 }

@@ -5,14 +5,12 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "print/printerjob.h"
 #include "windows/context.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
-#include "windows/print/printerjob.h"
-#include "windows/print/printerror.h"
-#include "windows/print/textblock.h"
 #include "windows/texts.h"
 
 namespace {
@@ -119,7 +117,7 @@ QString frmedit::printRunTitle() const {
 }
 
 bool frmedit::printUnderErrorRule(const QString& text, const QString& captionBack) {
-    switch (printTextUnderErrorRule(app_, text, printRunTitle())) {
+    switch (app_.windows.zelv().printTextBlock(text, printRunTitle())) {
         case TextPrintEnd::Printed:
             return true;
         case TextPrintEnd::Stopped:

@@ -14,8 +14,6 @@
 #include "windows/main/loading.h"
 #include "windows/main/mainsettings.h"
 #include "windows/print/frmstop.h"
-#include "windows/print/printerror.h"
-#include "windows/print/printjob.h"
 #include "windows/texts.h"
 
 namespace {
@@ -54,7 +52,7 @@ void frmzelv::cmdprint_Click() {
     if (!Filecheck(path)) {
         if (startedWithFile == 1) {
             dialogs.inform(path + kMissingEnd);
-            endProgramOrShowMain(app_);
+            endProgramOrShow();
             return;
         }
         dialogs.inform(path + kMissingSuffix);
@@ -97,14 +95,14 @@ void frmzelv::cmdprint_Click() {
                         MsgIcon::Information, kAskPrintTitle);
     if (answer == MsgResult::Cancel) {
         restoreCaption();
-        endProgramOrShowMain(app_);
+        endProgramOrShow();
         return;
     }
     if (answer == MsgResult::No) {
         restoreCaption();
-        printerror::raiseMain(app_);
+        bringToFront();
         return;
     }
 
-    printLoadedDocument(app_, settings.pageNumbers);
+    printLoadedDocument(settings.pageNumbers);
 }

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class WindowContext;
+struct PrintContext;
 struct Theme;
 struct PageSettings;
 struct PrintSettings;
@@ -17,6 +18,9 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+
+// How the editor's or the clipboard's text-block print ended.
+enum class TextPrintEnd { Printed, Stopped, ProgramEnded };
 
 // The main window: the path of the text file, every print setting, the commands and the menus.
 // Its handlers are spread over one file per command in this folder (cmdpreview.cpp, ...).
@@ -94,6 +98,22 @@ public:
     void restoreCaption() { setWindowTitle(captionBeforeProgress); }
     // 1 = the program was started with a file on its command line.
     std::int16_t startedWithFile = 0;
+
+    // What the print paths print with: the printer, the message boxes and this window's
+    // choices, read afresh at every page start.
+    PrintContext printContext();
+    // The main print job after cmdprint_Click's checks, the loading and the print question:
+    // every page of the loaded document under the print-cancel dialog, then the dialog hidden
+    // and the caption restored, or the program ended when it was started with a file.
+    void printLoadedDocument(bool pageNumbers);
+    // The text-block print of the editor and clipboard paths under the print-error rule: a
+    // refused paper answered Cancel brings this window to the front, any other failure ends
+    // the program.
+    TextPrintEnd printTextBlock(const QString& text, const QString& title);
+    // Closes the windows and ends the program. When the user keeps the program open over
+    // unsaved editor text, this window comes back instead.
+    void endProgramOrShow();
+    void bringToFront();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,4 +1,9 @@
-#include "windows/print/printjob.h"
+#include "print/printjob.h"
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +72,7 @@ TEST_F(PageLoop, PagesFollowTheLinesPerPageEjectLinesAndPageNumbers) {
         SCOPED_TRACE(c.name);
         t.printer.documents.clear();
         fillStore(c.store, c.linesPerPage);
-        printLoadedDocument(*t.app, c.pageNumbers);
+        main().printLoadedDocument(c.pageNumbers);
         ASSERT_EQ(t.printer.documents.size(), c.documents.size());
         for (size_t d = 0; d < c.documents.size(); ++d) {
             SCOPED_TRACE(d);
@@ -83,7 +88,7 @@ TEST_F(PageLoop, PagesFollowTheLinesPerPageEjectLinesAndPageNumbers) {
 TEST_F(PageLoop, LinesCarryMarginFontAndPositions) {
     fillStore(numbered(3), 2);
     main().setWindowTitle(QStringLiteral("ファイル印刷中.....しばらくお待ち下さい。"));
-    printLoadedDocument(*t.app, true);
+    main().printLoadedDocument(true);
     ASSERT_EQ(t.printer.documents.size(), 2u);
     for (const auto& doc : t.printer.documents) {
         EXPECT_EQ(doc.paperSize, 9);
@@ -114,7 +119,7 @@ TEST_F(PageLoop, EachPageReadsTheSettingsAfresh) {
             main().chksmall->setChecked(true);
         }
     };
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     ASSERT_EQ(t.printer.documents.size(), 2u);
     EXPECT_EQ(t.printer.documents[0].paperSize, 9);
     EXPECT_EQ(t.printer.documents[0].pages[0].lines[1].size, 12);
@@ -128,7 +133,7 @@ TEST_F(PageLoop, ProgressLabelShowsThePageBeingPrinted) {
     QStringList labels;
     t.printer.onLine = [&](int) { labels << t.app->windows.stop().lblstop->text(); };
     t.eventPump.onPump = [&](int) { EXPECT_TRUE(t.app->windows.stop().isVisible()); };
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     EXPECT_EQ(t.eventPump.pumps, 3);
     ASSERT_EQ(labels.size(), 9);
     EXPECT_EQ(labels[1], QStringLiteral(" 1 ページを印刷中"));
@@ -142,7 +147,7 @@ TEST_F(PageLoop, ConfirmedStopReleasesTheStartedPageAndEndsTheJob) {
     t.eventPump.onPump = [&](int pump) {
         if (pump == 3) t.app->windows.stop().cmdstop->click();
     };
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     ASSERT_EQ(t.printer.documents.size(), 3u);
     EXPECT_EQ(textsOf(t.printer.documents[1]), (QStringList{"行3", "行4"}));
     EXPECT_EQ(textsOf(t.printer.documents[2]), QStringList{});
@@ -167,7 +172,7 @@ TEST_F(PageLoop, CancelledStopLetsPrintingGoOn) {
     t.eventPump.onPump = [&](int pump) {
         if (pump == 2) t.app->windows.stop().cmdstop->click();
     };
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     EXPECT_EQ(t.printer.documents.size(), 5u);
     EXPECT_EQ(t.state().stopRequested, 0);
 }
@@ -176,7 +181,7 @@ TEST_F(PageLoop, StartedWithFileEndsTheProgramAfterTheLastPage) {
     fillStore(numbered(3), 2);
     main().startedWithFile = 1;
     main().show();
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     EXPECT_EQ(t.printer.documents.size(), 2u);
     EXPECT_TRUE(t.app->ended());
     EXPECT_TRUE(t.eventPump.quitCalled);
@@ -188,7 +193,7 @@ TEST_F(PageLoop, EndingWhileAPageStartsDropsItAndStops) {
     t.eventPump.onPump = [&](int pump) {
         if (pump == 2) t.app->endProgram();
     };
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     ASSERT_EQ(t.printer.documents.size(), 2u);
     EXPECT_TRUE(t.printer.documents[1].killed);
     EXPECT_EQ(t.eventPump.pumps, 2);
@@ -197,7 +202,7 @@ TEST_F(PageLoop, EndingWhileAPageStartsDropsItAndStops) {
 TEST_F(PageLoop, WaitsForThePagesToBeHandedOnWithEventsRunning) {
     fillStore(numbered(4), 2);
     t.printer.handOnPolls = 3;
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     EXPECT_EQ(t.eventPump.pumps, 2 + 3);
     EXPECT_EQ(t.printer.flushes, 1);
     EXPECT_EQ(main().windowTitle(), QStringLiteral("ZELV"));
@@ -211,7 +216,7 @@ TEST_F(PageLoop, AFailureMetByTheStopButtonWhileWaitingIsNotLost) {
         t.printer.failOnEndDoc = true;
         t.app->windows.stop().cmdstop->click();
     };
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     ASSERT_EQ(t.dialogs.shown.size(), 2u);
     EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号  482")));
 }
@@ -220,7 +225,7 @@ TEST_F(PageLoop, APageThePrinterRefusedAfterItsEndGoesThroughTheRule) {
     fillStore(numbered(4), 2);
     main().show();
     t.printer.failOnFlush = true;
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号  482")));
     EXPECT_TRUE(t.app->ended());
@@ -247,7 +252,7 @@ protected:
 
 TEST_F(RefusedPaper, YesPrintsEverythingWithThePrintersOwnPaper) {
     t.dialogs.answer(MsgResult::Yes);
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     expectQuestion(t.dialogs.shown[0]);
     EXPECT_EQ(t.state().useCurrentPrinterSettings, 1);
@@ -265,7 +270,7 @@ TEST_F(RefusedPaper, YesAfterARefusalOnPage2RestartsFromPage1) {
         if (pump == 1) main().cmbtype->setEditText(QStringLiteral("Ａ３縦"));
     };
     t.dialogs.answer(MsgResult::Yes);
-    printLoadedDocument(*t.app, true);
+    main().printLoadedDocument(true);
     ASSERT_EQ(t.printer.documents.size(), 4u);
     EXPECT_EQ(textsOf(t.printer.documents[0]), withNumber({"行1", "行2"}, 1));
     EXPECT_EQ(textsOf(t.printer.documents[1]), withNumber({"行1", "行2"}, 1));
@@ -276,7 +281,7 @@ TEST_F(RefusedPaper, YesAfterARefusalOnPage2RestartsFromPage1) {
 TEST_F(RefusedPaper, NoEndsTheJobWithTheCaptionRestored) {
     main().setWindowTitle(QStringLiteral("ファイル印刷中.....しばらくお待ち下さい。"));
     t.dialogs.answer(MsgResult::No);
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     EXPECT_TRUE(t.printer.documents.empty());
     EXPECT_EQ(main().windowTitle(), QStringLiteral("ZELV"));
     EXPECT_FALSE(t.app->windows.stop().isVisible());
@@ -287,7 +292,7 @@ TEST_F(RefusedPaper, CancelReturnsToTheMainWindow) {
     main().hide();
     main().setWindowTitle(QStringLiteral("ファイル印刷中.....しばらくお待ち下さい。"));
     t.dialogs.answer(MsgResult::Cancel);
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     EXPECT_TRUE(t.printer.documents.empty());
     EXPECT_EQ(main().windowTitle(), QStringLiteral("ZELV"));
     EXPECT_TRUE(main().isVisible());
@@ -298,7 +303,7 @@ TEST_F(RefusedPaper, CancelReturnsToTheMainWindow) {
 TEST_F(RefusedPaper, CancelEndsTheProgramWhenStartedWithAFile) {
     main().startedWithFile = 1;
     t.dialogs.answer(MsgResult::Cancel);
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     EXPECT_TRUE(t.app->ended());
     EXPECT_TRUE(t.eventPump.quitCalled);
 }
@@ -308,7 +313,7 @@ TEST_F(RefusedPaper, ASecondRefusalAsksAgain) {
     t.printer.paperSize_ = 8;
     t.dialogs.answer(MsgResult::Yes);
     t.dialogs.answer(MsgResult::No);
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     EXPECT_EQ(t.dialogs.shown.size(), 2u);
     EXPECT_TRUE(t.printer.documents.empty());
 }
@@ -319,7 +324,7 @@ TEST_F(PageLoop, AnyOtherFailureReportsItAndEndsTheProgram) {
     t.printer.failAtLine = 5;  // the blank line and first text line of page 2 came before
     t.printer.failure =
         PrintFailure{1002, QStringLiteral("出力先に書き込めません"), QStringLiteral("zelv")};
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_EQ(t.dialogs.last().text,
               QStringLiteral("ｴﾗｰ番号  1002zelv でｴﾗｰが発生しました。ﾌﾟﾛｸﾞﾗﾑを終了します。\r"
@@ -342,7 +347,7 @@ TEST_F(PageLoop, AFailureOfTheStopActionGoesThroughTheRule) {
             t.app->windows.stop().cmdstop->click();
         }
     };
-    printLoadedDocument(*t.app, false);
+    main().printLoadedDocument(false);
     ASSERT_EQ(t.dialogs.shown.size(), 2u);
     EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号  482")));
     EXPECT_TRUE(t.app->ended());
@@ -376,7 +381,7 @@ TEST_F(PageLoop, TheJobIsOneRunNamedAfterTheLoadedFile) {
             if (pump == c.stopAtPump) t.app->windows.stop().cmdstop->click();
         };
         main().show();
-        printLoadedDocument(*t.app, false);
+        main().printLoadedDocument(false);
         ASSERT_EQ(t.printer.runs.size(), 1u);
         EXPECT_EQ(t.printer.runs[0].title, QStringLiteral("月報.txt"));
         EXPECT_EQ(t.printer.runs[0].ended, c.ended);
@@ -402,7 +407,7 @@ TEST_F(PageLoop, PrinterNoticesAreShownOrWrittenToTheStandardOutput) {
             told = true;
         };
         testing::internal::CaptureStdout();
-        printLoadedDocument(*t.app, false);
+        main().printLoadedDocument(false);
         const std::string out = testing::internal::GetCapturedStdout();
         t.printer.onLine = nullptr;
         if (startedWithFile) {
@@ -413,6 +418,98 @@ TEST_F(PageLoop, PrinterNoticesAreShownOrWrittenToTheStandardOutput) {
             EXPECT_EQ(t.dialogs.shown[0].text, notice);
             EXPECT_EQ(out, "");
         }
+    }
+}
+
+// The page loop on its own, with the dialog and the program's ending as plain values: how each
+// way of ending comes back to the window that started the job.
+struct PageLoopOutcome : ::testing::Test, PrintDoubles {
+    PageLoopOutcome() {
+        const QStringList lines = PrintRun::numbered(6);
+        store.reset(lines.size(), 0);
+        for (const QString& line : lines) {
+            const QByteArray b = cp932::encode(line);
+            store.append(std::string_view(b.constData(), b.size()));
+        }
+        printer.pageHeight = 1000000;
+    }
+    PrintOutcome print() {
+        const PageLoopHooks hooks{
+            pump,
+            [this] { ++stopShown; },
+            [this](std::int64_t page) { pagesShown.push_back(page); },
+            [this] { return stopRequested; },
+            [this] { return std::exchange(stopFailure, std::nullopt); },
+            [this] { return ending; },
+        };
+        return printLoadedDocument(context, PrintedLines{store, 6, 2, false},
+                                   QStringLiteral("月報.txt"), hooks);
+    }
+
+    LineStore store;
+    FakeEventPump pump;
+    int stopShown = 0;
+    std::vector<std::int64_t> pagesShown;
+    bool stopRequested = false;
+    std::optional<PrintFailure> stopFailure;
+    bool ending = false;
+};
+
+TEST_F(PageLoopOutcome, EachWayOfEndingIsReported) {
+    using Act = void (*)(PageLoopOutcome&);
+    struct Case {
+        const char* name;
+        Act atSecondPageStart;  // while the second page start yields
+        bool refusePaper;       // the chosen paper refused, answered Cancel
+        PrintOutcome outcome;
+        std::vector<std::int64_t> pagesShown;
+        std::size_t documents;
+    } cases[] = {
+        {"printed", nullptr, false, PrintOutcome::Printed, {1, 2, 3}, 3},
+        // As 中止 does: the page started last comes out, then the job stops.
+        {"stopped",
+         [](PageLoopOutcome& f) {
+             f.printer.endDoc();
+             f.stopRequested = true;
+         },
+         false,
+         PrintOutcome::Stopped,
+         {1},
+         2},
+        {"program ending",
+         [](PageLoopOutcome& f) { f.ending = true; },
+         false,
+         PrintOutcome::ProgramEnding,
+         {1},
+         2},
+        {"stop action failed",
+         [](PageLoopOutcome& f) { f.stopFailure = PrintFailure{1002}; },
+         false,
+         PrintOutcome::EndProgram,
+         {1},
+         2},
+        {"refused paper cancelled", nullptr, true, PrintOutcome::Cancelled, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer.documents.clear();
+        printer.refusedPaper.clear();
+        if (c.refusePaper) {
+            printer.refusedPaper = {9};
+            dialogs.answer(MsgResult::Cancel);
+        }
+        pagesShown.clear();
+        stopShown = 0;
+        stopRequested = ending = false;
+        pump.pumps = 0;
+        pump.onPump = [&](int n) {
+            if (n == 2 && c.atSecondPageStart) c.atSecondPageStart(*this);
+        };
+        EXPECT_EQ(print(), c.outcome);
+        EXPECT_EQ(stopShown, 1);
+        EXPECT_EQ(pagesShown, c.pagesShown);
+        EXPECT_EQ(printer.documents.size(), c.documents);
+        EXPECT_FALSE(printer.open());
     }
 }
 

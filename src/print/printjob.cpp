@@ -1,0 +1,101 @@
+#include "print/printjob.h"
+
+#include <QThread>
+
+#include "document/linestore.h"
+#include "platform/eventpump.h"
+#include "platform/printer.h"
+#include "print/printerjob.h"
+#include "print/printsetup.h"
+
+namespace {
+
+const QString kEject = QStringLiteral(".EJECT");
+
+// Line i of the document; empty at and past its end.
+QString lineAt(const PrintedLines& lines, std::int64_t i) {
+    return (i >= 0 && i < lines.totalLines) ? lines.store.line(i) : QString();
+}
+
+// The pages go on to the printer after their documents end: a page it refused shows only once
+// it has been handed on, and would otherwise pass for printed. Handing a long job to a CUPS
+// queue takes a while, so events run meanwhile; then the run's job is closed. False when the
+// program is ending.
+bool waitForHandOn(const PrintContext& context, const PageLoopHooks& hooks, PrinterJob& run) {
+    constexpr int kPollMs = 10;
+    while (!context.printer.handedOn() && !hooks.ending()) {
+        hooks.events.processEvents();
+        run.tellNotices();
+        QThread::msleep(kPollMs);
+    }
+    run.end();
+    // The stop button may have met the failure first while events ran.
+    if (std::optional<PrintFailure> failure = hooks.takeStopFailure()) throw *failure;
+    return !hooks.ending();
+}
+
+// Prints one page starting at `next`, returning the index after its last line.
+std::int64_t printPage(const PrintContext& context, const PrintedLines& lines, std::int64_t next,
+                       std::int64_t page) {
+    // The margin as the main window holds it after the page start's yield.
+    const int marginMillimetres = context.pageStart().settings.marginMillimetres;
+    Printer& printer = context.printer;
+    for (std::int64_t i = 0; i < lines.linesPerPage; ++i) {
+        const QString line = lineAt(lines, next);
+        ++next;
+        if (line.contains(kEject)) break;
+        Marginset(printer, marginMillimetres);
+        printer.printLine(line);
+    }
+    if (lines.pageNumbers) {
+        printer.printEmptyLine();
+        printer.setCurrentX(printer.pageWidth() / 2);
+        printer.printLine(QStringLiteral("- ") + QString::number(page) + QStringLiteral(" -"));
+    }
+    printer.endDoc();
+    return next;
+}
+
+// The page loop of one run.
+PrintOutcome printPages(const PrintContext& context, const PrintedLines& lines,
+                        const PageLoopHooks& hooks, PrinterJob& run) {
+    std::int64_t next = 0;
+    hooks.showStop();
+    std::int64_t page = 1;
+    while (next < lines.totalLines) {
+        startPrintPage(context);
+        hooks.events.processEvents();
+        if (hooks.ending()) {
+            discardDocument(context.printer);
+            // The pages ended so far go on as they would have.
+            try {
+                run.end();
+            } catch (const PrintFailure&) {
+            }
+            return PrintOutcome::ProgramEnding;
+        }
+        if (std::optional<PrintFailure> failure = hooks.takeStopFailure()) throw *failure;
+        if (hooks.stopRequested()) {
+            if (!waitForHandOn(context, hooks, run)) return PrintOutcome::ProgramEnding;
+            return PrintOutcome::Stopped;
+        }
+        hooks.showPage(page);
+        next = printPage(context, lines, next, page);
+        run.tellNotices();
+        ++page;
+    }
+    if (!waitForHandOn(context, hooks, run)) return PrintOutcome::ProgramEnding;
+    return PrintOutcome::Printed;
+}
+
+}  // namespace
+
+PrintOutcome printLoadedDocument(const PrintContext& context, const PrintedLines& lines,
+                                 const QString& title, const PageLoopHooks& hooks) {
+    return printUnderErrorRule(context, [&] {
+        // One run per try: a failure drops what of the run was not printed, and the pages
+        // printed again after a refusal are a job of their own.
+        PrinterJob run(context, title);
+        return printPages(context, lines, hooks, run);
+    });
+}
