@@ -39,8 +39,8 @@ protected:
     void SetUp() override {
         SharedState& s = t.state();
         for (int i = 0; i < 200; ++i)
-            s.lineStore.append(QStringLiteral("line %1").arg(i).toStdString());
-        s.totalLines = 200;
+            s.document.store.append(QStringLiteral("line %1").arg(i).toStdString());
+        s.document.totalLines = 200;
         s.linesPerPage = 66;
         t.app->windows.zelv().Readfileshow();
         // The help file beside the program, so F1 has something to show.

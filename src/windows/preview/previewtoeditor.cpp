@@ -41,9 +41,10 @@ void frmpreview::cmdeditpart_Click() {
     s.editPagePart = 1;
     frmedit& editor = app_.windows.edit();
     // A page is saved in the loaded file's encoding and line ends.
-    TextFileFormat format{s.lineStore.encoding(), s.lineStore.hasBom(), LineEnds::CrLf};
+    TextFileFormat format{s.document.store.encoding(), s.document.store.hasBom(), LineEnds::CrLf};
     // A regular file only: the loaded name may since have become a pipe, which must not block.
-    if (const std::optional<QByteArray> start = readRegularFileStart(s.loadedFile, kLineEndSample))
+    if (const std::optional<QByteArray> start =
+            readRegularFileStart(s.document.loadedFile, kLineEndSample))
         format.lineEnds = detectLineEnds(*start, format.encoding);
     editor.setFileFormat(format);
     editor.setWindowTitle(kPageCaption);

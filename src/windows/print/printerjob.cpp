@@ -43,5 +43,5 @@ void startPrintPage(App& app) {
     const PrintSettings settings = printSettings(app.windows.zelv());
     Papersetup(app.printer(), settings.paperType, app.state.useCurrentPrinterSettings == 1);
     Fontsetup(app.printer(), settings, app.state.printerFontName,
-              QFileInfo(app.state.loadedFile).fileName());
+              QFileInfo(app.state.document.loadedFile).fileName());
 }

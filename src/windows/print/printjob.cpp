@@ -52,7 +52,7 @@ std::int64_t printPage(App& app, std::int64_t next, std::int64_t page, bool page
     SharedState& state = app.state;
     Printer& printer = app.printer();
     for (std::int64_t i = 0; i < state.linesPerPage; ++i) {
-        const QString line = state.line(next);
+        const QString line = state.document.line(next);
         ++next;
         if (line.contains(kEject)) break;
         Marginset(printer, marginMillimetres);
@@ -74,7 +74,7 @@ PagesEnd printPages(App& app, PrinterJob& run, bool pageNumbers) {
     std::int64_t next = 0;
     app.windows.stop().show();
     std::int64_t page = 1;
-    while (next < state.totalLines) {
+    while (next < state.document.totalLines) {
         startPrintPage(app);
         app.eventPump().processEvents();
         if (state.ending) {
@@ -138,9 +138,9 @@ bool handleFailure(App& app, const PrintFailure& failure) {
 
 void printLoadedDocument(App& app, bool pageNumbers) {
     // Named after the file the pages come from.
-    const QString title =
-        runTitleOf(app.state.loadedFile.isEmpty() ? app.windows.zelv().cmbrecentfiles->currentText()
-                                                  : app.state.loadedFile);
+    const QString title = runTitleOf(app.state.document.loadedFile.isEmpty()
+                                         ? app.windows.zelv().cmbrecentfiles->currentText()
+                                         : app.state.document.loadedFile);
     for (;;) {
         PagesEnd end;
         try {

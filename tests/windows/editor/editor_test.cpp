@@ -359,7 +359,7 @@ TEST_F(EditorClose, TypingNeverReachesTheLineStore) {
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("保存確認"));
     EXPECT_TRUE(t.dialogs.fileAsks.empty());
     EXPECT_FALSE(t.app->windows.hasEdit());
-    EXPECT_EQ(state().line(0), QStringLiteral("line 0"));
+    EXPECT_EQ(state().document.line(0), QStringLiteral("line 0"));
 }
 
 // A clipboard edit begun in the editor returns to the mode it came from.

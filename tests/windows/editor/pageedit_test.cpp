@@ -28,8 +28,8 @@ TEST_F(PageeditTest, PagesHandOverTheirLinesWithoutMarginOrTrailingBreak) {
         TestApp run;
         SharedState& s = run.state();
         for (int i = 0; i < c.lines; ++i)
-            s.lineStore.append(QStringLiteral("line %1").arg(i).toStdString());
-        s.totalLines = c.lines;
+            s.document.store.append(QStringLiteral("line %1").arg(i).toStdString());
+        s.document.totalLines = c.lines;
         s.linesPerPage = c.perPage;
         s.leftMarginChars = 3;
         s.marginPad = QStringLiteral("   ");
