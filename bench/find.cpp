@@ -73,7 +73,7 @@ double timeSearch(App& app, const Search& search, int runs, bool& ok) {
     ok = true;
     for (int i = 0; i < runs; ++i) {
         app.windows.zelv().Readfileshow();
-        s.previewContext = 1;
+        s.editor.working = WorkingWindow::Preview;
         s.find.text = search.text;
         s.find.matchCase = search.matchCase ? 1 : 0;
         s.find.isFirst = true;

@@ -8,6 +8,7 @@
 #include "document/geometry.h"
 #include "settings/settingsfile.h"
 #include "state/document.h"
+#include "state/editormode.h"
 #include "state/findstate.h"
 #include "state/pagecursor.h"
 
@@ -30,13 +31,10 @@ struct SharedState {
     std::int16_t stopRequested = 0;
     QString savedMainCaption;
 
-    // Editor modes.
+    // The editor: its base text, the clipboard text of a clipboard edit, its mode.
     QString editBuffer;
     QString clipboardSnapshot;
-    std::int16_t editClipboardMode = 0;
-    std::int16_t editPagePart = 0;
-    std::int16_t previewContext = 0;
-    std::int16_t wrapDisplay = 0;
+    EditorState editor;
 
     FindState find;
 

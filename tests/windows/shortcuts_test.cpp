@@ -97,7 +97,7 @@ TEST_F(ShortcutTest, PreviewKeysRunTheButtonsCommands) {
         {"Ctrl+F: the find dialog", Qt::Key_F, Qt::ControlModifier,
          [&] {
              EXPECT_TRUE(findShown());
-             EXPECT_EQ(s().previewContext, 1);
+             EXPECT_EQ(s().editor.working, WorkingWindow::Preview);
          }},
     };
     for (const auto& step : steps) {
@@ -163,7 +163,7 @@ TEST_F(ShortcutTest, EditorKeysSaveFindAndPrint) {
     activate(editor());
     QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(findShown());
-    EXPECT_EQ(s().previewContext, 0);
+    EXPECT_EQ(s().editor.working, WorkingWindow::Editor);
 
     activate(editor());
     t.dialogs.answer(MsgResult::No);

@@ -137,7 +137,7 @@ void editorStep(App& app) {
 
 void Stringfind(App& app) {
     SharedState& s = app.state;
-    const bool preview = s.previewContext == 1;
+    const bool preview = s.editor.working == WorkingWindow::Preview;
     // A load or a print job owns the document and its page variables while it lets events run.
     if (preview && s.jobRunning) return;
     // The dialog outlives the window it searches (a preview hidden by the whole-file edit, an

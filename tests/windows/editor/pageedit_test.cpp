@@ -50,9 +50,8 @@ TEST_F(PageeditTest, TheFirstLineIsAlwaysTaken) {
 }
 
 TEST_F(PageeditTest, CurrentPageOpensOnWhiteWithItsCaptionAfterAClipboardEdit) {
-    state().editClipboardMode = 1;
-    state().wrapDisplay = 1;
-    state().previewContext = 0;
+    state().editor = {
+        .mode = EditorMode::Clipboard, .working = WorkingWindow::Editor, .wrapped = true};
     editor().view().setBackground(QColor(0xE0, 0xE0, 0xE0));
     editor().setWindowTitle(QStringLiteral("クリップボード編集"));
     openPage(10);

@@ -45,7 +45,7 @@ inline void showPage(TestApp& t, int page, int margin = 2) {
     p.lblnowpage->setText(QLatin1Char(' ') + QString::number(page));
     p.view().setText(text);
     p.show();
-    s.previewContext = 1;
+    s.editor.working = WorkingWindow::Preview;
 }
 
 inline int selStart(TextView& v) {

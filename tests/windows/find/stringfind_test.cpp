@@ -73,7 +73,7 @@ TEST(StringfindEditor, StepRuleTable) {
         edit.view().setText(c.text);
         edit.view().setCaret(c.caret);
         edit.cmdFind_Click();
-        EXPECT_EQ(t.state().previewContext, 0);
+        EXPECT_EQ(t.state().editor.working, WorkingWindow::Editor);
         frmFind& f = t.app->windows.find();
         f.Text1->setText(c.pattern);
         f.chkCase->setChecked(c.matchCase);

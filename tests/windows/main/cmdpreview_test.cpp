@@ -109,8 +109,7 @@ TEST_F(PreviewCommand, LoadsAndShowsThePreview) {
     const QString file = writeLines("doc.txt", 100, QByteArray(100, 'x'));  // 10,200 bytes
     main.cmbrecentfiles->setCurrentText(file);
     t.app->windows.edit().show();
-    t.state().editPagePart = 1;
-    t.state().editClipboardMode = 1;
+    t.state().editor = {.mode = EditorMode::Clipboard, .base = EditorMode::Page};
     main.cmdpreview_Click();
 
     EXPECT_TRUE(t.dialogs.shown.empty());
@@ -121,9 +120,9 @@ TEST_F(PreviewCommand, LoadsAndShowsThePreview) {
     EXPECT_EQ(t.state().leftMarginChars, 5);
     EXPECT_EQ(t.state().document.totalLines, 200);  // every line cut into 87 + 13 bytes
     EXPECT_FALSE(t.state().document.loadTruncated);
-    EXPECT_EQ(t.state().editPagePart, 0);
-    EXPECT_EQ(t.state().editClipboardMode, 0);
-    EXPECT_EQ(t.state().previewContext, 1);
+    EXPECT_EQ(t.state().editor.mode, EditorMode::WholeFile);
+    EXPECT_EQ(t.state().editor.base, EditorMode::WholeFile);
+    EXPECT_EQ(t.state().editor.working, WorkingWindow::Preview);
     EXPECT_EQ(main.windowTitle(), kCaption);
     EXPECT_FALSE(t.app->windows.edit().isVisible());
     EXPECT_TRUE(previewShown());
