@@ -73,7 +73,7 @@ double timeSearch(App& app, const Search& search, int runs, bool& ok) {
     ok = true;
     for (int i = 0; i < runs; ++i) {
         app.windows.zelv().Readfileshow();
-        s.previewContext = 1;
+        s.editor.working = WorkingWindow::Preview;
         s.find.text = search.text;
         s.find.matchCase = search.matchCase ? 1 : 0;
         s.find.isFirst = true;
@@ -81,7 +81,7 @@ double timeSearch(App& app, const Search& search, int runs, bool& ok) {
         Stringfind(app);
         auto t1 = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double>(t1 - t0).count());
-        const std::int64_t lastPage = (s.totalLines + s.linesPerPage - 1) / s.linesPerPage;
+        const std::int64_t lastPage = (s.document.totalLines + s.linesPerPage - 1) / s.linesPerPage;
         ok = ok && s.page.number() == lastPage &&
              preview.view().selectedText().compare(search.text, Qt::CaseInsensitive) == 0;
     }
@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
     app.windows.preview().show();
     QApplication::processEvents();
     std::printf("preview search, 100 MB corpus + marker line: %lld lines, %lld pages\n",
-                static_cast<long long>(app.state.totalLines),
-                static_cast<long long>((app.state.totalLines + kLinesPerPage - 1) / kLinesPerPage));
+                static_cast<long long>(app.state.document.totalLines),
+                static_cast<long long>((app.state.document.totalLines + kLinesPerPage - 1) /
+                                       kLinesPerPage));
 
     const QByteArray jp = cp932::encode(kJapaneseMarker);
     const Search searches[] = {

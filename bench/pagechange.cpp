@@ -57,7 +57,7 @@ double timePresses(App& app, std::int64_t pages, int presses, bool repaint) {
     for (std::int64_t start : starts) {
         goTo(start);
         for (int i = 0; i < presses; ++i) {
-            if (s.page.firstLine() + s.linesPerPage >= s.totalLines) goTo(start);
+            if (s.page.firstLine() + s.linesPerPage >= s.document.totalLines) goTo(start);
             auto t0 = std::chrono::steady_clock::now();
             preview.cmdnext_Click();
             if (repaint) QApplication::processEvents();
@@ -75,8 +75,8 @@ Figures measure(const std::string& path, int presses) {
     app.windows.zelv().Readfileshow();
 
     Figures f;
-    f.lines = app.state.totalLines;
-    f.pages = pageCount(app.state.totalLines, app.state.linesPerPage);
+    f.lines = app.state.document.totalLines;
+    f.pages = pageCount(app.state.document.totalLines, app.state.linesPerPage);
     // Shown, as a user pages it: a hidden window looks its screen up for every font query.
     app.windows.preview().show();
     QApplication::processEvents();

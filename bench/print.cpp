@@ -132,7 +132,7 @@ std::vector<PrintScript> pagesOf(const QString& path) {
     loadAsJob(app, printer, path);
     constexpr int kLine = 240, kAscent = 211, kMargin = 570;
     std::vector<PrintScript> pages;
-    for (std::int64_t next = 0; next < app.state.totalLines;) {
+    for (std::int64_t next = 0; next < app.state.document.totalLines;) {
         PrintScript page;
         page.title = QStringLiteral("faq.txt");
         page.pageSize = QPageSize(QPageSize::A4);
@@ -141,9 +141,10 @@ std::vector<PrintScript> pagesOf(const QString& path) {
                       ScriptFont{QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), 12}};
         page.pages.emplace_back();
         page.pages.back().push_back(ScriptLine{0, kAscent, 0, QStringLiteral(" ")});
-        for (int i = 1; i <= app.state.linesPerPage && next < app.state.totalLines; ++i, ++next)
+        for (int i = 1; i <= app.state.linesPerPage && next < app.state.document.totalLines;
+             ++i, ++next)
             page.pages.back().push_back(
-                ScriptLine{kMargin, i * kLine + kAscent, 1, app.state.line(next)});
+                ScriptLine{kMargin, i * kLine + kAscent, 1, app.state.document.line(next)});
         pages.push_back(std::move(page));
     }
     return pages;

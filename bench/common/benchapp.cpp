@@ -16,13 +16,13 @@ void loadA4(SharedState& state, const std::string& path) {
     ::fstat(fd, &st);
     ReadOptions options;
     options.width = kA4WidthBytes;
-    const ReadResult r = readLines(fd, st.st_size, state.lineStore, options);
+    const ReadResult r = readLines(fd, st.st_size, state.document.store, options);
     ::close(fd);
     if (r.status != ReadResult::Status::Done) throw std::runtime_error("cannot read " + path);
-    state.totalLines = state.lineStore.size();
+    state.document.totalLines = state.document.store.size();
     state.linesPerPage = kA4LinesPerPage;
     state.leftMarginChars = kA4MarginChars;
-    state.loadTruncated = 0;
+    state.document.loadTruncated = false;
 }
 
 }  // namespace bench

@@ -6,8 +6,9 @@
 #include <QString>
 
 #include "document/geometry.h"
-#include "document/linestore.h"
 #include "settings/settingsfile.h"
+#include "state/document.h"
+#include "state/editormode.h"
 #include "state/findstate.h"
 #include "state/pagecursor.h"
 
@@ -15,16 +16,13 @@
 // on the user-interface thread; a test builds a fresh one per run.
 struct SharedState {
     // Document and pages.
-    LineStore lineStore;
-    std::int64_t totalLines = 0;
+    Document document;
     std::int32_t lineCapacity = 0;
     std::int32_t lineWidthBytes = 0;
     std::int64_t linesPerPage = 0;
     std::int16_t leftMarginChars = 0;
     QString marginPad;
     PageCursor page;
-    std::int16_t loadTruncated = 0;
-    QString loadedFile;
 
     // Print paths and the printer.
     QString fontChoice;
@@ -33,13 +31,10 @@ struct SharedState {
     std::int16_t stopRequested = 0;
     QString savedMainCaption;
 
-    // Editor modes.
+    // The editor: its base text, the clipboard text of a clipboard edit, its mode.
     QString editBuffer;
     QString clipboardSnapshot;
-    std::int16_t editClipboardMode = 0;
-    std::int16_t editPagePart = 0;
-    std::int16_t previewContext = 0;
-    std::int16_t wrapDisplay = 0;
+    EditorState editor;
 
     FindState find;
 
@@ -56,11 +51,6 @@ struct SharedState {
     bool jobRunning = false;
     // The program is ending: long operations stop at their next yield.
     bool ending = false;
-
-    // Line i of the document; empty at and past totalLines.
-    QString line(std::int64_t i) const {
-        return (i >= 0 && i < totalLines) ? lineStore.line(i) : QString();
-    }
 };
 
 // The width: sets leftMarginChars and lineWidthBytes. False for a wrong paper type (nothing set).

@@ -4,12 +4,6 @@
 
 // Texts and font faces that more than one window shows, written once.
 
-// The editor's caption over the whole file.
-inline const QString kWholeFileCaption = QStringLiteral("編集・部分印刷");
-// The editor's caption over the preview's page.
-inline const QString kPageCaption = QStringLiteral("現ページ編集");
-// The editor's caption over the clipboard collection.
-inline const QString kClipboardCaption = QStringLiteral("クリップボード編集");
 // The caption while a file is read.
 inline const QString kLoadingCaption = QStringLiteral("ファイル読込中.....しばらくお待ち下さい。");
 // The editor's caption while a selection prints.

@@ -60,7 +60,7 @@ QByteArray fileBytes(const QStringList& lines, Form form) {
 
 QStringList storedLines(const SharedState& s) {
     QStringList out;
-    for (std::int64_t i = 0; i < s.totalLines; ++i) out << s.line(i);
+    for (std::int64_t i = 0; i < s.document.totalLines; ++i) out << s.document.line(i);
     return out;
 }
 
@@ -84,7 +84,8 @@ protected:
         frmpreview& p = t.app->windows.preview();
         QStringList out;
         out << p.view().text();
-        while (t.state().page.number() < pageCount(t.state().totalLines, t.state().linesPerPage)) {
+        while (t.state().page.number() <
+               pageCount(t.state().document.totalLines, t.state().linesPerPage)) {
             p.cmdnext_Click();
             out << p.view().text();
         }
@@ -112,7 +113,7 @@ TEST_F(Utf8Twins, StoredLinesAreThoseOfTheShiftJisTwinAtEveryWidth) {
         for (Form form : {Form::Utf8, Form::Utf8Bom}) {
             SCOPED_TRACE(formName(form));
             load(form, width);
-            const LineStore& store = t.state().lineStore;
+            const LineStore& store = t.state().document.store;
             EXPECT_EQ(store.encoding(), TextEncoding::Utf8);
             EXPECT_EQ(store.hasBom(), form == Form::Utf8Bom);
             EXPECT_EQ(storedLines(t.state()), expected);
@@ -197,7 +198,7 @@ TEST_F(Utf8Twins, BadBytesAfterAMarkAreKeptAsOneCharacterEach) {
     const QString path = t.writeFile(QStringLiteral("bad.txt"), "\xEF\xBB\xBF" + body + "\n");
     t.state().lineWidthBytes = 4;
     ASSERT_TRUE(Loadlines(*t.app, path, false, false));
-    const LineStore& store = t.state().lineStore;
+    const LineStore& store = t.state().document.store;
     EXPECT_EQ(store.encoding(), TextEncoding::Utf8);
     QByteArray kept;
     QString decoded;
@@ -242,13 +243,14 @@ TEST(Utf8Detection, FilesAreReadInTheEncodingTheirBytesShow) {
         const QString path = t.writeFile(QStringLiteral("d.txt"), c.bytes);
         t.state().lineWidthBytes = 87;
         ASSERT_TRUE(Loadlines(*t.app, path, false, false));
-        EXPECT_EQ(t.state().lineStore.encoding(), c.expected);
-        EXPECT_EQ(t.state().lineStore.hasBom(), c.bom);
+        EXPECT_EQ(t.state().document.store.encoding(), c.expected);
+        EXPECT_EQ(t.state().document.store.hasBom(), c.bom);
         const QByteArray body = c.bom ? c.bytes.mid(3) : c.bytes;
         const QString text =
             c.expected == TextEncoding::Utf8 ? QString::fromUtf8(body) : cp932::decode(body);
         QString joined;
-        for (std::int64_t i = 0; i < t.state().totalLines; ++i) joined += t.state().line(i);
+        for (std::int64_t i = 0; i < t.state().document.totalLines; ++i)
+            joined += t.state().document.line(i);
         QString expected = text;
         expected.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         if (c.expected == TextEncoding::Utf8 || !c.bytes.startsWith(longUtf8)) {

@@ -62,7 +62,8 @@ protected:
     // The stored pieces, as the print job sends them.
     QStringList pieces() const {
         QStringList l;
-        for (std::int64_t i = 0; i < app->state.totalLines; ++i) l << app->state.line(i);
+        for (std::int64_t i = 0; i < app->state.document.totalLines; ++i)
+            l << app->state.document.line(i);
         return l;
     }
 

@@ -39,12 +39,12 @@ struct PrintRun {
     // Puts lines straight into the store, as a load would leave them.
     void fillStore(const QStringList& lines, int linesPerPage) {
         SharedState& s = t.state();
-        s.lineStore.reset(lines.size(), 0);
+        s.document.store.reset(lines.size(), 0);
         for (const QString& line : lines) {
             const QByteArray b = cp932::encode(line);
-            s.lineStore.append(std::string_view(b.constData(), b.size()));
+            s.document.store.append(std::string_view(b.constData(), b.size()));
         }
-        s.totalLines = lines.size();
+        s.document.totalLines = lines.size();
         s.linesPerPage = linesPerPage;
     }
 

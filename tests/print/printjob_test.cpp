@@ -373,7 +373,7 @@ TEST_F(PageLoop, TheJobIsOneRunNamedAfterTheLoadedFile) {
         t.printer.documents.clear();
         t.dialogs.shown.clear();
         t.state().stopRequested = 0;
-        t.state().loadedFile = QStringLiteral("/data/月報.txt");
+        t.state().document.loadedFile = QStringLiteral("/data/月報.txt");
         fillStore(numbered(10), 2);
         t.printer.failOnEndDoc = c.fail;
         t.eventPump.pumps = 0;

@@ -46,9 +46,9 @@ protected:
         SharedState& s = app.state;
         for (const QString& line : lines) {
             const QByteArray b = cp932::encode(line);
-            s.lineStore.append(std::string_view(b.constData(), b.size()));
+            s.document.store.append(std::string_view(b.constData(), b.size()));
         }
-        s.totalLines = lines.size();
+        s.document.totalLines = lines.size();
         s.linesPerPage = linesPerPage;
     }
 

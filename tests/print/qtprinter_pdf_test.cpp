@@ -33,12 +33,12 @@ protected:
 
     void fill(const QStringList& lines, int linesPerPage) {
         SharedState& s = app->state;
-        s.lineStore.reset(lines.size(), 0);
+        s.document.store.reset(lines.size(), 0);
         for (const QString& line : lines) {
             const QByteArray b = cp932::encode(line);
-            s.lineStore.append(std::string_view(b.constData(), b.size()));
+            s.document.store.append(std::string_view(b.constData(), b.size()));
         }
-        s.totalLines = lines.size();
+        s.document.totalLines = lines.size();
         s.linesPerPage = linesPerPage;
     }
 
@@ -84,9 +84,9 @@ TEST_F(PdfOutput, ARunIsOneFileNamedAfterTheTextWithEveryPageInOrder) {
         SharedState& s = run.state;
         for (const QString& line : kJapanese) {
             const QByteArray b = cp932::encode(line);
-            s.lineStore.append(std::string_view(b.constData(), b.size()));
+            s.document.store.append(std::string_view(b.constData(), b.size()));
         }
-        s.totalLines = kJapanese.size();
+        s.document.totalLines = kJapanese.size();
         s.linesPerPage = 2;
         const std::size_t shownBefore = t.dialogs.shown.size();
         run.windows.zelv().printLoadedDocument(true);

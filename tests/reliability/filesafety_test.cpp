@@ -295,7 +295,7 @@ TEST_F(NotRegularInput, EveryOpenerRefusesAtOnceWithTheLoadersMessage) {
         {
             SCOPED_TRACE(std::string(kind) + " / page hand-off and help file");
             faultkit::Watchdog dog(10s, "the page hand-off");
-            state().loadedFile = path;
+            state().document.loadedFile = path;
             EXPECT_FALSE(readRegularFileStart(path, 65536).has_value());
             EXPECT_FALSE(readHelpText(path).has_value());
         }

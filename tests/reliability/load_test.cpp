@@ -106,16 +106,17 @@ TEST_F(GigabyteFile, FirstLinesThenAllWithinTheMemoryRatio) {
         ASSERT_EQ(t.dialogs.shown.size(), step.answers.size());
         ASSERT_TRUE(t.app->windows.preview().isVisible());
         ASSERT_GE(t.state().lineWidthBytes, kLineBytes - 2);
-        EXPECT_EQ(t.state().totalLines, step.lines);
-        const std::string_view last = t.state().lineStore.bytes(step.lines - 1);
+        EXPECT_EQ(t.state().document.totalLines, step.lines);
+        const std::string_view last = t.state().document.store.bytes(step.lines - 1);
         EXPECT_EQ(last.substr(0, 8), QByteArray::number((step.lines - 1) % kBlockLines)
                                          .rightJustified(8, '0')
                                          .toStdString());
         std::printf(
             "1 GB load, %s: %lld bytes, %lld lines in %lld ms; VmRSS %ld kB before, "
             "peak %ld kB (growth %ld kB, limit %.0f kB)\n",
-            step.name, static_cast<long long>(size), static_cast<long long>(t.state().totalLines),
-            static_cast<long long>(ms), before, peak, peak - before, limitKb);
+            step.name, static_cast<long long>(size),
+            static_cast<long long>(t.state().document.totalLines), static_cast<long long>(ms),
+            before, peak, peak - before, limitKb);
         EXPECT_LT(peak - before, limitKb);
         if (step.lines == 50001) {
             EXPECT_LT(peak - before, 64 * 1024) << "the first lines took more than 64 MB";
@@ -123,7 +124,7 @@ TEST_F(GigabyteFile, FirstLinesThenAllWithinTheMemoryRatio) {
         t.app->windows.preview().hide();
     }
     // The store is given back when the next file is chosen and read.
-    t.state().lineStore.clear();
+    t.state().document.store.clear();
 }
 
 }  // namespace

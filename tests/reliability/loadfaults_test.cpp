@@ -142,7 +142,7 @@ TEST_F(CommandRun, ChosenFileGoesBadBeforeTheLoad) {
                 EXPECT_EQ(main.windowTitle(), kCaption);
                 EXPECT_FALSE(previewShown());
                 EXPECT_TRUE(t.printer.documents.empty());
-                EXPECT_EQ(t.state().totalLines, 0);
+                EXPECT_EQ(t.state().document.totalLines, 0);
                 EXPECT_FALSE(t.state().jobRunning);
 
                 // The same path made good again loads as if nothing had happened.
@@ -153,10 +153,10 @@ TEST_F(CommandRun, ChosenFileGoesBadBeforeTheLoad) {
                 t.dialogs.shown.clear();
                 main.cmdpreview_Click();
                 EXPECT_TRUE(previewShown());
-                EXPECT_EQ(t.state().totalLines, 1);
+                EXPECT_EQ(t.state().document.totalLines, 1);
                 t.app->windows.preview().hide();
                 QFile::remove(path);
-                t.state().loadedFile.clear();
+                t.state().document.loadedFile.clear();
             }
         }
     }
@@ -168,8 +168,8 @@ void expectKeptWhole(const SharedState& s, const QByteArray& file,
                      const std::function<bool(std::int64_t)>& boundary) {
     std::int64_t at = 0;
     std::int64_t wide = 0, misplaced = 0, different = 0;
-    for (std::int64_t i = 0; i < s.totalLines; ++i) {
-        const std::string_view b = s.lineStore.bytes(i);
+    for (std::int64_t i = 0; i < s.document.totalLines; ++i) {
+        const std::string_view b = s.document.store.bytes(i);
         if (static_cast<int>(b.size()) > s.lineWidthBytes) ++wide;
         if (boundary && !boundary(at)) ++misplaced;
         if (at + static_cast<std::int64_t>(b.size()) > file.size() ||
@@ -178,7 +178,7 @@ void expectKeptWhole(const SharedState& s, const QByteArray& file,
         at += static_cast<std::int64_t>(b.size());
     }
     EXPECT_EQ(at, file.size());
-    EXPECT_EQ(s.lineStore.byteCount(), file.size());
+    EXPECT_EQ(s.document.store.byteCount(), file.size());
     EXPECT_EQ(wide, 0);
     EXPECT_EQ(misplaced, 0);
     EXPECT_EQ(different, 0);
@@ -206,7 +206,7 @@ TEST_F(CommandRun, FiftyMegabyteLineWithoutALineEnd) {
         expectKeptWhole(t.state(), file,
                         [](std::int64_t at) { return at == 0 || (at - 1) % 2 == 0; });
         const std::int64_t even = width - width % 2;
-        EXPECT_EQ(t.state().totalLines, 1 + (file.size() - (width - 1) + even - 1) / even);
+        EXPECT_EQ(t.state().document.totalLines, 1 + (file.size() - (width - 1) + even - 1) / even);
         t.app->windows.preview().hide();
     }
 }
@@ -227,10 +227,10 @@ TEST_F(CommandRun, FiveMillionEmptyLines) {
             run(LoadCommand::Preview);
             ASSERT_TRUE(previewShown());
             // The store was sized for a tenth of the byte count and grew to hold them all.
-            EXPECT_EQ(t.state().totalLines, answer == MsgResult::No ? 5000000 : 50001);
-            EXPECT_EQ(t.state().lineStore.byteCount(), 0);
-            EXPECT_TRUE(t.state().lineStore.bytes(t.state().totalLines - 1).empty());
-            EXPECT_EQ(t.state().loadTruncated, answer == MsgResult::Yes ? 1 : 0);
+            EXPECT_EQ(t.state().document.totalLines, answer == MsgResult::No ? 5000000 : 50001);
+            EXPECT_EQ(t.state().document.store.byteCount(), 0);
+            EXPECT_TRUE(t.state().document.store.bytes(t.state().document.totalLines - 1).empty());
+            EXPECT_EQ(t.state().document.loadTruncated, answer == MsgResult::Yes);
             t.app->windows.preview().hide();
         }
     }
@@ -249,7 +249,7 @@ TEST_F(CommandRun, OnlyBadBytesAreAllKeptShownAndPrinted) {
     EXPECT_TRUE(t.dialogs.shown.empty());
     const SharedState& s = t.state();
     const int width = s.lineWidthBytes;
-    EXPECT_EQ(s.totalLines, (file.size() + width - 1) / width);
+    EXPECT_EQ(s.document.totalLines, (file.size() + width - 1) / width);
     expectKeptWhole(s, file, nullptr);
     EXPECT_FALSE(t.app->windows.preview().txtpreview->toPlainText().isEmpty());
 
@@ -259,7 +259,7 @@ TEST_F(CommandRun, OnlyBadBytesAreAllKeptShownAndPrinted) {
     t.dialogs.answer(MsgResult::Yes);  // print
     run(LoadCommand::Print);
     ASSERT_EQ(t.dialogs.shown.size(), 2u);
-    const std::int64_t pages = (s.totalLines + s.linesPerPage - 1) / s.linesPerPage;
+    const std::int64_t pages = (s.document.totalLines + s.linesPerPage - 1) / s.linesPerPage;
     EXPECT_EQ(static_cast<std::int64_t>(t.printer.documents.size()), pages);
     EXPECT_EQ(main.windowTitle(), kCaption);
 }

@@ -68,12 +68,12 @@ public:
 
     void fill(int pages) {
         SharedState& s = app->state;
-        s.lineStore.reset(pages * 2, 0);
+        s.document.store.reset(pages * 2, 0);
         for (int p = 1; p <= pages; ++p) {
-            s.lineStore.append(marker(p).toStdString());
-            s.lineStore.append(std::string("second line"));
+            s.document.store.append(marker(p).toStdString());
+            s.document.store.append(std::string("second line"));
         }
-        s.totalLines = pages * 2;
+        s.document.totalLines = pages * 2;
         s.linesPerPage = 2;
     }
 

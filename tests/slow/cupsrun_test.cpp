@@ -50,13 +50,13 @@ struct DocumentRun {
         SharedState& s = app.state;
         const QByteArray body = cp932::encode(
             QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"));
-        s.lineStore.reset(pages * linesPerPage, 0);
+        s.document.store.reset(pages * linesPerPage, 0);
         for (int p = 1; p <= pages; ++p) {
-            s.lineStore.append(marker(p).toStdString());
+            s.document.store.append(marker(p).toStdString());
             for (int l = 1; l < linesPerPage; ++l)
-                s.lineStore.append(std::string_view(body.constData(), body.size()));
+                s.document.store.append(std::string_view(body.constData(), body.size()));
         }
-        s.totalLines = pages * linesPerPage;
+        s.document.totalLines = pages * linesPerPage;
         s.linesPerPage = linesPerPage;
     }
 

@@ -30,15 +30,15 @@ TEST(Windows, CreatedOnFirstUseAndFreshAfterDiscard) {
 
 TEST(SharedState, LinesPastTheEndReadEmpty) {
     SharedState s;
-    s.lineStore.append("abc");
-    s.lineStore.append("\x82\xa0");
-    s.totalLines = 2;
-    EXPECT_EQ(s.line(0), QStringLiteral("abc"));
-    EXPECT_EQ(s.line(1), QStringLiteral("あ"));
-    EXPECT_EQ(s.line(2), QString());
-    EXPECT_EQ(s.line(-1), QString());
-    s.totalLines = 0;  // a file choice resets the count; the store keeps its entries
-    EXPECT_EQ(s.line(0), QString());
+    s.document.store.append("abc");
+    s.document.store.append("\x82\xa0");
+    s.document.totalLines = 2;
+    EXPECT_EQ(s.document.line(0), QStringLiteral("abc"));
+    EXPECT_EQ(s.document.line(1), QStringLiteral("あ"));
+    EXPECT_EQ(s.document.line(2), QString());
+    EXPECT_EQ(s.document.line(-1), QString());
+    s.document.totalLines = 0;  // a file choice resets the count; the store keeps its entries
+    EXPECT_EQ(s.document.line(0), QString());
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ protected:
     void SetUp() override {
         SharedState& s = t.state();
         for (int i = 0; i < 200; ++i)
-            s.lineStore.append(QStringLiteral("line %1").arg(i).toStdString());
-        s.totalLines = 200;
+            s.document.store.append(QStringLiteral("line %1").arg(i).toStdString());
+        s.document.totalLines = 200;
         s.linesPerPage = 66;
         t.app->windows.zelv().Readfileshow();
         // The help file beside the program, so F1 has something to show.
@@ -97,7 +97,7 @@ TEST_F(ShortcutTest, PreviewKeysRunTheButtonsCommands) {
         {"Ctrl+F: the find dialog", Qt::Key_F, Qt::ControlModifier,
          [&] {
              EXPECT_TRUE(findShown());
-             EXPECT_EQ(s().previewContext, 1);
+             EXPECT_EQ(s().editor.working, WorkingWindow::Preview);
          }},
     };
     for (const auto& step : steps) {
@@ -163,7 +163,7 @@ TEST_F(ShortcutTest, EditorKeysSaveFindAndPrint) {
     activate(editor());
     QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(findShown());
-    EXPECT_EQ(s().previewContext, 0);
+    EXPECT_EQ(s().editor.working, WorkingWindow::Editor);
 
     activate(editor());
     t.dialogs.answer(MsgResult::No);

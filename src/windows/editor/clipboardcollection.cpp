@@ -19,7 +19,6 @@ const QString kEmptyForEdit = QStringLiteral("クリップボードは、空で�
 const QString kEmptyForPrint = QStringLiteral("クリップボードが空です");
 const QString kPrintQuestion = QStringLiteral("クリップボードの中身を印刷しますか？");
 const QString kPrintTitle = QStringLiteral("クリップボード印刷");
-const QColor kEditBackground(0xE0, 0xE0, 0xE0);
 const QString kNotAdded = QStringLiteral(
     "クリップボードに書き込めませんでした。選択範囲は追加されていません。\n"
     "他のプログラムがクリップボードを使用中の可能性があります。");
@@ -58,7 +57,7 @@ void Clipclear(WindowContext& app) {
     if (!clipboard.text().isEmpty()) app.dialogs().inform(kNotCleared);
 }
 
-void Clipedit(WindowContext& app, int opener) {
+void Clipedit(WindowContext& app, WorkingWindow from) {
     const QString text = app.clipboard().text();
     if (text.isEmpty()) {
         app.dialogs().inform(kEmptyForEdit);
@@ -70,13 +69,10 @@ void Clipedit(WindowContext& app, int opener) {
         return;
     SharedState& s = app.state;
     s.clipboardSnapshot = text;
-    s.previewContext = static_cast<std::int16_t>(opener);
-    s.editClipboardMode = 1;
-    s.wrapDisplay = 0;
+    s.editor.open(EditorMode::Clipboard, from);
     frmedit& edit = app.windows.edit();
     edit.view().setText(text);
-    edit.view().setBackground(kEditBackground);
-    edit.setWindowTitle(kClipboardCaption);
+    edit.setModeLook(TextArrival::Opened);
     edit.show();
     edit.raise();
     edit.activateWindow();

@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include "state/editormode.h"
+
 class WindowContext;
 
 // The clipboard collection: pieces of text gathered on the system clipboard, joined by CR LF.
-// The opener value of Clipedit is the previewContext the clipboard edit takes: 1 from the main
-// window and the preview, 0 from the editor.
+// Clipedit is given the window its button belongs to: the main window's and the preview's
+// buttons count as the preview, so that closing that clipboard edit closes the editor; the
+// editor's own button makes the editor the working window, so that closing returns to its text.
 void Clipadd(WindowContext& app, const QString& selected);
 void Clipclear(WindowContext& app);
-void Clipedit(WindowContext& app, int opener);
+void Clipedit(WindowContext& app, WorkingWindow from);
 void Clipprint(WindowContext& app);

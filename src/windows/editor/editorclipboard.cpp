@@ -5,10 +5,10 @@
 
 void frmedit::cmdadd_Click() { Clipadd(app_, view_.selectedText()); }
 void frmedit::cmdkesu_Click() { Clipclear(app_); }
-void frmedit::cmdclpedit_Click() { Clipedit(app_, 0); }
+void frmedit::cmdclpedit_Click() { Clipedit(app_, WorkingWindow::Editor); }
 void frmedit::cmdprint_Click() { Clipprint(app_); }
 
 void frmedit::cmdFind_Click() {
-    app_.state.previewContext = 0;
+    app_.state.editor.working = WorkingWindow::Editor;
     app_.windows.find().openWith(view_.selectedText());
 }

@@ -57,7 +57,7 @@ void frmedit::cmdsave_Click() { saveText(); }
 
 bool frmedit::saveText() {
     const QString caption = windowTitle();
-    const bool clipboardText = app_.state.editClipboardMode == 1;
+    const bool clipboardText = app_.state.editor.showsClipboard();
     const QString initialName =
         clipboardText ? QString() : app_.windows.zelv().cmbrecentfiles->currentText();
     // Clipboard text is a new text; a file or page keeps the format it was read in.
@@ -112,7 +112,7 @@ std::optional<TextFileFormat> frmedit::writeToChosenFile(
 }
 
 QString frmedit::printRunTitle() const {
-    if (app_.state.editClipboardMode == 1) return kClipboardRunTitle;
+    if (app_.state.editor.showsClipboard()) return kClipboardRunTitle;
     return runTitleOf(app_.windows.zelv().cmbrecentfiles->currentText());
 }
 

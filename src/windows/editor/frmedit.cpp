@@ -50,8 +50,6 @@ const QString kChangedQuestion = QStringLiteral("内容が変更になってい�
 const QString kChangedTitle = QStringLiteral("保存確認");
 
 const QColor kWhite(0xFF, 0xFF, 0xFF);
-// The background a reload gives the clipboard text (an opened clipboard edit shows #E0E0E0).
-const QColor kReloadClipboardBackground(0xC0, 0xFF, 0xFF);
 
 constexpr double kInitialFontSize = 9;
 constexpr double kLargestFontSize = 30;
@@ -86,7 +84,7 @@ QFrame* makeLine(QWidget* parent, const char* name, QFrame::Shape shape) {
 
 frmedit::frmedit(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmedit"));
-    setWindowTitle(kWholeFileCaption);
+    setWindowTitle(editorCaption(EditorMode::WholeFile));
 
     rchtext = new QTextEdit(this);
     rchtext->setObjectName(QStringLiteral("rchtext"));
@@ -226,7 +224,7 @@ void frmedit::setFileFormat(const std::optional<TextFileFormat>& format) {
 }
 
 QString frmedit::encodingTip() const {
-    if (!fileFormat_ || app_.state.editClipboardMode == 1) return QString();
+    if (!fileFormat_ || app_.state.editor.showsClipboard()) return QString();
     return kEncodingLabel + encoding::displayName(fileFormat_->encoding, fileFormat_->bom);
 }
 
@@ -243,16 +241,15 @@ void frmedit::setRightMargin(int twips) {
 void frmedit::frmeditReload() {
     const SharedState& s = app_.state;
     show();
-    if (s.editClipboardMode == 1) {
-        setWindowTitle(kClipboardCaption);
-        view_.setBackground(kReloadClipboardBackground);
-        view_.setText(s.clipboardSnapshot);
-    } else {
-        setWindowTitle(s.editPagePart == 1 ? kPageCaption : kWholeFileCaption);
-        view_.setBackground(kWhite);
-        view_.setText(s.editBuffer);
-    }
+    setModeLook(TextArrival::Reloaded);
+    view_.setText(s.editor.showsClipboard() ? s.clipboardSnapshot : s.editBuffer);
     rchtext->setToolTip(encodingTip());
+}
+
+void frmedit::setModeLook(TextArrival arrival) {
+    const EditorMode mode = app_.state.editor.mode;
+    setWindowTitle(editorCaption(mode));
+    view_.setBackground(editorBackground(mode, arrival));
 }
 
 bool frmedit::hasUnsavedChanges() const {
@@ -296,7 +293,7 @@ void frmedit::cmdclose_Click() {
         app.windows.discardFind();
     }
 
-    if (s.editClipboardMode == 0 || s.previewContext == 1) {
+    if (!s.editor.returnsOnClose()) {
         if (!discarded) {
             app.windows.discardEdit();
             app.windows.discardFind();
@@ -304,29 +301,22 @@ void frmedit::cmdclose_Click() {
         return;
     }
 
-    // A clipboard edit begun by the editor's own button goes back to the file or page mode.
-    s.editClipboardMode = 0;
+    // A clipboard edit worked on from the editor (begun by its own button) goes back to the file
+    // or page mode beneath it.
+    s.editor.returnToBase();
     frmedit& editor = app.windows.edit();
-    if (s.editPagePart == 1) {
-        s.previewContext = 1;
-        editor.setWindowTitle(kPageCaption);
-    } else {
-        s.previewContext = 0;
-        editor.setWindowTitle(kWholeFileCaption);
-    }
+    editor.setModeLook(TextArrival::Opened);
     editor.view().setText(s.editBuffer);
     editor.setFileFormat(format);
-    s.wrapDisplay = 0;
-    editor.view().setBackground(kWhite);
     editor.show();
 }
 
 void frmedit::cmdorikaeshi_Click() {
     WindowContext& app = app_;
     const double points = static_cast<int>(view_.fontSize());
-    if (app.state.wrapDisplay == 0) {
+    if (!app.state.editor.wrapped) {
         setRightMargin(kWrapMarginTwips);
-        app.state.wrapDisplay = 1;
+        app.state.editor.wrapped = true;
         view_.setFontSize(points);
         view_.redraw();
         return;
@@ -334,7 +324,7 @@ void frmedit::cmdorikaeshi_Click() {
     // Going back reloads the mode's text: typed text is asked about first.
     if (askAboutChanges() == ChangeAnswer::Stay) return;
     setRightMargin(0);
-    app.state.wrapDisplay = 0;
+    app.state.editor.wrapped = false;
     // The fresh window takes the old one's place on the screen.
     const bool wasVisible = isVisible();
     const QPoint place = pos();

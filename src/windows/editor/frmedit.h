@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "state/editormode.h"
 #include "windows/editor/editorfile.h"
 #include "windows/textview.h"
 
@@ -13,8 +14,8 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
-// The editor: one text in an edit box, in one of four modes (whole file, current page, all
-// pages, clipboard).
+// The editor: one text in an edit box, in one of its modes (EditorMode: the whole file, the
+// current page, the clipboard collection).
 class frmedit : public QWidget {
     Q_OBJECT
 
@@ -24,6 +25,8 @@ public:
 
     // Puts the text of the current mode back with its caption and background.
     void frmeditReload();
+    // The caption and background of the current mode's text.
+    void setModeLook(TextArrival arrival);
 
     // True when the user has typed into the box since its text was last put in or saved.
     bool hasUnsavedChanges() const;

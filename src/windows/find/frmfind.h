@@ -18,7 +18,7 @@ public:
     explicit frmFind(WindowContext& app);
     ~frmFind() override;
 
-    // The opening by a window's "検索" (previewContext already set): the selection, or else the
+    // The opening by a window's "検索" (the working window already set): the selection, or else the
     // last search text, into Text1, a fresh search, the case choice, and the dialog shown.
     void openWith(const QString& selected);
 

@@ -50,7 +50,7 @@ bool shown(QWidget& window) { return window.isVisible(); }
 QString searchPageText(const SharedState& s, std::int64_t first) {
     QString text;
     for (std::int64_t i = first; i < first + s.linesPerPage; ++i) {
-        text += s.line(i);
+        text += s.document.line(i);
         text += QStringLiteral("\r\n");
     }
     return text;
@@ -100,16 +100,16 @@ void previewStep(WindowContext& app) {
         !s.find.text.contains(QLatin1Char('\r')) && !s.find.text.contains(QLatin1Char('\n'));
     std::optional<LineMatcher> matcher;
     while (found < 0) {
-        if (first + lines >= s.totalLines) {
+        if (first + lines >= s.document.totalLines) {
             notFound(app);
             endStep(s, view);
             return;
         }
         if (jump) {
-            if (!matcher) matcher.emplace(s.lineStore, s.find.text, s.find.matchCase != 0);
-            const std::int64_t hit = matcher->firstLine(first + lines, s.totalLines);
+            if (!matcher) matcher.emplace(s.document.store, s.find.text, s.find.matchCase != 0);
+            const std::int64_t hit = matcher->firstLine(first + lines, s.document.totalLines);
             first = hit >= 0 ? first + lines * ((hit - first) / lines)
-                             : lastPageFrom(first, lines, s.totalLines);
+                             : lastPageFrom(first, lines, s.document.totalLines);
         } else {
             first += lines;
         }
@@ -137,7 +137,7 @@ void editorStep(WindowContext& app) {
 
 void Stringfind(WindowContext& app) {
     SharedState& s = app.state;
-    const bool preview = s.previewContext == 1;
+    const bool preview = s.editor.working == WorkingWindow::Preview;
     // A load or a print job owns the document and its page variables while it lets events run.
     if (preview && s.jobRunning) return;
     // The dialog outlives the window it searches (a preview hidden by the whole-file edit, an

@@ -2,4 +2,4 @@
 #include "windows/editor/clipboardcollection.h"
 #include "windows/main/frmzelv.h"
 
-void frmzelv::cmdclip_Click() { Clipedit(app_, 1); }
+void frmzelv::cmdclip_Click() { Clipedit(app_, WorkingWindow::Preview); }

@@ -1,4 +1,3 @@
-#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -77,11 +76,7 @@ void frmzelv::cmdedit_Click() {
     SharedState& s = app_.state;
     s.editBuffer = editor.view().text();
     if (app_.windows.hasPreview()) app_.windows.preview().hide();
-    s.wrapDisplay = 0;
-    s.previewContext = 0;
-    s.editPagePart = 0;
-    s.editClipboardMode = 0;
-    editor.setWindowTitle(kWholeFileCaption);
-    editor.view().setBackground(QColor(0xFF, 0xFF, 0xFF));
+    s.editor.open(EditorMode::WholeFile, WorkingWindow::Editor);
+    editor.setModeLook(TextArrival::Opened);
     editor.show();
 }

@@ -72,9 +72,7 @@ void frmzelv::cmdpreview_Click() {
 
     if (app_.windows.hasEdit()) app_.windows.edit().hide();
     Readfileshow();
-    app_.state.editPagePart = 0;
-    app_.state.editClipboardMode = 0;
-    app_.state.previewContext = 1;
+    app_.state.editor.showPreview();
     frmpreview& preview = app_.windows.preview();
     preview.show();
     preview.txtpreview->setFocus();

@@ -101,7 +101,7 @@ public:
         if (yielded_ && now - last_ < kYieldInterval) return true;
         yielded_ = true;
         last_ = now;
-        app_.state.totalLines = lines;
+        app_.state.document.totalLines = lines;
         app_.eventPump().processEvents();
         if (app_.state.ending) return false;
         const std::int64_t perPage = std::max<std::int64_t>(app_.state.linesPerPage, 1);
@@ -132,7 +132,7 @@ bool Filecheck(const QString& name) {
 }
 
 bool askReuse(WindowContext& app, const QString& path, LoadCommand command) {
-    if (path != app.state.loadedFile || app.state.totalLines == 0) return false;
+    if (!app.state.document.holds(path)) return false;
     const QString& note = command == LoadCommand::Preview ? kReuseNotePreview : kReuseNotePrint;
     const QString text = kReuseQuestion + kCrLf + kCrLf + note + kCrLf + kCrLf + kReuseReload;
     return app.dialogs().message(text, MsgButtons::OkCancel, MsgIcon::Information, kReuseTitle) ==
@@ -144,8 +144,7 @@ BigFileChoice sizeStore(WindowContext& app, const QString& path, LoadCommand com
     const std::int64_t capacity = fileLength(nativeName(path)) / 10;
     s.lineCapacity = static_cast<std::int32_t>(
         std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max()));
-    s.lineStore.reset(std::max(s.lineCapacity, kMinStoreLines) + 1, 0);
-    s.totalLines = 0;
+    s.document.prepareRead(std::max(s.lineCapacity, kMinStoreLines) + 1);
     if (s.lineCapacity <= kBigFileLines) return BigFileChoice::ReadAll;
     if (command == LoadCommand::Preview) {
         switch (app.dialogs().message(kBigPreview, MsgButtons::YesNoCancel, MsgIcon::Information,
@@ -170,28 +169,24 @@ bool Loadlines(WindowContext& app, const QString& path, bool stopAt50000, bool s
     const int fd = openRegular(app, path, length);
     if (fd < 0) return false;
 
-    s.totalLines = 0;
+    s.document.forgetLines();
     ReadOptions options;
     options.width = s.lineWidthBytes;
     options.stopAbove = stopAt50000 ? kFirstLinesLimit : 0;
     if (showProgress) options.progress = ReadProgress(app);
     ReadResult r;
     try {
-        r = readLines(fd, length, s.lineStore, options);
+        r = readLines(fd, length, s.document.store, options);
     } catch (const std::bad_alloc&) {
         r.status = ReadResult::Status::OutOfMemory;
     }
     ::close(fd);
 
     if (r.status == ReadResult::Status::Done || r.status == ReadResult::Status::Stopped) {
-        s.totalLines = s.lineStore.size();
-        s.loadTruncated = r.status == ReadResult::Status::Stopped ? 1 : 0;
-        s.loadedFile = path;
+        s.document.finishRead(path, r.status == ReadResult::Status::Stopped);
         return true;
     }
-    // Nothing half-read stays behind: the next command reads the file again.
-    s.lineStore.clear();
-    s.totalLines = 0;
+    s.document.dropRead();
     if (r.status == ReadResult::Status::ReadError) app.dialogs().inform(readFailure(path, r.error));
     if (r.status == ReadResult::Status::OutOfMemory) app.dialogs().inform(tooLarge(path));
     return false;

@@ -10,7 +10,7 @@ enum class LoadCommand { Preview, Print };
 // True when the name is usable and names something that is not a directory.
 bool Filecheck(const QString& name);
 
-// The reuse question: asked only when the path equals loadedFile and totalLines is not 0.
+// The reuse question: asked only when the document holds the path's lines (Document::holds).
 // True = reuse the loaded document.
 bool askReuse(WindowContext& app, const QString& path, LoadCommand command);
 

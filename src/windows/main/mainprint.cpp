@@ -29,7 +29,7 @@ PrintContext frmzelv::printContext() {
         [&app = app_] {
             return PageStart{printSettings(app.windows.zelv()),
                              app.state.useCurrentPrinterSettings == 1, app.state.printerFontName,
-                             QFileInfo(app.state.loadedFile).fileName()};
+                             QFileInfo(app.state.document.loadedFile).fileName()};
         },
         [&app = app_] { app.state.useCurrentPrinterSettings = 1; },
         startedWithFile == 1,
@@ -41,7 +41,8 @@ void frmzelv::printLoadedDocument(bool pageNumbers) {
     SharedState& state = app.state;
     // Named after the file the pages come from.
     const QString title =
-        runTitleOf(state.loadedFile.isEmpty() ? cmbrecentfiles->currentText() : state.loadedFile);
+        runTitleOf(state.document.loadedFile.isEmpty() ? cmbrecentfiles->currentText()
+                                                       : state.document.loadedFile);
     const PrintContext context = printContext();
     // Windows are looked up afresh at every call: another handler may have discarded one while
     // the job yielded.
@@ -58,7 +59,8 @@ void frmzelv::printLoadedDocument(bool pageNumbers) {
         },
         [&state] { return state.ending; },
     };
-    const PrintedLines lines{state.lineStore, state.totalLines, state.linesPerPage, pageNumbers};
+    const PrintedLines lines{state.document.store, state.document.totalLines, state.linesPerPage,
+                             pageNumbers};
 
     switch (::printLoadedDocument(context, lines, title, hooks)) {
         case PrintOutcome::ProgramEnding:

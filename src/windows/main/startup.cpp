@@ -43,7 +43,7 @@ void frmzelv::Form_Load() {
     app_.state.settingValues.fill(QString());
     app_.state.settingComments.fill(QString());
     recordPrinterFont(app_);
-    app_.state.loadedFile.clear();
+    app_.state.document.loadedFile.clear();
     app_.windows.ver().lblversion->setText(app_.programInfo().versionComment());
     app_.loadStoredState();
     Formcolorset(app_, app_.state.formColor);
@@ -71,7 +71,7 @@ void frmzelv::takeChosenFile(const QString& path) {
     cmbrecentfiles->setEditText(path);
 
     SharedState& s = app_.state;
-    s.totalLines = 0;
+    s.document.forgetLines();
     s.linesPerPage = 0;
     s.page.clear();
     s.find.lastPos = 0;

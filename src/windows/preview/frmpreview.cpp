@@ -68,7 +68,7 @@ QString previewPageText(const SharedState& state, std::int64_t first, std::int64
     text.reserve(lines * (state.marginPad.size() + 2) + lines * 100);
     for (std::int64_t i = first; i <= last; ++i) {
         text += state.marginPad;
-        text += state.line(i);
+        text += state.document.line(i);
         text += QLatin1String("\r\n");
     }
     return text;
@@ -288,7 +288,7 @@ void frmpreview::cmdback_Click() {
 
 void frmpreview::cmdnext_Click() {
     SharedState& s = app_.state;
-    if (!s.page.next(s.linesPerPage, s.totalLines)) {
+    if (!s.page.next(s.linesPerPage, s.document.totalLines)) {
         app_.dialogs().inform(kLastPageMessage);
         return;
     }
@@ -298,7 +298,7 @@ void frmpreview::cmdnext_Click() {
 void frmpreview::cmdend_Click() {
     SharedState& s = app_.state;
     // With no pages (an empty document) the blank first page shows, as a new load does.
-    s.page.last(s.linesPerPage, s.totalLines);
+    s.page.last(s.linesPerPage, s.document.totalLines);
     showPage();
 }
 

@@ -9,8 +9,7 @@ namespace {
 // Bytes that are no characters are carried into the editor, so that a save of the page writes
 // them back as they were.
 QString editorLine(const SharedState& state, std::int64_t i) {
-    if (i < 0 || i >= state.totalLines) return QString();
-    return decodeLineCarrying(state.lineStore.bytes(i), state.lineStore.encoding());
+    return decodeLineCarrying(state.document.bytes(i), state.document.store.encoding());
 }
 
 }  // namespace
@@ -20,7 +19,7 @@ QString pageText(const SharedState& state, std::int64_t page) {
     const std::int64_t first = page * perPage - perPage;
     QString text = editorLine(state, first);
     for (std::int64_t j = first + 1; j <= first + perPage - 1; ++j) {
-        if (j >= state.totalLines) break;
+        if (j >= state.document.totalLines) break;
         text += QStringLiteral("\r\n");
         text += editorLine(state, j);
     }

@@ -5,10 +5,10 @@
 
 void frmpreview::cmdadd_Click() { Clipadd(app_, view_.selectedText()); }
 void frmpreview::cmdkesu_Click() { Clipclear(app_); }
-void frmpreview::cmdclpedit_Click() { Clipedit(app_, 1); }
+void frmpreview::cmdclpedit_Click() { Clipedit(app_, WorkingWindow::Preview); }
 void frmpreview::cmdprint_Click() { Clipprint(app_); }
 
 void frmpreview::cmdFind_Click() {
-    app_.state.previewContext = 1;
+    app_.state.editor.working = WorkingWindow::Preview;
     app_.windows.find().openWith(view_.selectedText());
 }

@@ -1,4 +1,3 @@
-#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,7 +15,6 @@ namespace {
 const QString kBigFileQuestion =
     QStringLiteral("データサイズが１ＭＢを越えるので、読込に時間がかかります。編集しますか？");
 const QString kLoadTitle = QStringLiteral("読込");
-const QColor kWhite(0xFF, 0xFF, 0xFF);
 
 constexpr qint64 kBigFileBytes = 1000000;
 // The start of the loaded file tells its line ends well enough.
@@ -35,19 +33,16 @@ bool editorMayBeReplaced(WindowContext& app) {
 void frmpreview::cmdeditpart_Click() {
     if (!editorMayBeReplaced(app_)) return;
     SharedState& s = app_.state;
-    s.editClipboardMode = 0;
-    s.wrapDisplay = 0;
-    s.previewContext = 1;
-    s.editPagePart = 1;
+    s.editor.open(EditorMode::Page, WorkingWindow::Preview);
     frmedit& editor = app_.windows.edit();
     // A page is saved in the loaded file's encoding and line ends.
-    TextFileFormat format{s.lineStore.encoding(), s.lineStore.hasBom(), LineEnds::CrLf};
+    TextFileFormat format{s.document.store.encoding(), s.document.store.hasBom(), LineEnds::CrLf};
     // A regular file only: the loaded name may since have become a pipe, which must not block.
-    if (const std::optional<QByteArray> start = readRegularFileStart(s.loadedFile, kLineEndSample))
+    if (const std::optional<QByteArray> start =
+            readRegularFileStart(s.document.loadedFile, kLineEndSample))
         format.lineEnds = detectLineEnds(*start, format.encoding);
     editor.setFileFormat(format);
-    editor.setWindowTitle(kPageCaption);
-    editor.view().setBackground(kWhite);
+    editor.setModeLook(TextArrival::Opened);
     editor.show();
     Pageedit(app_, lblnowpage->text());
 }
@@ -76,12 +71,8 @@ void frmpreview::cmdeditall_Click() {
     s.editBuffer = editor.view().text();
     main.setWindowTitle(s.savedMainCaption);
 
-    s.editClipboardMode = 0;
-    s.wrapDisplay = 0;
-    s.previewContext = 1;
-    s.editPagePart = 0;
+    s.editor.open(EditorMode::WholeFile, WorkingWindow::Preview);
     hide();
-    editor.view().setBackground(kWhite);
-    editor.setWindowTitle(kWholeFileCaption);
+    editor.setModeLook(TextArrival::Opened);
     editor.show();
 }

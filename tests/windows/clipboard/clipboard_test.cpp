@@ -74,17 +74,21 @@ TEST(ClipboardCollection, EditFromEachWindowShowsTheCollection) {
     enum class From { Main, Preview, Editor };
     struct Case {
         From from;
-        int previewContext;
+        WorkingWindow working;
     };
-    for (Case c : {Case{From::Main, 1}, Case{From::Preview, 1}, Case{From::Editor, 0}}) {
+    for (Case c :
+         {Case{From::Main, WorkingWindow::Preview}, Case{From::Preview, WorkingWindow::Preview},
+          Case{From::Editor, WorkingWindow::Editor}}) {
         SCOPED_TRACE(static_cast<int>(c.from));
         TestApp t;
         SharedState& s = t.state();
         t.clipboard.content = QStringLiteral("\r\none\r\ntwo");
         s.editBuffer = QStringLiteral("base");
-        s.editPagePart = 1;
-        s.wrapDisplay = 1;
-        s.previewContext = 1 - c.previewContext;
+        // A wrapped page edit, worked on from the other window.
+        s.editor.open(EditorMode::Page, c.working == WorkingWindow::Preview
+                                            ? WorkingWindow::Editor
+                                            : WorkingWindow::Preview);
+        s.editor.wrapped = true;
         if (c.from == From::Main) t.app->windows.zelv().cmdclip_Click();
         if (c.from == From::Preview) t.app->windows.preview().cmdclpedit_Click();
         if (c.from == From::Editor) t.app->windows.edit().cmdclpedit_Click();
@@ -95,10 +99,10 @@ TEST(ClipboardCollection, EditFromEachWindowShowsTheCollection) {
         EXPECT_EQ(background(e), kGrey);
         EXPECT_EQ(e.view().text(), QStringLiteral("\r\none\r\ntwo"));
         EXPECT_EQ(s.clipboardSnapshot, QStringLiteral("\r\none\r\ntwo"));
-        EXPECT_EQ(s.previewContext, c.previewContext);
-        EXPECT_EQ(s.editClipboardMode, 1);
-        EXPECT_EQ(s.wrapDisplay, 0);
-        EXPECT_EQ(s.editPagePart, 1);
+        EXPECT_EQ(s.editor.working, c.working);
+        EXPECT_EQ(s.editor.mode, EditorMode::Clipboard);
+        EXPECT_FALSE(s.editor.wrapped);
+        EXPECT_EQ(s.editor.base, EditorMode::Page);
         EXPECT_EQ(s.editBuffer, QStringLiteral("base"));
     }
 }
@@ -120,15 +124,15 @@ TEST(ClipboardCollection, EditOnAnEmptyClipboardLeavesAFileModeEditorAsItWas) {
     EXPECT_EQ(e.windowTitle(), QStringLiteral("編集・部分印刷"));
     EXPECT_EQ(background(e), QColor(Qt::white));
     EXPECT_EQ(e.view().text(), QStringLiteral("file text"));
-    EXPECT_EQ(s.editClipboardMode, 0);
-    EXPECT_EQ(s.previewContext, 0);
+    EXPECT_EQ(s.editor.mode, EditorMode::WholeFile);
+    EXPECT_EQ(s.editor.working, WorkingWindow::Editor);
     EXPECT_EQ(s.clipboardSnapshot, QStringLiteral("earlier"));
 }
 
 TEST(ClipboardCollection, TypedTextDoesNotReachTheClipboard) {
     TestApp t;
     t.clipboard.content = QStringLiteral("\r\npiece");
-    Clipedit(*t.app, 1);
+    Clipedit(*t.app, WorkingWindow::Preview);
     frmedit& e = t.app->windows.edit();
     e.rchtext->insertPlainText(QStringLiteral("typed "));
     EXPECT_EQ(t.clipboard.content, QStringLiteral("\r\npiece"));
@@ -177,7 +181,7 @@ struct ClipboardPrint : ::testing::Test {
 };
 
 TEST_F(ClipboardPrint, PrintsTheClipboardAsItIsNotAsEdited) {
-    Clipedit(*t.app, 1);
+    Clipedit(*t.app, WorkingWindow::Preview);
     t.app->windows.edit().rchtext->insertPlainText(QStringLiteral("typed "));
     t.dialogs.answer(MsgResult::Ok);
     Clipprint(*t.app);
@@ -247,10 +251,10 @@ TEST(ClipboardCollection, SelectionPrintLeavesExactlyTheSelection) {
 TEST(ClipboardCollection, WrapToggledOffAgainShowsTheCollectionOnCyan) {
     TestApp t;
     t.clipboard.content = QStringLiteral("\r\npiece");
-    Clipedit(*t.app, 1);
+    Clipedit(*t.app, WorkingWindow::Preview);
     frmedit& e = t.app->windows.edit();
     e.cmdorikaeshi_Click();
-    ASSERT_EQ(t.state().wrapDisplay, 1);
+    ASSERT_TRUE(t.state().editor.wrapped);
     e.cmdorikaeshi_Click();
     frmedit& now = t.app->windows.edit();
     EXPECT_EQ(now.windowTitle(), kEditCaption);

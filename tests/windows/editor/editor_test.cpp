@@ -10,25 +10,23 @@ namespace {
 
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 
-struct Flags {
-    int clipboardMode, previewContext, pagePart, wrap;
-};
-
-void expectFlags(const SharedState& s, Flags f) {
-    EXPECT_EQ(s.editClipboardMode, f.clipboardMode);
-    EXPECT_EQ(s.previewContext, f.previewContext);
-    EXPECT_EQ(s.editPagePart, f.pagePart);
-    EXPECT_EQ(s.wrapDisplay, f.wrap);
+// A file or page mode just opened: nothing beneath it, the wrapped display off.
+void expectOpened(const EditorState& e, EditorMode mode, WorkingWindow working) {
+    EXPECT_EQ(e.mode, mode);
+    EXPECT_EQ(e.base, mode);
+    EXPECT_EQ(e.working, working);
+    EXPECT_FALSE(e.wrapped);
 }
 
 using EditorModes = EditorFixture;
 
-// Every opener sets its own flags whatever the editor held before.
-TEST_F(EditorModes, EachOpenerSetsItsFlagsCaptionAndBackground) {
+// Every opener sets its own mode whatever the editor held before.
+TEST_F(EditorModes, EachOpenerSetsItsModeCaptionAndBackground) {
     struct Opener {
         const char* name;
         void (*open)(EditorFixture&, TestApp&);
-        Flags flags;
+        EditorMode mode;
+        WorkingWindow working;
         const char* caption;
     };
     const Opener openers[] = {
@@ -37,32 +35,32 @@ TEST_F(EditorModes, EachOpenerSetsItsFlagsCaptionAndBackground) {
              f.mainWindow().cmbrecentfiles->setEditText(t.path("new.txt"));
              f.mainWindow().cmdedit_Click();
          },
-         {0, 0, 0, 0},
-         "編集・部分印刷"},
+         EditorMode::WholeFile, WorkingWindow::Editor, "編集・部分印刷"},
         {"preview 現ページの編集",
          [](EditorFixture& f, TestApp&) {
              f.preview().lblnowpage->setText(QStringLiteral(" 1"));
              f.preview().cmdeditpart_Click();
          },
-         {0, 1, 1, 0},
-         "現ページ編集"},
+         EditorMode::Page, WorkingWindow::Preview, "現ページ編集"},
         {"preview 全ページ編集",
          [](EditorFixture& f, TestApp& t) {
              f.mainWindow().cmbrecentfiles->setEditText(t.writeFile("all.txt", "x\r\n"));
              f.preview().cmdeditall_Click();
          },
-         {0, 1, 0, 0},
-         "編集・部分印刷"},
+         EditorMode::WholeFile, WorkingWindow::Preview, "編集・部分印刷"},
     };
     for (const Opener& o : openers) {
         SCOPED_TRACE(o.name);
-        state().editClipboardMode = 1;
-        state().previewContext = o.flags.previewContext ? 0 : 1;
-        state().editPagePart = o.flags.pagePart ? 0 : 1;
-        state().wrapDisplay = 1;
+        // A wrapped clipboard edit over the other base text, worked on from the other window.
+        state().editor = {
+            .mode = EditorMode::Clipboard,
+            .base = o.mode == EditorMode::Page ? EditorMode::WholeFile : EditorMode::Page,
+            .working = o.working == WorkingWindow::Preview ? WorkingWindow::Editor
+                                                           : WorkingWindow::Preview,
+            .wrapped = true};
         editor().view().setBackground(QColor(0xE0, 0xE0, 0xE0));
         o.open(*this, t);
-        expectFlags(state(), o.flags);
+        expectOpened(state().editor, o.mode, o.working);
         EXPECT_EQ(editor().windowTitle(), QString::fromUtf8(o.caption));
         EXPECT_EQ(background(), kWhite);
         EXPECT_TRUE(editor().isVisible());
@@ -296,7 +294,7 @@ TEST_F(EditorWrap, TwiceRestoresTheSizeAndTheBaseText) {
     QPointer<frmedit> first(&editor());
 
     editor().cmdorikaeshi_Click();
-    EXPECT_EQ(state().wrapDisplay, 1);
+    EXPECT_TRUE(state().editor.wrapped);
     EXPECT_EQ(editor().rightMargin(), 8500);
     EXPECT_EQ(editor().rchtext->lineWrapMode(), QTextEdit::FixedPixelWidth);
     EXPECT_EQ(editor().rchtext->lineWrapColumnOrWidth(), 8500 / 15);
@@ -312,7 +310,7 @@ TEST_F(EditorWrap, TwiceRestoresTheSizeAndTheBaseText) {
     EXPECT_EQ(editor().size(), QSize(1000, 500));  // the fresh window takes the old one's place
     EXPECT_EQ(editor().pos(), place);
     EXPECT_TRUE(first.isNull());  // the window was made anew
-    EXPECT_EQ(state().wrapDisplay, 0);
+    EXPECT_FALSE(state().editor.wrapped);
     EXPECT_EQ(editor().rightMargin(), 0);
     EXPECT_EQ(editor().rchtext->lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_DOUBLE_EQ(editor().view().fontSize(), 11);
@@ -326,7 +324,7 @@ TEST_F(EditorWrap, TwiceRestoresTheSizeAndTheBaseText) {
 TEST_F(EditorWrap, ReloadInClipboardModeShowsTheSnapshotOnCyan) {
     openPage();
     state().clipboardSnapshot = QStringLiteral("\r\nclip");
-    state().editClipboardMode = 1;
+    state().editor.mode = EditorMode::Clipboard;
     editor().cmdorikaeshi_Click();
     editor().cmdorikaeshi_Click();
     flushDeletes();
@@ -359,27 +357,27 @@ TEST_F(EditorClose, TypingNeverReachesTheLineStore) {
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("保存確認"));
     EXPECT_TRUE(t.dialogs.fileAsks.empty());
     EXPECT_FALSE(t.app->windows.hasEdit());
-    EXPECT_EQ(state().line(0), QStringLiteral("line 0"));
+    EXPECT_EQ(state().document.line(0), QStringLiteral("line 0"));
 }
 
 // A clipboard edit begun in the editor returns to the mode it came from.
 TEST_F(EditorClose, ClipboardEditFromTheEditorReturnsToItsMode) {
     struct Case {
-        int pagePart;
+        EditorMode base;
         const char* caption;
-        int previewContext;
+        WorkingWindow working;
     };
-    const Case cases[] = {{1, "現ページ編集", 1}, {0, "編集・部分印刷", 0}};
+    const Case cases[] = {{EditorMode::Page, "現ページ編集", WorkingWindow::Preview},
+                          {EditorMode::WholeFile, "編集・部分印刷", WorkingWindow::Editor}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         TestApp run;
         SharedState& s = run.state();
         s.editBuffer = QStringLiteral("page 1\r\npage 2");
-        s.editPagePart = c.pagePart;
         // What the editor's own clipboard button leaves behind.
         s.clipboardSnapshot = QStringLiteral("\r\nclip");
-        s.editClipboardMode = 1;
-        s.previewContext = 0;
+        s.editor = {
+            .mode = EditorMode::Clipboard, .base = c.base, .working = WorkingWindow::Editor};
         frmedit& e = run.app->windows.edit();
         e.view().setText(s.clipboardSnapshot);
         e.view().setBackground(QColor(0xE0, 0xE0, 0xE0));
@@ -394,16 +392,13 @@ TEST_F(EditorClose, ClipboardEditFromTheEditorReturnsToItsMode) {
         EXPECT_EQ(after.windowTitle(), QString::fromUtf8(c.caption));
         EXPECT_EQ(after.view().text(), s.editBuffer);
         EXPECT_EQ(after.rchtext->palette().color(QPalette::Base), kWhite);
-        EXPECT_EQ(s.editClipboardMode, 0);
-        EXPECT_EQ(s.previewContext, c.previewContext);
-        EXPECT_EQ(s.wrapDisplay, 0);
+        expectOpened(s.editor, c.base, c.working);
     }
 }
 
 TEST_F(EditorClose, ClipboardEditFromTheMainWindowCloses) {
     state().clipboardSnapshot = QStringLiteral("\r\nclip");
-    state().editClipboardMode = 1;
-    state().previewContext = 1;
+    state().editor = {.mode = EditorMode::Clipboard, .working = WorkingWindow::Preview};
     editor().view().setText(state().clipboardSnapshot);
     editor().cmdclose_Click();
     EXPECT_TRUE(t.dialogs.shown.empty());  // compared with the clipboard text, not editBuffer
@@ -412,10 +407,9 @@ TEST_F(EditorClose, ClipboardEditFromTheMainWindowCloses) {
 
 TEST_F(EditorClose, ChangedClipboardEditSavedReturnsInAFreshWindow) {
     state().editBuffer = QStringLiteral("page");
-    state().editPagePart = 1;
     state().clipboardSnapshot = QStringLiteral("clip");
-    state().editClipboardMode = 1;
-    state().previewContext = 0;
+    state().editor = {
+        .mode = EditorMode::Clipboard, .base = EditorMode::Page, .working = WorkingWindow::Editor};
     QPointer<frmedit> old(&editor());
     typeText(editor(), QStringLiteral("clip changed"));
     editor().view().setFontSize(20);

@@ -36,8 +36,8 @@ public:
     // A document of `lines` lines "line 0", "line 1", ... at `perPage` lines per page.
     void loadDocument(int lines, int perPage) {
         for (int i = 0; i < lines; ++i)
-            state().lineStore.append(QStringLiteral("line %1").arg(i).toStdString());
-        state().totalLines = lines;
+            state().document.store.append(QStringLiteral("line %1").arg(i).toStdString());
+        state().document.totalLines = lines;
         state().linesPerPage = perPage;
     }
 

@@ -16,7 +16,7 @@ TEST_F(EditorSave, OffersTheMainPathExceptInClipboardMode) {
     setMainPath(QStringLiteral("/some/where/doc.txt"));
     openPage();
     editor().cmdsave_Click();
-    state().editClipboardMode = 1;
+    state().editor.mode = EditorMode::Clipboard;
     editor().cmdsave_Click();
     ASSERT_EQ(t.dialogs.fileAsks.size(), 2u);
     for (const FakeDialogs::FileAsk& ask : t.dialogs.fileAsks) {
@@ -40,7 +40,7 @@ TEST_F(EditorSave, WritesShiftJisWithCrLfAndShowsProgress) {
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
     // The save changes neither the base text nor the mode.
     EXPECT_EQ(state().editBuffer, QStringLiteral("line 0\r\nline 1\r\nline 2"));
-    EXPECT_EQ(state().editPagePart, 1);
+    EXPECT_EQ(state().editor.mode, EditorMode::Page);
 }
 
 // "*" and "?" are ordinary in Linux file names: such a file is asked about like any other.

@@ -28,8 +28,8 @@ TEST_F(PageeditTest, PagesHandOverTheirLinesWithoutMarginOrTrailingBreak) {
         TestApp run;
         SharedState& s = run.state();
         for (int i = 0; i < c.lines; ++i)
-            s.lineStore.append(QStringLiteral("line %1").arg(i).toStdString());
-        s.totalLines = c.lines;
+            s.document.store.append(QStringLiteral("line %1").arg(i).toStdString());
+        s.document.totalLines = c.lines;
         s.linesPerPage = c.perPage;
         s.leftMarginChars = 3;
         s.marginPad = QStringLiteral("   ");
@@ -50,9 +50,8 @@ TEST_F(PageeditTest, TheFirstLineIsAlwaysTaken) {
 }
 
 TEST_F(PageeditTest, CurrentPageOpensOnWhiteWithItsCaptionAfterAClipboardEdit) {
-    state().editClipboardMode = 1;
-    state().wrapDisplay = 1;
-    state().previewContext = 0;
+    state().editor = {
+        .mode = EditorMode::Clipboard, .working = WorkingWindow::Editor, .wrapped = true};
     editor().view().setBackground(QColor(0xE0, 0xE0, 0xE0));
     editor().setWindowTitle(QStringLiteral("クリップボード編集"));
     openPage(10);

@@ -42,7 +42,7 @@ TEST_F(PrintRuns, EachPrintIsOneRunNamedAfterItsText) {
         SCOPED_TRACE(c.name);
         t.printer.runs.clear();
         t.printer.documents.clear();
-        state().editClipboardMode = c.clipboardMode ? 1 : 0;
+        state().editor.mode = c.clipboardMode ? EditorMode::Clipboard : state().editor.base;
         c.print(*this);
         ASSERT_EQ(t.printer.runs.size(), 1u);
         const RecordingPrinter::Run& run = t.printer.runs[0];

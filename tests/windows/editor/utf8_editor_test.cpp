@@ -111,7 +111,7 @@ TEST_F(Utf8Editor, ShiftJisTextThatCannotStayShiftJisIsWrittenAsUtf8OnlyWhenTheU
 
 TEST_F(Utf8Editor, NewTextsAreShiftJisUnlessTheyCannotBe) {
     // Clipboard text and a selection are new texts: code page 932 with CR LF.
-    state().editClipboardMode = 1;
+    state().editor.mode = EditorMode::Clipboard;
     editor().view().setText(QStringLiteral("日本語\r\nabc\r\n"));
     EXPECT_EQ(saveCopy(), TestApp::sjis(QStringLiteral("日本語\r\nabc\r\n")));
     EXPECT_TRUE(t.dialogs.shown.empty());
@@ -122,7 +122,7 @@ TEST_F(Utf8Editor, NewTextsAreShiftJisUnlessTheyCannotBe) {
     EXPECT_EQ(t.dialogs.last().text, kQuestion);
 
     // A selection written after its print.
-    state().editClipboardMode = 0;
+    state().editor.mode = EditorMode::WholeFile;
     t.dialogs.shown.clear();
     editor().view().setText(QStringLiteral("選択😀部分"));
     editor().view().setCaret(0);
@@ -158,11 +158,11 @@ TEST_F(Utf8Editor, TheTooltipFollowsTheModeAndTheWrapSwitch) {
     EXPECT_EQ(hoverTip(), QStringLiteral("文字コード: UTF-8 (BOM付き)"));
     EXPECT_EQ(saveCopy(), kBom + kJapanese.toUtf8());
     // Clipboard text is no file.
-    state().editClipboardMode = 1;
+    state().editor.mode = EditorMode::Clipboard;
     EXPECT_EQ(hoverTip(), QString());
 
     // The editor's own open from the main window reads UTF-8 too.
-    state().editClipboardMode = 0;
+    state().editor.mode = EditorMode::WholeFile;
     const QString path = t.writeFile(QStringLiteral("main.txt"), kJapanese.toUtf8());
     setMainPath(path);
     mainWindow().cmdedit_Click();

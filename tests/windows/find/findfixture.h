@@ -16,9 +16,9 @@
 // A document loaded straight into the shared state, and the preview showing one of its pages
 // as page navigation shows it (with the margin blanks).
 inline void loadLines(SharedState& s, const std::vector<std::string>& lines, int perPage) {
-    s.lineStore.clear();
-    for (const std::string& l : lines) s.lineStore.append(l);
-    s.totalLines = static_cast<std::int64_t>(lines.size());
+    s.document.store.clear();
+    for (const std::string& l : lines) s.document.store.append(l);
+    s.document.totalLines = static_cast<std::int64_t>(lines.size());
     s.linesPerPage = perPage;
 }
 
@@ -40,12 +40,12 @@ inline void showPage(TestApp& t, int page, int margin = 2) {
     s.page.at((page - 1) * s.linesPerPage, s.linesPerPage);
     QString text;
     for (std::int64_t i = s.page.firstLine(); i <= s.page.lastLine(); ++i)
-        text += s.marginPad + s.line(i) + QStringLiteral("\r\n");
+        text += s.marginPad + s.document.line(i) + QStringLiteral("\r\n");
     frmpreview& p = t.app->windows.preview();
     p.lblnowpage->setText(QLatin1Char(' ') + QString::number(page));
     p.view().setText(text);
     p.show();
-    s.previewContext = 1;
+    s.editor.working = WorkingWindow::Preview;
 }
 
 inline int selStart(TextView& v) {

@@ -36,8 +36,8 @@ TEST(FindFlow, JapaneseDocumentInThePreviewAndThenInTheEditor) {
     ASSERT_EQ(s.page.number(), 1);
 
     std::int64_t hitLine = -1;
-    for (std::int64_t i = 0; i < s.totalLines && hitLine < 0; ++i)
-        if (s.line(i).contains(QStringLiteral("目的の語句"))) hitLine = i;
+    for (std::int64_t i = 0; i < s.document.totalLines && hitLine < 0; ++i)
+        if (s.document.line(i).contains(QStringLiteral("目的の語句"))) hitLine = i;
     ASSERT_GT(hitLine, s.linesPerPage);
     const std::int64_t page = hitLine / s.linesPerPage + 1;
 

@@ -81,7 +81,7 @@ TEST(frmFind, SelectionOrLastTextFillsText1) {
     EXPECT_TRUE(f.chkCase->isChecked());
     EXPECT_TRUE(t.state().find.isFirst);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(t.state().previewContext, 1);
+    EXPECT_EQ(t.state().editor.working, WorkingWindow::Preview);
 
     p.view().setCaret(0);
     t.state().find.isFirst = false;
@@ -97,9 +97,9 @@ TEST(frmFind, EditorOpeningSearchesTheEditor) {
     e.view().setText(QStringLiteral("one two"));
     e.view().setCaret(4);
     e.view().setSelectionLength(3);
-    t.state().previewContext = 1;
+    t.state().editor.working = WorkingWindow::Preview;
     e.cmdFind_Click();
-    EXPECT_EQ(t.state().previewContext, 0);
+    EXPECT_EQ(t.state().editor.working, WorkingWindow::Editor);
     EXPECT_EQ(t.app->windows.find().Text1->text(), QStringLiteral("two"));
 }
 

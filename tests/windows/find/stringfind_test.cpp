@@ -73,7 +73,7 @@ TEST(StringfindEditor, StepRuleTable) {
         edit.view().setText(c.text);
         edit.view().setCaret(c.caret);
         edit.cmdFind_Click();
-        EXPECT_EQ(t.state().previewContext, 0);
+        EXPECT_EQ(t.state().editor.working, WorkingWindow::Editor);
         frmFind& f = t.app->windows.find();
         f.Text1->setText(c.pattern);
         f.chkCase->setChecked(c.matchCase);
@@ -132,7 +132,7 @@ struct ThreePages : ::testing::Test {
     QString searchPage(int page) {
         QString text;
         for (int i = (page - 1) * 3; i < page * 3; ++i)
-            text += t.state().line(i) + QStringLiteral("\r\n");
+            text += t.state().document.line(i) + QStringLiteral("\r\n");
         return text;
     }
     void expectOnPage(int page) {
@@ -229,11 +229,11 @@ WalkEnd referenceWalk(const SharedState& s, std::int64_t first, const QString& p
     for (;;) {
         QString page;
         for (std::int64_t i = first; i < first + lines; ++i)
-            page += s.line(i) + QStringLiteral("\r\n");
+            page += s.document.line(i) + QStringLiteral("\r\n");
         const int at =
             matchCase ? page.indexOf(pattern) : page.toUpper().indexOf(pattern.toUpper());
         if (at >= 0) return {first, at};
-        if (first + lines >= s.totalLines) return {first, -1};
+        if (first + lines >= s.document.totalLines) return {first, -1};
         first += lines;
     }
 }

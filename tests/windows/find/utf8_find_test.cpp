@@ -75,7 +75,7 @@ void loadTwin(TestApp& t, bool utf8) {
     s.lineWidthBytes = 87;
     s.linesPerPage = 3;
     ASSERT_TRUE(Loadlines(*t.app, path, false, false));
-    ASSERT_EQ(s.lineStore.encoding(), utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932);
+    ASSERT_EQ(s.document.store.encoding(), utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932);
     t.app->windows.zelv().Readfileshow();
     t.app->windows.preview().show();
     t.app->windows.preview().cmdFind_Click();

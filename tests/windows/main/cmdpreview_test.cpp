@@ -80,8 +80,8 @@ TEST_F(PreviewCommand, RefusalsBeforeAnythingIsLoaded) {
         main.cmdpreview_Click();
         expectOnlyBox(c.message);
         EXPECT_EQ(main.windowTitle(), kCaption);
-        EXPECT_EQ(t.state().loadedFile, QString());
-        EXPECT_EQ(t.state().totalLines, 0);
+        EXPECT_EQ(t.state().document.loadedFile, QString());
+        EXPECT_EQ(t.state().document.totalLines, 0);
         EXPECT_FALSE(previewShown());
         EXPECT_FALSE(t.state().jobRunning);
         EXPECT_TRUE(main.cmdpreview->isEnabled());
@@ -92,14 +92,14 @@ TEST_F(PreviewCommand, RefusedMarginKeepsTheLoadedDocument) {
     const QString file = writeLines("doc.txt", 3);
     main.cmbrecentfiles->setCurrentText(file);
     main.cmdpreview_Click();
-    ASSERT_EQ(t.state().totalLines, 3);
+    ASSERT_EQ(t.state().document.totalLines, 3);
     main.lbldatasize->setText("-");
     main.txtleftmage->setText("x");
     main.cmdpreview_Click();
     // No reuse question, no change: only the refusal.
     expectOnlyBox(QStringLiteral("左余白には、0 以上の整数 (mm 単位) を入力して下さい。"));
-    EXPECT_EQ(t.state().totalLines, 3);
-    EXPECT_EQ(t.state().loadedFile, file);
+    EXPECT_EQ(t.state().document.totalLines, 3);
+    EXPECT_EQ(t.state().document.loadedFile, file);
     EXPECT_EQ(t.state().lineWidthBytes, 87);
     EXPECT_EQ(main.lbldatasize->text(), "-");
     EXPECT_EQ(main.windowTitle(), kCaption);
@@ -109,21 +109,20 @@ TEST_F(PreviewCommand, LoadsAndShowsThePreview) {
     const QString file = writeLines("doc.txt", 100, QByteArray(100, 'x'));  // 10,200 bytes
     main.cmbrecentfiles->setCurrentText(file);
     t.app->windows.edit().show();
-    t.state().editPagePart = 1;
-    t.state().editClipboardMode = 1;
+    t.state().editor = {.mode = EditorMode::Clipboard, .base = EditorMode::Page};
     main.cmdpreview_Click();
 
     EXPECT_TRUE(t.dialogs.shown.empty());
     EXPECT_EQ(main.lbldatasize->text(), QStringLiteral("10,200"));
-    EXPECT_EQ(t.state().loadedFile, file);
+    EXPECT_EQ(t.state().document.loadedFile, file);
     EXPECT_EQ(t.state().lineWidthBytes, 87);
     EXPECT_EQ(t.state().linesPerPage, 66);
     EXPECT_EQ(t.state().leftMarginChars, 5);
-    EXPECT_EQ(t.state().totalLines, 200);  // every line cut into 87 + 13 bytes
-    EXPECT_EQ(t.state().loadTruncated, 0);
-    EXPECT_EQ(t.state().editPagePart, 0);
-    EXPECT_EQ(t.state().editClipboardMode, 0);
-    EXPECT_EQ(t.state().previewContext, 1);
+    EXPECT_EQ(t.state().document.totalLines, 200);  // every line cut into 87 + 13 bytes
+    EXPECT_FALSE(t.state().document.loadTruncated);
+    EXPECT_EQ(t.state().editor.mode, EditorMode::WholeFile);
+    EXPECT_EQ(t.state().editor.base, EditorMode::WholeFile);
+    EXPECT_EQ(t.state().editor.working, WorkingWindow::Preview);
     EXPECT_EQ(main.windowTitle(), kCaption);
     EXPECT_FALSE(t.app->windows.edit().isVisible());
     EXPECT_TRUE(previewShown());
@@ -135,7 +134,7 @@ TEST_F(PreviewCommand, ReuseKeepsTheOldWrappingAndCancelReads) {
     const QString file = writeLines("doc.txt", 10, QByteArray(100, 'x'));
     main.cmbrecentfiles->setCurrentText(file);
     main.cmdpreview_Click();
-    ASSERT_EQ(t.state().totalLines, 20);
+    ASSERT_EQ(t.state().document.totalLines, 20);
 
     // A new margin changes the page geometry; OK keeps the stored lines.
     writeLines("doc.txt", 3);
@@ -145,14 +144,14 @@ TEST_F(PreviewCommand, ReuseKeepsTheOldWrappingAndCancelReads) {
     main.cmdpreview_Click();
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("再読込確認"));
-    EXPECT_EQ(t.state().totalLines, 20);
+    EXPECT_EQ(t.state().document.totalLines, 20);
     EXPECT_EQ(t.state().linesPerPage, 64);
     EXPECT_EQ(main.windowTitle(), kCaption);
 
     t.dialogs.answer(MsgResult::Cancel);
     main.cmdpreview_Click();
     EXPECT_EQ(t.dialogs.shown.size(), 2u);
-    EXPECT_EQ(t.state().totalLines, 3);
+    EXPECT_EQ(t.state().document.totalLines, 3);
     EXPECT_TRUE(previewShown());
 }
 
@@ -170,21 +169,21 @@ TEST_F(PreviewCommand, BigFileAnswers) {
     EXPECT_EQ(t.dialogs.last().title, QStringLiteral("BigData読込Masege"));
     EXPECT_EQ(main.lbldatasize->text(), QStringLiteral("2,400,000"));
     EXPECT_EQ(main.windowTitle(), kCaption);
-    EXPECT_EQ(t.state().totalLines, 0);
+    EXPECT_EQ(t.state().document.totalLines, 0);
     EXPECT_FALSE(previewShown());
 
     t.dialogs.answer(MsgResult::Yes);
     main.cmdpreview_Click();
-    EXPECT_EQ(t.state().totalLines, 50001);
-    EXPECT_EQ(t.state().loadTruncated, 1);
+    EXPECT_EQ(t.state().document.totalLines, 50001);
+    EXPECT_TRUE(t.state().document.loadTruncated);
     EXPECT_EQ(main.windowTitle(), kCaption);
     EXPECT_TRUE(previewShown());
 
     t.dialogs.answer(MsgResult::Cancel);  // read again
     t.dialogs.answer(MsgResult::No);      // everything
     main.cmdpreview_Click();
-    EXPECT_EQ(t.state().totalLines, 400000);
-    EXPECT_EQ(t.state().loadTruncated, 0);
+    EXPECT_EQ(t.state().document.totalLines, 400000);
+    EXPECT_FALSE(t.state().document.loadTruncated);
 }
 
 TEST_F(PreviewCommand, NoSecondJobWhileLoading) {
@@ -205,7 +204,7 @@ TEST_F(PreviewCommand, NoSecondJobWhileLoading) {
     EXPECT_TRUE(disabledDuringLoad);
     // The page caption follows the first yield; while it runs the reading caption stands.
     EXPECT_EQ(captionDuringLoad, QStringLiteral("ファイル読込中.....しばらくお待ち下さい。"));
-    EXPECT_EQ(t.state().totalLines, 500);
+    EXPECT_EQ(t.state().document.totalLines, 500);
     EXPECT_EQ(main.windowTitle(), kCaption);
     EXPECT_TRUE(main.cmdpreview->isEnabled());
 }
@@ -216,7 +215,7 @@ TEST_F(PreviewCommand, EndingDuringTheLoadStopsIt) {
     t.eventPump.onPump = [&](int) { t.state().ending = true; };
     main.cmdpreview_Click();
     EXPECT_FALSE(previewShown());
-    EXPECT_EQ(t.state().loadedFile, QString());
+    EXPECT_EQ(t.state().document.loadedFile, QString());
     EXPECT_TRUE(t.dialogs.shown.empty());
 }
 

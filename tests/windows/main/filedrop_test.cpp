@@ -82,7 +82,7 @@ class MainWindowDrop : public ::testing::Test {
 protected:
     void SetUp() override {
         SharedState& s = t.state();
-        s.totalLines = 500;
+        s.document.totalLines = 500;
         s.linesPerPage = 66;
         s.page.at(66, s.linesPerPage);
         s.find.lastPos = 40;
@@ -111,7 +111,7 @@ protected:
         const SharedState& s = t.state();
         EXPECT_EQ(main().cmbrecentfiles->currentText(), QStringLiteral("/before.txt"));
         EXPECT_EQ(main().lbldatasize->text(), QStringLiteral("9"));
-        EXPECT_EQ(s.totalLines, 500);
+        EXPECT_EQ(s.document.totalLines, 500);
         EXPECT_EQ(s.page.number(), 2);
     }
 
@@ -125,7 +125,7 @@ TEST_F(MainWindowDrop, ATextFileIsChosenAsTheFileChoiceChoosesIt) {
     const SharedState& s = t.state();
     EXPECT_EQ(main().cmbrecentfiles->currentText(), path);
     EXPECT_EQ(main().lbldatasize->text(), QStringLiteral("1,234,567"));
-    EXPECT_EQ(s.totalLines, 0);
+    EXPECT_EQ(s.document.totalLines, 0);
     EXPECT_EQ(s.linesPerPage, 0);
     EXPECT_EQ(s.page.firstLine(), 0);
     EXPECT_EQ(s.page.lastLine(), 0);

@@ -146,7 +146,7 @@ TEST_F(MainWindow, FirstRunStartUp) {
 
     const SharedState& s = t.state();
     EXPECT_EQ(s.printerFontName, QStringLiteral("Courier New"));
-    EXPECT_TRUE(s.loadedFile.isEmpty());
+    EXPECT_TRUE(s.document.loadedFile.isEmpty());
     EXPECT_EQ(s.formColor, QStringLiteral("nezu"));  // an empty stored key gives the grey theme
     EXPECT_EQ(t.app->windows.ver().lblversion->text(), QStringLiteral("ZELV Ver1.22 97-09-19"));
     EXPECT_FALSE(t.app->windows.ver().isVisible());
@@ -170,29 +170,30 @@ protected:
     // A loaded document on page 2 and a file in the box.
     void seedDocument() {
         SharedState& s = t.state();
-        s.lineStore.append("kept");
-        s.totalLines = 1;
+        s.document.store.append("kept");
+        s.document.totalLines = 1;
         s.linesPerPage = 66;
         s.page.at(66, s.linesPerPage);
         s.find.lastPos = 40;
-        s.loadedFile = QStringLiteral("/old.txt");
+        s.document.loadedFile = QStringLiteral("/old.txt");
         main().cmbrecentfiles->setEditText(QStringLiteral("/old.txt"));
         main().lbldatasize->setText(QStringLiteral("9,999"));
     }
     void expectDocumentKept() {
         const SharedState& s = t.state();
-        EXPECT_EQ(s.totalLines, 1);
+        EXPECT_EQ(s.document.totalLines, 1);
         EXPECT_EQ(s.page.number(), 2);
         EXPECT_EQ(s.find.lastPos, 40);
         EXPECT_EQ(main().cmbrecentfiles->currentText(), QStringLiteral("/old.txt"));
     }
     void expectDocumentReset() {
         const SharedState& s = t.state();
-        for (std::int64_t v : {s.totalLines, s.linesPerPage, s.page.firstLine(), s.page.lastLine(),
-                               std::int64_t(s.page.number()), std::int64_t(s.find.lastPos)})
+        for (std::int64_t v :
+             {s.document.totalLines, s.linesPerPage, s.page.firstLine(), s.page.lastLine(),
+              std::int64_t(s.page.number()), std::int64_t(s.find.lastPos)})
             EXPECT_EQ(v, 0);
-        EXPECT_EQ(s.loadedFile, QStringLiteral("/old.txt"));
-        EXPECT_EQ(s.lineStore.line(0), QStringLiteral("kept"));
+        EXPECT_EQ(s.document.loadedFile, QStringLiteral("/old.txt"));
+        EXPECT_EQ(s.document.store.line(0), QStringLiteral("kept"));
     }
 };
 

@@ -22,8 +22,8 @@ QByteArray rep(const char* s, int n) { return QByteArray(s).repeated(n); }
 
 Lines stored(const SharedState& s) {
     Lines out;
-    for (std::int64_t i = 0; i < s.totalLines; ++i) {
-        std::string_view b = s.lineStore.bytes(i);
+    for (std::int64_t i = 0; i < s.document.totalLines; ++i) {
+        std::string_view b = s.document.store.bytes(i);
         out.emplace_back(b.data(), static_cast<qsizetype>(b.size()));
     }
     return out;
@@ -68,7 +68,7 @@ protected:
         const QString p = t.writeFile("doc.txt", bytes);
         t.state().lineWidthBytes = width;
         EXPECT_TRUE(Loadlines(*t.app, p, false, false));
-        EXPECT_EQ(t.state().loadedFile, p);
+        EXPECT_EQ(t.state().document.loadedFile, p);
         return stored(t.state());
     }
 
@@ -162,8 +162,8 @@ TEST_F(Loading, JapaneseTextAtEveryPaperWidth) {
             expected.insert(expected.end(), pieces.begin(), pieces.end());
         }
         EXPECT_TRUE(load(file, w) == expected);
-        for (std::int64_t i = 0; i < t.state().totalLines; ++i)
-            EXPECT_FALSE(t.state().line(i).contains(QChar(0xFFFD))) << i;
+        for (std::int64_t i = 0; i < t.state().document.totalLines; ++i)
+            EXPECT_FALSE(t.state().document.line(i).contains(QChar(0xFFFD))) << i;
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(Loading, LineEndsAcrossReadBoundaries) {
             if (hasB) {
                 EXPECT_EQ(lines.back(), "b");
             }
-            EXPECT_EQ(t.state().lineStore.byteCount(), firstLength + (hasB ? 1 : 0));
+            EXPECT_EQ(t.state().document.store.byteCount(), firstLength + (hasB ? 1 : 0));
         }
     }
 }
@@ -220,17 +220,17 @@ TEST_F(Loading, StoreGrowsPastItsEstimate) {
     ASSERT_EQ(lines.size(), 200001u);
     EXPECT_EQ(lines.front(), "");
     EXPECT_EQ(lines.back(), "end");
-    EXPECT_EQ(t.state().line(200000), QStringLiteral("end"));
-    EXPECT_EQ(t.state().line(200001), QString());
+    EXPECT_EQ(t.state().document.line(200000), QStringLiteral("end"));
+    EXPECT_EQ(t.state().document.line(200001), QString());
 }
 
 TEST_F(Loading, LinesDecodeOnDemand) {
     load(TestApp::sjis(QStringLiteral("日本語のテキスト\r\nabc\tdef\r\n")) + "x\x82\r\n", 92);
-    EXPECT_EQ(t.state().totalLines, 3);
-    EXPECT_EQ(t.state().line(0), QStringLiteral("日本語のテキスト"));
-    EXPECT_EQ(t.state().line(1), QStringLiteral("abc\tdef"));
-    EXPECT_EQ(t.state().line(2), QStringLiteral("x\uFFFD"));
-    EXPECT_EQ(t.state().line(3), QString());
+    EXPECT_EQ(t.state().document.totalLines, 3);
+    EXPECT_EQ(t.state().document.line(0), QStringLiteral("日本語のテキスト"));
+    EXPECT_EQ(t.state().document.line(1), QStringLiteral("abc\tdef"));
+    EXPECT_EQ(t.state().document.line(2), QStringLiteral("x\uFFFD"));
+    EXPECT_EQ(t.state().document.line(3), QString());
 }
 
 TEST_F(Loading, FilecheckNames) {
@@ -268,14 +268,14 @@ TEST_F(Loading, BigFileQuestionFromTheLength) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(c.length));  // sparse
         f.close();
-        t.state().lineStore.append("old");
-        t.state().totalLines = 1;
+        t.state().document.store.append("old");
+        t.state().document.totalLines = 1;
         t.dialogs.shown.clear();
         t.dialogs.answer(c.answer);
         EXPECT_EQ(sizeStore(*t.app, big, c.command), c.choice);
         EXPECT_EQ(t.state().lineCapacity, c.length / 10);
-        EXPECT_EQ(t.state().totalLines, 0);
-        EXPECT_EQ(t.state().lineStore.size(), 0);
+        EXPECT_EQ(t.state().document.totalLines, 0);
+        EXPECT_EQ(t.state().document.store.size(), 0);
         ASSERT_EQ(t.dialogs.shown.size(), c.asks ? 1u : 0u);
         t.dialogs.answers.clear();
         if (!c.asks) continue;
@@ -305,15 +305,15 @@ TEST_F(Loading, FirstLinesLimitStopsAfterTheCrossingLineAndAFullLoadClearsIt) {
     t.state().lineWidthBytes = 92;
 
     ASSERT_TRUE(Loadlines(*t.app, p, true, false));
-    EXPECT_EQ(t.state().totalLines, 50002);
-    EXPECT_EQ(t.state().loadTruncated, 1);
-    EXPECT_EQ(t.state().line(50001), QStringLiteral("x"));
-    EXPECT_EQ(t.state().line(50002), QString());
+    EXPECT_EQ(t.state().document.totalLines, 50002);
+    EXPECT_TRUE(t.state().document.loadTruncated);
+    EXPECT_EQ(t.state().document.line(50001), QStringLiteral("x"));
+    EXPECT_EQ(t.state().document.line(50002), QString());
 
     ASSERT_TRUE(Loadlines(*t.app, p, false, false));
-    EXPECT_EQ(t.state().loadTruncated, 0);
-    EXPECT_GT(t.state().totalLines, 333000);
-    EXPECT_EQ(t.state().line(t.state().totalLines - 1), QStringLiteral("efgh"));
+    EXPECT_FALSE(t.state().document.loadTruncated);
+    EXPECT_GT(t.state().document.totalLines, 333000);
+    EXPECT_EQ(t.state().document.line(t.state().document.totalLines - 1), QStringLiteral("efgh"));
 }
 
 TEST_F(Loading, ReuseQuestionOnlyForTheSamePathWithLines) {
@@ -348,7 +348,7 @@ TEST_F(Loading, ReuseQuestionOnlyForTheSamePathWithLines) {
     // Another spelling of the path is another file; no lines, nothing to reuse.
     EXPECT_FALSE(askReuse(*t.app, p.toUpper(), LoadCommand::Preview));
     EXPECT_FALSE(askReuse(*t.app, t.path("./doc.txt"), LoadCommand::Preview));
-    t.state().totalLines = 0;
+    t.state().document.totalLines = 0;
     EXPECT_FALSE(askReuse(*t.app, p, LoadCommand::Preview));
     EXPECT_EQ(t.dialogs.shown.size(), 2u);
 }
@@ -356,8 +356,8 @@ TEST_F(Loading, ReuseQuestionOnlyForTheSamePathWithLines) {
 TEST_F(Loading, EmptyFileIsReadAgainWithoutAQuestion) {
     const QString p = t.writeFile("empty.txt", "");
     ASSERT_TRUE(Loadlines(*t.app, p, false, false));
-    EXPECT_EQ(t.state().totalLines, 0);
-    EXPECT_EQ(t.state().loadedFile, p);
+    EXPECT_EQ(t.state().document.totalLines, 0);
+    EXPECT_EQ(t.state().document.loadedFile, p);
     EXPECT_FALSE(askReuse(*t.app, p, LoadCommand::Preview));
     EXPECT_TRUE(t.dialogs.shown.empty());
 }
@@ -391,7 +391,7 @@ TEST_F(Loading, UnreadableThingsAreReportedNotWaitedOn) {
         EXPECT_EQ(t.dialogs.last().text, c.message);
         EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::Ok);
         EXPECT_EQ(t.dialogs.last().title, QStringLiteral("zelv"));
-        EXPECT_EQ(t.state().loadedFile, previous);
+        EXPECT_EQ(t.state().document.loadedFile, previous);
     }
 }
 
@@ -405,7 +405,7 @@ TEST_F(Loading, PermissionDeniedKeepsTheLoadedFile) {
     EXPECT_FALSE(Loadlines(*t.app, locked, false, false));
     EXPECT_EQ(t.dialogs.last().text,
               locked + QStringLiteral("を読み込めません。読み取りの権限がありません。"));
-    EXPECT_EQ(t.state().loadedFile, previous);
+    EXPECT_EQ(t.state().document.loadedFile, previous);
 }
 
 TEST_F(Loading, ProgressCaptionAndEvents) {
@@ -422,7 +422,7 @@ TEST_F(Loading, ProgressCaptionAndEvents) {
     EXPECT_GE(t.eventPump.pumps, 1);
     EXPECT_LE(t.eventPump.pumps, 1 + ms / 20 + 1);
     EXPECT_EQ(main.windowTitle(), QStringLiteral(" 1ページ読込中......"));
-    EXPECT_EQ(t.state().totalLines, 200);
+    EXPECT_EQ(t.state().document.totalLines, 200);
 
     // Without progress nothing runs and the caption stays.
     main.setWindowTitle("ZELV");
@@ -443,8 +443,8 @@ TEST_F(Loading, EndingProgramStopsTheRead) {
     EXPECT_FALSE(Loadlines(*t.app, p, false, true));
     EXPECT_EQ(t.eventPump.pumps, 1);
     EXPECT_TRUE(t.dialogs.shown.empty());
-    EXPECT_EQ(t.state().loadedFile, previous);
-    EXPECT_EQ(t.state().totalLines, 0);
+    EXPECT_EQ(t.state().document.loadedFile, previous);
+    EXPECT_EQ(t.state().document.totalLines, 0);
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ protected:
     // Fills the state as a load does and runs Readfileshow.
     void load(std::int64_t lines, std::int64_t perPage = 66, int margin = 0, int truncated = 0) {
         SharedState& s = t.state();
-        s.lineStore.clear();
+        s.document.store.clear();
         for (std::int64_t i = 0; i < lines; ++i)
-            s.lineStore.append(TestApp::sjis(lineText(i)).toStdString());
-        s.totalLines = lines;
+            s.document.store.append(TestApp::sjis(lineText(i)).toStdString());
+        s.document.totalLines = lines;
         s.linesPerPage = perPage;
         s.leftMarginChars = static_cast<std::int16_t>(margin);
-        s.loadTruncated = static_cast<std::int16_t>(truncated);
+        s.document.loadTruncated = truncated != 0;
         n_ = lines;
         margin_ = margin;
         t.app->windows.zelv().Readfileshow();
