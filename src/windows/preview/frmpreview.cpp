@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "platform/dialogs.h"
+#include "state/pagetext.h"
 #include "windows/context.h"
 #include "windows/find/frmfind.h"
 #include "windows/format.h"
@@ -60,19 +61,6 @@ constexpr int kInitialWidth = 9600;
 constexpr int kInitialHeight = 8400;
 
 }  // namespace
-
-QString previewPageText(const SharedState& state, std::int64_t first, std::int64_t last) {
-    QString text;
-    if (last < first) return text;
-    const qsizetype lines = static_cast<qsizetype>(last - first + 1);
-    text.reserve(lines * (state.marginPad.size() + 2) + lines * 100);
-    for (std::int64_t i = first; i <= last; ++i) {
-        text += state.marginPad;
-        text += state.document.line(i);
-        text += QLatin1String("\r\n");
-    }
-    return text;
-}
 
 frmpreview::frmpreview(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmpreview"));
@@ -266,7 +254,8 @@ bool frmpreview::eventFilter(QObject* watched, QEvent* event) {
 void frmpreview::showPage() {
     const SharedState& s = app_.state;
     lblnowpage->setText(blankNumber(s.page.number()));
-    view_.setText(previewPageText(s, s.page.firstLine(), s.page.lastLine()));
+    view_.setText(pageText(s.document, s.page.firstLine(), s.page.lastLine(), PageTextUse::Preview,
+                           s.marginPad));
 }
 
 // The page number is set before the page is shown, so lblnowpage always names the page on

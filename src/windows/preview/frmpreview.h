@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include <QDialog>
 #include <QString>
 
@@ -15,12 +13,6 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTextEdit;
-struct SharedState;
-
-// The preview's page text: marginPad, the line and CR LF for every index from first to last.
-// Indices outside the document give blank lines (margin and CR LF); the store is read only
-// inside it.
-QString previewPageText(const SharedState& state, std::int64_t first, std::int64_t last);
 
 // The preview: one page of the loaded document at a time.
 class frmpreview : public QDialog {

@@ -43,10 +43,12 @@ TEST_F(PageeditTest, PagesHandOverTheirLinesWithoutMarginOrTrailingBreak) {
 TEST_F(PageeditTest, TheFirstLineIsAlwaysTaken) {
     // The empty document: page 1 gives one empty line, i.e. empty text.
     state().linesPerPage = 66;
-    EXPECT_EQ(pageText(state(), 1), QString());
+    Pageedit(*t.app, QStringLiteral("1"));
+    EXPECT_EQ(state().editBuffer, QString());
     // A page starting exactly at the end of the document still takes its (empty) first line.
     loadDocument(66, 66);
-    EXPECT_EQ(pageText(state(), 2), QString());
+    Pageedit(*t.app, QStringLiteral("2"));
+    EXPECT_EQ(state().editBuffer, QString());
 }
 
 TEST_F(PageeditTest, CurrentPageOpensOnWhiteWithItsCaptionAfterAClipboardEdit) {
