@@ -482,29 +482,15 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
 CarriedText decodeCarrying(std::string_view bytes, TextEncoding encoding) {
     CarriedText out;
     out.text.reserve(static_cast<qsizetype>(bytes.size() + bytes.size() / 16));
-    std::size_t start = 0;
-    // CR and LF are never part of a two-byte character in either encoding.
-    for (std::size_t i = 0; i <= bytes.size(); ++i) {
-        const bool atEnd = i == bytes.size();
-        if (!atEnd && bytes[i] != '\r' && bytes[i] != '\n') continue;
-        const std::string_view line = bytes.substr(start, i - start);
+    forEachLine(bytes, [&](std::string_view line, LineEnd end) {
         if (encoding == TextEncoding::Utf8)
             decodeUtf8Line(line, out.text);
         else
             decodeCp932Line(line, out.text);
-        if (atEnd) {
-            out.ends.push_back(LineEnd::None);
-            break;
-        }
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            out.ends.push_back(LineEnd::CrLf);
-            ++i;
-        } else {
-            out.ends.push_back(bytes[i] == '\r' ? LineEnd::Cr : LineEnd::Lf);
-        }
-        out.text += QLatin1String("\r\n");
-        start = i + 1;
-    }
+        out.ends.push_back(end);
+        if (end != LineEnd::None) out.text += QLatin1String("\r\n");
+        return true;
+    });
     return out;
 }
 

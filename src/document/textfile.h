@@ -76,6 +76,25 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
 // The line end after each line of a file as it was read.
 enum class LineEnd : std::uint8_t { None, CrLf, Lf, Cr };
 
+// Calls `line(bytes, end)` for each line of the bytes, in order, until it returns false: CR LF,
+// a lone CR and a lone LF each end a line; the last line, ended by nothing, comes with
+// LineEnd::None, empty when the bytes end with a line end. CR and LF are never part of a
+// two-byte character in either encoding, so the bytes are split before they are decoded.
+template <class LineFn>
+void forEachLine(std::string_view bytes, LineFn line) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        LineEnd end = c == '\r' ? LineEnd::Cr : LineEnd::Lf;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') end = LineEnd::CrLf;
+        if (!line(bytes.substr(start, i - start), end)) return;
+        if (end == LineEnd::CrLf) ++i;
+        start = i + 1;
+    }
+    line(bytes.substr(start), LineEnd::None);
+}
+
 // A file's text as the edit box shows it (CR LF between lines), with what is needed to write
 // back exactly the bytes the user did not change: bytes that are no character of the encoding
 // (a stray byte, NUL, a cut-off lead byte) are carried as characters of their own, and each

@@ -53,27 +53,16 @@ QByteArray defaultSettingsBytes() {
 
 namespace {
 
-// Calls `line` with the bytes of each line (CR LF, lone CR and lone LF end one) until it
-// returns false.
-template <class LineFn>
-void forEachLine(const QByteArray& bytes, LineFn line) {
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n') continue;
-        if (!line(std::string_view(bytes.constData() + start, i - start))) return;
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) line(std::string_view(bytes.constData() + start, n - start));
+std::string_view viewOf(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace
 
 QStringList splitTextLines(const QByteArray& bytes) {
     QStringList lines;
-    forEachLine(bytes, [&lines](std::string_view line) {
+    forEachLine(viewOf(bytes), [&lines](std::string_view line, LineEnd end) {
+        if (end == LineEnd::None && line.empty()) return true;
         lines << decodeLineCarrying(line, TextEncoding::Cp932);
         return true;
     });
@@ -86,7 +75,8 @@ SettingsLines parseSettings(const QByteArray& bytes) {
     int comments = 0;
     // Only the lines that are kept are decoded, and the reading stops once both kinds are
     // full: a large file of garbage is not decoded to the end for nothing.
-    forEachLine(bytes, [&](std::string_view line) {
+    forEachLine(viewOf(bytes), [&](std::string_view line, LineEnd end) {
+        if (end == LineEnd::None && line.empty()) return true;
         if (!line.empty() && line.front() == '#') {
             if (comments < kSettingsEntries)
                 out.comments[comments++] = decodeLineCarrying(line, TextEncoding::Cp932);
