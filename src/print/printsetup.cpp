@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "document/fontnames.h"
 #include "document/geometry.h"
 #include "platform/printer.h"
 
@@ -36,10 +37,10 @@ void Fontsetup(Printer& printer, const PrintSettings& settings, const QString& p
     QString fontName;
     switch (settings.font) {
         case FontOption::Gothic:
-            fontName = QStringLiteral("ＭＳ ゴシック");
+            fontName = kFontGothic;
             break;
         case FontOption::Mincho:
-            fontName = QStringLiteral("ＭＳ 明朝");
+            fontName = kFontMincho;
             break;
         case FontOption::Printer:
             fontName = printerFontName;

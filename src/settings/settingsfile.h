@@ -6,14 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "document/fontnames.h"
+
 class ProgramInfo;
 
 // Zelv.dat: comment lines begin with "#"; the other lines are values, in file order: paper
 // type, left margin, lines-per-page adjustment, font.
 inline constexpr int kSettingsEntries = 101;
 inline const QString kSettingsFileName = QStringLiteral("Zelv.dat");
-inline const QString kFontMincho = QStringLiteral("ＭＳ 明朝");
-inline const QString kFontGothic = QStringLiteral("ＭＳ ゴシック");
 inline const QString kFontPrinter = QStringLiteral("機種依存");
 
 struct SettingsLines {

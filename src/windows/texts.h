@@ -19,6 +19,8 @@ inline const QString kWrongPaperMessage =
 // Zoom limits of the preview and the editor.
 inline const QString kNoLargerMessage = QStringLiteral("これ以上拡大は出来ません。");
 inline const QString kNoSmallerMessage = QStringLiteral("これ以上縮小は出来ません。");
+// The title of the questions before a file is read into the editor.
+inline const QString kLoadTitle = QStringLiteral("読込");
 // Before the encoding a file was read in.
 inline const QString kEncodingLabel = QStringLiteral("文字コード: ");
 // The face of the windows' labels and captions.

@@ -16,7 +16,6 @@ namespace {
 
 const QString kNoName = QStringLiteral("編集するテキストファイルを選択して下さい。");
 const QString kCreateQuestion = QStringLiteral("は存在しません、新規作成しますか？");
-const QString kLoadTitle = QStringLiteral("読込");
 const QString kBigFileQuestion =
     QStringLiteral("データサイズが２ＭＢを越えるので、読込に時間がかかります。編集しますか？");
 const QString kCannotCreate = QStringLiteral("を作成できませんでした。");

@@ -14,7 +14,6 @@ namespace {
 
 const QString kBigFileQuestion =
     QStringLiteral("データサイズが１ＭＢを越えるので、読込に時間がかかります。編集しますか？");
-const QString kLoadTitle = QStringLiteral("読込");
 
 constexpr qint64 kBigFileBytes = 1000000;
 // The start of the loaded file tells its line ends well enough.
