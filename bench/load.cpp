@@ -105,18 +105,20 @@ int main(int argc, char** argv) {
     const double wcTime = median(wc);
     const double mbps = kBytes / load / 1e6;
     const std::int64_t rss = childPeakRss();
-    const double rssLimit = 1.25 * kBytes + 40e6;
+    // The figures the design asks for.
+    constexpr double kTargetMbps = 1500;
+    const double rssLimit = 1.1 * kBytes + 40e6;
 
     std::printf("corpus          %s (%lld bytes, %lld stored lines at %d bytes)\n", path.c_str(),
                 static_cast<long long>(kBytes), static_cast<long long>(first.lines), kWidth);
-    std::printf("load            %.1f ms median of %d  =  %.0f MB/s   (target >= 1000 MB/s)\n",
-                load * 1e3, kRuns, mbps);
+    std::printf("load            %.1f ms median of %d  =  %.0f MB/s   (target >= %.0f MB/s)\n",
+                load * 1e3, kRuns, mbps, kTargetMbps);
     std::printf("wc -l           %.1f ms median of %d  =  %.0f MB/s\n", wcTime * 1e3, kRuns,
                 kBytes / wcTime / 1e6);
     std::printf("ratio           load / wc -l = %.2f\n", load / wcTime);
-    std::printf("peak RSS        %.1f MB of one load   (target <= %.1f MB = 1.25 x file + 40 MB)\n",
+    std::printf("peak RSS        %.1f MB of one load   (target <= %.1f MB = 1.1 x file + 40 MB)\n",
                 rss / 1e6, rssLimit / 1e6);
-    std::printf("result          speed %s, memory %s\n", mbps >= 1000 ? "met" : "MISSED",
+    std::printf("result          speed %s, memory %s\n", mbps >= kTargetMbps ? "met" : "MISSED",
                 rss >= 0 && rss <= rssLimit ? "met" : "MISSED");
     return 0;
 }
