@@ -172,11 +172,13 @@ void E2ETest::SetUp() {
                                 programDir() + QLatin1Char('/') + QLatin1String(file)))
             << "the built program is missing: " << file;
 
-    // -displayfd: the server writes the display number it took to the descriptor.
+    // -displayfd: the server writes the display number it took to the descriptor. -noreset:
+    // the server stays as it is when its last client goes, so a program started just then
+    // can connect.
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    std::vector<std::string> argv = {"Xvfb",  "-displayfd", "3",  "-screen",   "0",
-                                     screen_, "-dpi",       "96", "-nolisten", "tcp"};
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", "3",   "-screen", "0", screen_, "-dpi",
+                                     "96",   "-nolisten",  "tcp", "-noreset"};
     std::vector<std::string> env = mergedEnvironment({});
     std::vector<char*> cargs = cStrings(argv);
     std::vector<char*> cenv = cStrings(env);

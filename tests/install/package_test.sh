@@ -66,9 +66,11 @@ lintian_report=$(lintian --allow-root --fail-on error,warning "$deb" 2>&1) ||
 echo "lintian: no errors or warnings${lintian_report:+; remaining:
 $lintian_report}"
 
-# A private X server; -displayfd tells us which display it took.
+# A private X server; -displayfd tells us which display it took. -noreset: without a window
+# manager the server would reset when the program before the next one disconnects, and a
+# program starting during the reset cannot connect.
 exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xpid=$!
 for _ in $(seq 50); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
 display=":$(head -n1 "$work/displayfd")"
