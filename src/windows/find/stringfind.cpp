@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "platform/dialogs.h"
+#include "state/pagetext.h"
 #include "windows/context.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/linematch.h"
@@ -46,16 +47,6 @@ void endStep(SharedState& s, const TextView& view) {
 
 bool shown(QWidget& window) { return window.isVisible(); }
 
-// The page from `first` as the search sees it: its lines without the margin blanks.
-QString searchPageText(const SharedState& s, std::int64_t first) {
-    QString text;
-    for (std::int64_t i = first; i < first + s.linesPerPage; ++i) {
-        text += s.document.line(i);
-        text += QStringLiteral("\r\n");
-    }
-    return text;
-}
-
 // Shows the page from `first` for searching, with the page variables and lblnowpage. With
 // `keepSame` a preview that already shows exactly that text keeps its caret and selection.
 // Returns whether the text was kept.
@@ -63,7 +54,9 @@ bool showSearchPage(WindowContext& app, frmpreview& preview, std::int64_t first,
     SharedState& s = app.state;
     s.page.at(first, s.linesPerPage);
     preview.lblnowpage->setText(blankNumber(s.page.number()));
-    const QString text = searchPageText(s, first);
+    // The page as the search sees it: its lines without the margin blanks.
+    const QString text =
+        pageText(s.document, first, first + s.linesPerPage - 1, PageTextUse::Preview);
     if (keepSame && preview.view().text() == text) return true;
     preview.view().setText(text);
     return false;

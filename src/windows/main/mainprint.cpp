@@ -66,28 +66,28 @@ void frmzelv::printLoadedDocument(bool pageNumbers) {
         case PrintOutcome::ProgramEnding:
             return;
         case PrintOutcome::Printed:
-            if (app.windows.zelv().startedWithFile == 1) {
-                app.windows.zelv().endProgramOrShow();
+            if (startedWithFile == 1) {
+                endProgramOrShow();
                 if (app.ended()) return;
             }
             break;
         case PrintOutcome::Stopped:
             break;
         case PrintOutcome::Cancelled:
-            if (app.windows.zelv().startedWithFile == 1) {
-                app.windows.zelv().restoreCaption();
-                app.windows.zelv().endProgramOrShow();
+            if (startedWithFile == 1) {
+                restoreCaption();
+                endProgramOrShow();
                 return;
             }
-            app.windows.zelv().bringToFront();
+            bringToFront();
             break;
         case PrintOutcome::EndProgram:
             if (app.endProgram()) return;
-            app.windows.zelv().show();
+            show();
             break;
     }
     hideStop(app);
-    app.windows.zelv().restoreCaption();
+    restoreCaption();
 }
 
 TextPrintEnd frmzelv::printTextBlock(const QString& text, const QString& title) {
@@ -95,11 +95,11 @@ TextPrintEnd frmzelv::printTextBlock(const QString& text, const QString& title) 
         case PrintOutcome::Printed:
             return TextPrintEnd::Printed;
         case PrintOutcome::Cancelled:
-            app_.windows.zelv().bringToFront();
+            bringToFront();
             return TextPrintEnd::Stopped;
         case PrintOutcome::EndProgram:
             if (app_.endProgram()) return TextPrintEnd::ProgramEnded;
-            app_.windows.zelv().show();
+            show();
             return TextPrintEnd::Stopped;
         case PrintOutcome::Stopped:
         case PrintOutcome::ProgramEnding:
@@ -109,7 +109,7 @@ TextPrintEnd frmzelv::printTextBlock(const QString& text, const QString& title) 
 }
 
 void frmzelv::endProgramOrShow() {
-    if (!app_.endProgram()) app_.windows.zelv().show();
+    if (!app_.endProgram()) show();
 }
 
 void frmzelv::bringToFront() {
