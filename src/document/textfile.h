@@ -88,11 +88,11 @@ void forEachLine(std::string_view bytes, LineFn line) {
         if (c != '\r' && c != '\n') continue;
         LineEnd end = c == '\r' ? LineEnd::Cr : LineEnd::Lf;
         if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') end = LineEnd::CrLf;
-        if (!line(bytes.substr(start, i - start), end)) return;
+        if (!line(std::string_view(bytes.data() + start, i - start), end)) return;
         if (end == LineEnd::CrLf) ++i;
         start = i + 1;
     }
-    line(bytes.substr(start), LineEnd::None);
+    line(std::string_view(bytes.data() + start, bytes.size() - start), LineEnd::None);
 }
 
 // A file's text as the edit box shows it (CR LF between lines), with what is needed to write
