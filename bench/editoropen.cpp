@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "common/benchapp.h"
 #include "common/corpus.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,42 +25,68 @@ QString fromCrLf(const QString& viewText) {
     return t;
 }
 
-namespace {
+TextView::TextView(QTextEdit* edit) : box_(edit), edit_(edit) {}
 
-// Tabs stop every 8 half-width columns, as they print.
-void applyTabStops(QTextEdit* edit) {
-    const QFontMetricsF metrics(edit->document()->defaultFont());
-    edit->setTabStopDistance(8 * metrics.horizontalAdvance(QLatin1Char(' ')));
+TextView::TextView(QPlainTextEdit* plain) : box_(plain), plain_(plain) {}
+
+QTextDocument* TextView::document() const { return edit_ ? edit_->document() : plain_->document(); }
+
+QTextCursor TextView::textCursor() const {
+    return edit_ ? edit_->textCursor() : plain_->textCursor();
 }
 
-}  // namespace
+void TextView::setTextCursor(const QTextCursor& cursor) {
+    if (edit_)
+        edit_->setTextCursor(cursor);
+    else
+        plain_->setTextCursor(cursor);
+}
+
+double TextView::tabStopDistance() const {
+    return edit_ ? edit_->tabStopDistance() : plain_->tabStopDistance();
+}
+
+// Tabs stop every 8 half-width columns, as they print.
+void TextView::applyTabStops() {
+    const QFontMetricsF metrics(document()->defaultFont());
+    const qreal distance = 8 * metrics.horizontalAdvance(QLatin1Char(' '));
+    if (edit_)
+        edit_->setTabStopDistance(distance);
+    else
+        plain_->setTabStopDistance(distance);
+}
 
 void TextView::setText(const QString& text) {
-    applyTabStops(edit_);
-    edit_->setPlainText(fromCrLf(text));
+    applyTabStops();
+    if (edit_)
+        edit_->setPlainText(fromCrLf(text));
+    else
+        plain_->setPlainText(fromCrLf(text));
     // A text put in is the reference the user's typing is measured against.
-    edit_->document()->setModified(false);
-    QTextCursor c = edit_->textCursor();
+    document()->setModified(false);
+    QTextCursor c = textCursor();
     c.setPosition(0);
-    edit_->setTextCursor(c);
+    setTextCursor(c);
 }
 
 // toRawText, not toPlainText: the latter turns no-break spaces into blanks and line separators
 // into breaks, which would change the text and its offsets.
-QString TextView::text() const { return toCrLf(edit_->document()->toRawText()); }
+QString TextView::text() const { return toCrLf(document()->toRawText()); }
 
-QString TextView::selectedText() const { return toCrLf(edit_->textCursor().selectedText()); }
+QString TextView::selectedText() const { return toCrLf(textCursor().selectedText()); }
+
+bool TextView::hasSelection() const { return textCursor().hasSelection(); }
 
 int TextView::toViewOffset(int docPosition) const {
-    QTextBlock block = edit_->document()->findBlock(docPosition);
-    int number = block.isValid() ? block.blockNumber() : edit_->document()->blockCount() - 1;
+    QTextBlock block = document()->findBlock(docPosition);
+    int number = block.isValid() ? block.blockNumber() : document()->blockCount() - 1;
     return docPosition + number;
 }
 
 int TextView::toDocPosition(int viewOffset) const {
     // Block n starts at document position p(n) and view offset p(n) + n (each earlier break counts
     // once more); find the last block starting at or before the offset.
-    QTextDocument* doc = edit_->document();
+    QTextDocument* doc = document();
     int lo = 0, hi = doc->blockCount() - 1;
     while (lo < hi) {
         int mid = (lo + hi + 1) / 2;
@@ -77,38 +104,38 @@ int TextView::toDocPosition(int viewOffset) const {
 
 // The caret of the contract is where the selection starts, whichever end the user dragged
 // from: a search that selects a match reads back the match's own offset.
-int TextView::caret() const { return toViewOffset(edit_->textCursor().selectionStart()); }
+int TextView::caret() const { return toViewOffset(textCursor().selectionStart()); }
 
 void TextView::setCaret(int offset) {
-    QTextCursor c = edit_->textCursor();
+    QTextCursor c = textCursor();
     c.setPosition(toDocPosition(offset));
-    edit_->setTextCursor(c);
+    setTextCursor(c);
 }
 
 void TextView::setSelectionLength(int length) {
-    QTextCursor c = edit_->textCursor();
+    QTextCursor c = textCursor();
     const int startView = toViewOffset(c.selectionStart());
     c.setPosition(toDocPosition(startView));
     c.setPosition(toDocPosition(startView + length), QTextCursor::KeepAnchor);
-    edit_->setTextCursor(c);
+    setTextCursor(c);
 }
 
-void TextView::focus() { edit_->setFocus(Qt::OtherFocusReason); }
+void TextView::focus() { box_->setFocus(Qt::OtherFocusReason); }
 
-double TextView::fontSize() const { return edit_->font().pointSizeF(); }
+double TextView::fontSize() const { return box_->font().pointSizeF(); }
 
 void TextView::setFontSize(double points) {
-    QFont f = edit_->font();
+    QFont f = box_->font();
     f.setPointSizeF(points);
-    edit_->setFont(f);
-    edit_->document()->setDefaultFont(f);
-    applyTabStops(edit_);
+    box_->setFont(f);
+    document()->setDefaultFont(f);
+    applyTabStops();
 }
 
-void TextView::redraw() { edit_->viewport()->update(); }
+void TextView::redraw() { box_->viewport()->update(); }
 
 void TextView::setBackground(const QColor& color) {
-    QPalette p = edit_->palette();
+    QPalette p = box_->palette();
     p.setColor(QPalette::Base, color);
-    edit_->setPalette(p);
+    box_->setPalette(p);
 }

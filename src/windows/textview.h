@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstddef>
+
 #include <QColor>
 #include <QString>
 
+class QAbstractScrollArea;
+class QPlainTextEdit;
+class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 
-// The text view contract over a Qt text widget. Offsets count characters of the view's text with
+// The text view contract over a Qt text widget: the rich text box of the preview and the help
+// viewer, or the plain-text box of the editor. Offsets count characters of the view's text with
 // CR LF between lines (two characters per line break), whatever Qt counts inside.
 class TextView {
 public:
-    explicit TextView(QTextEdit* edit) : edit_(edit) {}
+    explicit TextView(QTextEdit* edit);
+    explicit TextView(QPlainTextEdit* plain);
+    // No box yet: a window's member before it builds its controls.
+    explicit TextView(std::nullptr_t) : box_(nullptr) {}
 
     // Replaces the whole text; the caret then stands at 0 with nothing selected, and the text
     // counts as unchanged.
@@ -24,6 +34,8 @@ public:
     // Selects `length` characters from the start of the selection (the caret).
     void setSelectionLength(int length);
 
+    bool hasSelection() const;
+
     void focus();
     double fontSize() const;
     void setFontSize(double points);
@@ -34,10 +46,19 @@ public:
     int toViewOffset(int docPosition) const;
     int toDocPosition(int viewOffset) const;
 
+    // The rich text box; null when the view is over a plain-text box.
     QTextEdit* widget() const { return edit_; }
+    QTextDocument* document() const;
+    QTextCursor textCursor() const;
+    double tabStopDistance() const;
 
 private:
-    QTextEdit* edit_;
+    void setTextCursor(const QTextCursor& cursor);
+    void applyTabStops();
+
+    QAbstractScrollArea* box_;
+    QTextEdit* edit_ = nullptr;
+    QPlainTextEdit* plain_ = nullptr;
 };
 
 // Texts in views and on the clipboard separate lines by CR LF; Qt's documents by one break.

@@ -10,11 +10,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "document/encoding.h"
 #include "platform/dialogs.h"
+#include "windows/editor/editbox.h"
 #include "windows/context.h"
 #include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
@@ -86,9 +86,8 @@ frmedit::frmedit(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmedit"));
     setWindowTitle(editorCaption(EditorMode::WholeFile));
 
-    rchtext = new QTextEdit(this);
+    rchtext = new EditBox(this);
     rchtext->setObjectName(QStringLiteral("rchtext"));
-    rchtext->setAcceptRichText(false);
     QFont font(kTextFont);
     font.setWeight(QFont::Normal);
     font.setPointSizeF(kInitialFontSize);
@@ -229,13 +228,8 @@ QString frmedit::encodingTip() const {
 }
 
 void frmedit::setRightMargin(int twips) {
-    rightMarginTwips_ = twips;
-    if (twips <= 0) {
-        rchtext->setLineWrapMode(QTextEdit::WidgetWidth);
-    } else {
-        rchtext->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        rchtext->setLineWrapColumnOrWidth(twipsToPx(twips));
-    }
+    rightMarginTwips_ = std::max(twips, 0);
+    rchtext->setWrapWidth(twipsToPx(rightMarginTwips_));
 }
 
 void frmedit::frmeditReload() {

@@ -12,7 +12,7 @@ class WindowContext;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTextEdit;
+class EditBox;
 
 // The editor: one text in an edit box, in one of its modes (EditorMode: the whole file, the
 // current page, the clipboard collection).
@@ -70,7 +70,7 @@ public:
     void setRightMargin(int twips);
     int rightMargin() const { return rightMarginTwips_; }
 
-    QTextEdit* rchtext;
+    EditBox* rchtext;
     QPushButton* cmdclose;
     QPushButton* cmdsave;
     QPushButton* cmdselectprint;

@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "testapp.h"
 #include "windows/editor/clipboardcollection.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
