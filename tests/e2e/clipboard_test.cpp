@@ -1,8 +1,8 @@
-#include "e2efixture.h"
-
 #include <algorithm>
 
 #include <QThread>
+
+#include "e2efixture.h"
 
 // A clipboard text with a lone CR, closed untouched, is not asked about.
 TEST_F(E2ETest, UntouchedClipboardTextWithALoneCrClosesWithoutAQuestion) {
