@@ -118,6 +118,7 @@ frmedit::frmedit(WindowContext& app) : app_(app) {
     Line2 = makeLine(this, "Line2", QFrame::VLine);
     Line5 = makeLine(this, "Line5", QFrame::HLine);
 
+    setAcceptDrops(true);
     buildLayout();
     connectHandlers();
     connectShortcuts();
@@ -137,6 +138,7 @@ bool frmedit::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == rchtext->viewport() && fileDragEvent(event)) return true;
     // The clipboard mode may have been entered since the tooltip was set.
     if ((watched == rchtext || watched == rchtext->viewport()) && event->type() == QEvent::ToolTip)
         rchtext->setToolTip(encodingTip());

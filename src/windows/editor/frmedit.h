@@ -89,8 +89,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A text file dropped on the window or its box is opened as "編集" opens it, after the
+    // question about typed text; anything else carrying files is refused, and never becomes
+    // text in the box (editordrop.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The drag and drop events of the window and of its box; true when they were handled here.
+    bool fileDragEvent(QEvent* event);
     void buildLayout();
     void connectHandlers();
     void connectShortcuts();
