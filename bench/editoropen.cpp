@@ -124,8 +124,7 @@ void timeKeys(EditBox* box) {
     };
     box->setFocus();
     for (const auto& k : keys) {
-        const double s =
-            slowestKey(box, k.key, k.modifiers, QString::fromLatin1(k.text), k.count);
+        const double s = slowestKey(box, k.key, k.modifiers, QString::fromLatin1(k.text), k.count);
         std::printf("    key: %-26s slowest %6.1f ms  (limit 16 ms)  %s\n", k.name, s * 1000,
                     verdict(s <= 0.016));
     }

@@ -17,14 +17,13 @@ void frmedit::dropEvent(QDropEvent* event) { fileDragEvent(event); }
 
 bool frmedit::fileDragEvent(QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-        return false;
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
     auto* drag = static_cast<QDropEvent*>(event);
     const QMimeData* data = drag->mimeData();
     // Text dragged without files is the box's own business: it is inserted where dropped.
     if (!data || !data->hasUrls()) return false;
-    const std::optional<QString> file = app_.state.jobRunning ? std::nullopt
-                                                              : droppedTextFile(*data);
+    const std::optional<QString> file =
+        app_.state.jobRunning ? std::nullopt : droppedTextFile(*data);
     if (!file) {
         drag->ignore();
         return true;

@@ -66,8 +66,9 @@ TEST_F(EditorDrop, TypedTextIsAskedAboutOnceBeforeAnythingChanges) {
         t.dialogs.shown.clear();
         t.dialogs.answer(c.answer);
         dropOnBox(*urlsOf({QUrl::fromLocalFile(file)}));
-        ASSERT_EQ(t.dialogs.texts(),
-                  std::vector<QString>{QStringLiteral("内容が変更になっています。保存しますか？？")});
+        ASSERT_EQ(
+            t.dialogs.texts(),
+            std::vector<QString>{QStringLiteral("内容が変更になっています。保存しますか？？")});
         EXPECT_EQ(text(), c.opened ? QStringLiteral("new text") : QStringLiteral("typed"));
         EXPECT_EQ(mainWindow().cmbrecentfiles->currentText(), c.opened ? file : before);
     }
