@@ -15,8 +15,8 @@
 #include <QLabel>
 
 #include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
