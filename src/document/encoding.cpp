@@ -49,29 +49,6 @@ constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
     return 0;
 }
 
-// Widths of every character of the Basic Multilingual Plane, worked out once through the codec
-// itself so they agree with what a conversion to code page 932 gives.
-const std::array<unsigned char, 0x10000>& bmpWidths() {
-    static const std::array<unsigned char, 0x10000> table = [] {
-        std::array<unsigned char, 0x10000> t{};
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            if (c < 0x80) {
-                t[c] = 1;
-                continue;
-            }
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                t[c] = 2;
-                continue;
-            }
-            bool ok = false;
-            QByteArray b = cp932::encode(QString(QChar(static_cast<char16_t>(c))), &ok);
-            t[c] = (ok && b.size() == 1) ? 1 : 2;
-        }
-        return t;
-    }();
-    return table;
-}
-
 }  // namespace
 
 bool hasUtf8Bom(std::string_view bytes) { return bytes.substr(0, 3) == kUtf8Bom; }
@@ -235,16 +212,12 @@ QString displayName(TextEncoding e, bool bom) {
     return bom ? QStringLiteral("UTF-8 (BOM付き)") : QStringLiteral("UTF-8");
 }
 
-int cp932Width(char32_t c) {
-    if (c < 0x80) return 1;
-    if (c >= 0x10000) return 2;
-    return bmpWidths()[c];
-}
+int cp932Width(char32_t c) { return cp932::columnsOf(c); }
 
 std::size_t utf8CutLength(std::string_view line, int width) {
     const auto* s = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
-    const unsigned char* widths = bmpWidths().data();
+    const unsigned char* widths = cp932::bmpColumns();
     std::size_t i = 0;
     int used = 0;
     while (i < n) {

@@ -40,7 +40,7 @@ QString decodeUtf8(std::string_view bytes);
 // The encoding's name for the user: "Shift-JIS (CP932)", "UTF-8", "UTF-8 (BOM付き)".
 QString displayName(TextEncoding e, bool bom);
 
-// Bytes a character takes in code page 932: 1 or 2; a character it cannot hold counts 2.
+// Half-width columns a character takes: cp932::columnsOf, the width the pages and the views use.
 int cp932Width(char32_t c);
 
 // Length in bytes of the longest prefix of a valid UTF-8 line whose characters together are at
