@@ -290,7 +290,12 @@ TEST_F(PrintedPage, EveryCharacterOfAnOddFileReachesThePageInsideTheWidth) {
         {"control characters", repeated(QByteArray("a\x0C" "b\x1B" "c\x01"), 16) + "END\r\n",
          asPrinted(QStringLiteral("a\x0C" "b\x1B" "c\x01").repeated(16) + "END")},
         {"a genuine U+FFFD in UTF-8", utf8(QStringLiteral("日本") + QString(90, QChar(0xFFFD))) +
-             "\n" + bad + "\n", QStringLiteral("日本") + QString(91, QChar(0xFFFD))},
+             "\n" + bad + "\xFF\n", QStringLiteral("日本") + QString(92, QChar(0xFFFD))},
+        {"a UTF-8 document with one damaged byte",
+         utf8(QStringLiteral("この文書は UTF-8 で書かれています。").repeated(3)) + "\xFF\n" +
+             utf8(QStringLiteral("二行目も、そのまま印刷されます。").repeated(30)),
+         QStringLiteral("この文書はUTF-8で書かれています。").repeated(3) + QChar(0xFFFD) +
+             QStringLiteral("二行目も、そのまま印刷されます。").repeated(30)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
