@@ -17,8 +17,8 @@
 #include <QPlainTextEdit>
 
 #include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
 #include "windows/editor/editbox.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
