@@ -18,22 +18,9 @@ TEST_F(E2ETest, AFileDroppedOnTheEditorOpensItAfterTheQuestion) {
     clickControl(title::kEditor, Form::Editor, "rchtext");
     type(QStringLiteral("typed"));
 
-    const QString log = path(QStringLiteral("drag.log"));
-    startTool({ZELV_BINARY_DIR "/tools/zelv_dragsource", dropped.toStdString()}, log);
-    const std::optional<std::string> source = waitWindow(QStringLiteral("drag source"));
-    ASSERT_TRUE(source);
-    const QPoint from = clientGeometry(*source).center();
-    const QPoint to =
-        clientGeometry(editor).topLeft() + controlRect(Form::Editor, "rchtext").center();
-    auto moveTo = [this](QPoint p) {
-        xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
-        QThread::msleep(40);
-    };
-    moveTo(from);
-    xdotool({"mousedown", "1"});
-    for (int step = 1; step <= 10; ++step) moveTo(from + (to - from) * step / 10);
-    moveTo(to + QPoint(2, 0));
-    xdotool({"mouseup", "1"});
+    EXPECT_EQ(dragFile(dropped, clientGeometry(editor).topLeft() +
+                                    controlRect(Form::Editor, "rchtext").center()),
+              "accepted");
 
     answer(title::kChanged, "alt+n");  // いいえ
     ASSERT_TRUE(activate(title::kEditor).size());

@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "windows/editor/editorfixture.h"
+#include "editorfixture.h"
 
 namespace {
 
