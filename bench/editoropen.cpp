@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -139,36 +140,51 @@ int runCase(int index, int argc, char** argv) {
     setUpJapanese(qapp);
     bench::BenchApp run;
     frmzelv& main = run.app.windows.zelv();
-    frmedit& editor = run.app.windows.edit();
-    // Fonts and the editor's window made once before the clocks run, for both sides alike.
-    editor.show();
-    editor.view().setText(QStringLiteral("あいう abc"));
-    editor.rchtext->viewport()->repaint();
-    editor.hide();
-    const QFont font = editor.rchtext->font();
-    const QSize size = editor.rchtext->size();
-
-    double bare = 0;
-    if (c.bare) bare = bareOpen(QString::fromStdString(path), font, size);
+    // Fonts and an editor's window made once before the clocks run, for both sides alike.
+    QFont font;
+    QSize size;
+    {
+        frmedit& first = run.app.windows.edit();
+        first.show();
+        first.view().setText(QStringLiteral("あいう abc"));
+        first.rchtext->viewport()->repaint();
+        font = first.rchtext->font();
+        size = first.rchtext->size();
+    }
 
     main.cmbrecentfiles->setEditText(QString::fromStdString(path));
-    const auto start = Clock::now();
-    main.cmdedit_Click();
-    const bool shown = editor.isVisible();
-    if (shown) {
-        editor.rchtext->viewport()->repaint();
-        QApplication::processEvents();
+    // Each open from a new, empty editor window, as at its first use.
+    auto open = [&] {
+        run.app.windows.discardEdit();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto start = Clock::now();
+        main.cmdedit_Click();
+        if (run.app.windows.hasEdit() && run.app.windows.edit().isVisible()) {
+            run.app.windows.edit().rchtext->viewport()->repaint();
+            QApplication::processEvents();
+        }
+        return secondsSince(start);
+    };
+    // Beside the bare widget, three of each in turn, and the medians: the machine's load
+    // weighs on both alike.
+    std::vector<double> opens, bares;
+    for (int i = 0; i < (c.bare ? 3 : 1); ++i) {
+        if (c.bare) bares.push_back(bareOpen(QString::fromStdString(path), font, size));
+        opens.push_back(open());
     }
-    const double seconds = secondsSince(start);
+    const double seconds = bench::median(opens);
+    const double bare = bench::median(bares);
+    frmedit& editor = run.app.windows.edit();
+    const bool shown = editor.isVisible();
     const std::int64_t peak = corpus::peakRss();
 
     std::printf("  %s (%lld bytes): %s\n", c.name, static_cast<long long>(fileBytes),
                 shown ? "opened" : "REFUSED");
-    std::printf("    open: %.3f s  (limit %.1f s)  %s\n", seconds, c.limitSeconds,
-                verdict(shown && seconds <= c.limitSeconds));
+    std::printf("    open%s: %.3f s  (limit %.1f s)  %s\n", c.bare ? " (median of 3)" : "", seconds,
+                c.limitSeconds, verdict(shown && seconds <= c.limitSeconds));
     if (c.bare)
-        std::printf("    bare QPlainTextEdit: %.3f s; ratio %.2f  (limit 1.50)  %s\n", bare,
-                    seconds / bare, verdict(shown && seconds <= 1.5 * bare));
+        std::printf("    bare QPlainTextEdit (median of 3): %.3f s; ratio %.2f  (limit 1.50)  %s\n",
+                    bare, seconds / bare, verdict(shown && seconds <= 1.5 * bare));
     if (c.memoryFactor > 0)
         std::printf("    peak memory: %lld MB = %.2f x file  (limit %.0f x)  %s\n",
                     static_cast<long long>(peak >> 20),
