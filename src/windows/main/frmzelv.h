@@ -43,10 +43,8 @@ public:
     void cmdedit_Click();
     void cmdclip_Click();
     void cmdend_Click();
-    void mnucolorgreen_Click();
-    void mnucolornezu_Click();
-    void mnucolorblue_Click();
-    void mnucolorore_Click();
+    // An item of the カラー menu, one per row of the theme table.
+    void mnucolor_Click(const Theme& theme);
     void mnuhelp_Click();
     void mnuver_Click();
     // Fills ｵﾌﾟｼｮﾝ → プリンタ with the printer's destinations as the menu opens.
@@ -83,11 +81,7 @@ public:
     QLabel* Label4;
 
     QMenu* mnuoption;
-    QMenu* mnucolor;
-    QAction* mnucolorgreen;
-    QAction* mnucolornezu;
-    QAction* mnucolorblue;
-    QAction* mnucolorore;
+    QMenu* mnucolor;  // its items are the themes', named and captioned by their rows
     QMenu* mnuprinter;
     QMenu* mnuhlp;
     QAction* mnuhelp;

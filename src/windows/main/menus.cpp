@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
+#include "theme/theme.h"
 #include "windows/context.h"
 #include "windows/help/frmhelp.h"
 #include "windows/help/frmver.h"
@@ -18,10 +19,9 @@
 #include "windows/main/formcolorset.h"
 #include "windows/main/frmzelv.h"
 
-void frmzelv::mnucolorgreen_Click() { Formcolorset(app_, QStringLiteral("green")); }
-void frmzelv::mnucolornezu_Click() { Formcolorset(app_, QStringLiteral("nezu")); }
-void frmzelv::mnucolorblue_Click() { Formcolorset(app_, QStringLiteral("blue")); }
-void frmzelv::mnucolorore_Click() { Formcolorset(app_, QStringLiteral("orenge")); }
+void frmzelv::mnucolor_Click(const Theme& theme) {
+    Formcolorset(app_, QString::fromLatin1(theme.key));
+}
 
 void frmzelv::mnuhelp_Click() {
     ProgramInfo& info = app_.programInfo();
