@@ -1,4 +1,4 @@
-#include "print/printjob.h"
+#include "print/pageloop.h"
 
 #include <functional>
 #include <optional>

@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "print/printerjob.h"
-#include "print/printjob.h"
+#include "print/pageloop.h"
 #include "print/textblock.h"
 #include "windows/context.h"
 #include "windows/format.h"
