@@ -120,7 +120,7 @@ void frmstartoption::startWith(const QString& commandLine) {
     if (QScreen* screen = this->screen())
         right = std::min(right, screen->availableGeometry().width() * 9 / 10);
     setFixedSize(std::max(right, twipsToPx(kClientWidth)), twipsToPx(kClientHeight));
-    main.startedWithFile = 1;
+    main.startedWithFile = true;
     main.hide();
     show();
     main.cmbrecentfiles->setEditText(path_);

@@ -237,6 +237,6 @@ PrintSettings printSettings(const frmzelv& main) {
     else if (main.optizon->isChecked())
         s.font = FontOption::Printer;
     s.reduced = main.chksmall->isChecked();
-    s.marginMillimetres = main.txtleftmage->text().trimmed().toInt();
+    s.marginMillimetres = marginMillimetresOf(main.txtleftmage->text());
     return s;
 }

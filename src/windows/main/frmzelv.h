@@ -90,8 +90,8 @@ public:
     // The caption saved by a command before it shows a progress caption.
     QString captionBeforeProgress;
     void restoreCaption() { setWindowTitle(captionBeforeProgress); }
-    // 1 = the program was started with a file on its command line.
-    std::int16_t startedWithFile = 0;
+    // The program was started with a file on its command line.
+    bool startedWithFile = false;
 
     // What the print paths print with: the printer, the message boxes and this window's
     // choices, read afresh at every page start.
