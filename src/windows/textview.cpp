@@ -1,6 +1,7 @@
 #include "windows/textview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
@@ -109,10 +110,33 @@ QString visibleText(QString text) {
     return text;
 }
 
+namespace {
+
+// Kana, kanji and the full-width forms: in a font whose kanji take two columns they all do, as
+// the half-width forms take one; pages of Japanese text then need no measuring.
+bool isJapaneseCell(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xFF01 && c <= 0xFF9F);
+}
+
+// ASCII is what the view's column is measured by.
+bool needsMeasuring(char32_t c, bool japaneseFits) {
+    return c >= 0x7F && !(japaneseFits && isJapaneseCell(c));
+}
+
+}  // namespace
+
 void TextView::alignCells() {
     QTextDocument* doc = edit_->document();
-    const qreal column = QFontMetricsF(doc->defaultFont()).horizontalAdvance(QLatin1Char(' '));
+    const QFontMetricsF metrics(doc->defaultFont());
+    const qreal column = metrics.horizontalAdvance(QLatin1Char(' '));
     if (column <= 0) return;
+    const bool japaneseFits = std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column) < 0.01;
+    const QString all = doc->toRawText();
+    if (std::none_of(all.cbegin(), all.cend(), [&](QChar c) {
+            return needsMeasuring(c.unicode(), japaneseFits) || c.isSurrogate();
+        }))
+        return;
     doc->documentLayout()->documentSize();  // lays the text out, to measure it
     // The spacing each character needs, in percent of its advance as laid out (so that it
     // follows a zoom); 100 where it fits.
@@ -132,8 +156,7 @@ void TextView::alignCells() {
                                           : text[i].unicode();
             const int at = static_cast<int>(i);
             i += units - 1;
-            // ASCII is what the view's column is measured by.
-            if (c < 0x7F) continue;
+            if (!needsMeasuring(c, japaneseFits)) continue;
             auto it = spacing.find(c);
             if (it == spacing.end()) {
                 const qreal advance =
