@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTextEdit>
 
-#include "../print/printfixture.h"
+#include "printfixture.h"
 #include "document/encoding.h"
 #include "document/linereader.h"
 #include "windows/main/frmzelv.h"

@@ -1,4 +1,4 @@
-// The page holds the file (print/pagefidelity.h) for arbitrary bytes: the first byte chooses
+// The page holds the file (support/pagefidelity.h) for arbitrary bytes: the first byte chooses
 // the width (2 to 94 columns at 12 points, or up to 161 at 7), the rest is the file.
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include <QTemporaryDir>
 
-#include "print/pagefidelity.h"
+#include "pagefidelity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
