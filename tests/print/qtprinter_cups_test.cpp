@@ -192,6 +192,8 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
     ASSERT_TRUE(cups.addQueue(QStringLiteral("zelvall"), {"A4"}, true));
     ASSERT_TRUE(cups.addQueue(QStringLiteral("zelvother"), {"A4"}, false));
     auto menuOf = [](App& app) {
+        // The list as the server gives it, once the look-ups under way have ended.
+        while (app.printer().destinationsPending()) QThread::msleep(10);
         frmzelv& m = app.windows.zelv();
         m.mnuprinter_Show();
         QStringList items;

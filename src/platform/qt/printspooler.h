@@ -20,16 +20,19 @@ inline constexpr int kOutputNotWritable = 1002;
 
 // Hands print runs on like a spooler while the program goes on: one thread takes the ended
 // documents in order and streams each run as one PDF, either into one CUPS job (created at the
-// run's first document, titled with the run's title, closed when the run ends) or into one
-// file in the PDF folder named after the title (name.pdf, name (2).pdf, ..., never replacing a
-// file). A failure is kept and reported to the printer at its next operation; the rest of that
-// run is dropped, its CUPS job cancelled and its unfinished file removed.
+// run's first document, titled with the run's title, sent with the run's options, closed when
+// the run ends) or into one file in the PDF folder named after the title (name.pdf,
+// name (2).pdf, ..., never replacing a file). A run's file is written hidden and appears under
+// its name only when it is whole. A failure is kept and reported to the printer at its next
+// operation; the rest of that run is dropped, its CUPS job cancelled and its unfinished file
+// removed.
 class PrintSpooler {
 public:
     struct Run {
         QString title;
         QString cupsQueue;  // empty: a file in pdfFolder
         QString pdfFolder;
+        JobOptions options;  // for a CUPS job
     };
 
     explicit PrintSpooler(CupsServer server);
@@ -51,15 +54,19 @@ public:
     bool idle() const;
     // The first failure since the last call, if any.
     std::optional<PrintFailure> takeFailure();
-    // The PDF file a run began writing, once per run.
-    std::optional<QString> takeStartedFile();
+    // The PDF file a run put in place, once per run.
+    std::optional<QString> takeFinishedFile();
+    // Removes the hidden files of runs that never ended (the program was killed) from the PDF
+    // folder, in the background. A file another running copy of the program still writes is
+    // left alone.
+    void removeLeftovers(const QString& pdfFolder);
 
     // Documents handed on so far (for tests and benchmarks).
     std::int64_t committed() const;
 
 private:
     struct Event {
-        enum class Kind { Begin, Document, End } kind;
+        enum class Kind { Begin, Document, End, Clean } kind;
         std::int64_t run = 0;
         Run begin;
         PrintScript script;
@@ -83,7 +90,7 @@ private:
     std::deque<Event> events_;
     bool busy_ = false;  // the committer is handling an event
     std::optional<PrintFailure> failure_;
-    std::optional<QString> startedFile_;
+    std::optional<QString> finishedFile_;
     std::int64_t committed_ = 0;
     std::int64_t runs_ = 0;       // runs begun
     std::int64_t failedRun_ = 0;  // the run whose rest is dropped after a failure
