@@ -29,6 +29,8 @@ struct PrintDestination {
     bool isDefault = false;
 };
 
+inline constexpr int kMaxCopies = 999;
+
 // What office users change per run: copies, two-sided printing and pages per sheet. Zero or
 // empty leaves it to the destination's saved options (the user's lpoptions), else to the
 // destination's own default. PDF files take none of them.
@@ -110,6 +112,8 @@ public:
     // is not there now is kept; the run then goes to the default and says so.
     virtual void chooseDestination(const QString& name) { (void)name; }
     virtual QString chosenDestination() const { return QString(); }
+    // Starts asking for the destination list afresh, unless that is under way.
+    virtual void refreshDestinations() {}
     // Whether the destination list is still being looked up: destinations() gives what is
     // known so far, and asking again later gives more.
     virtual bool destinationsPending() const { return false; }

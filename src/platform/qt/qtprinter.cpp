@@ -163,9 +163,12 @@ std::vector<PrintDestination> QtPrinter::destinations() const {
             list.push_back(PrintDestination{chosen_, false});
         list.push_back(PrintDestination{kPdfDestination, false});
     }
-    // Queues come and go: the next showing of the list has the server's answer of now.
-    if (!pending_.valid()) startLookup();
     return list;
+}
+
+void QtPrinter::refreshDestinations() {
+    poll();
+    if (!pending_.valid()) startLookup();
 }
 
 void QtPrinter::chooseDestination(const QString& name) {

@@ -65,6 +65,7 @@ public:
     void chooseDestination(const QString& name) override;
     QString chosenDestination() const override { return chosen_; }
     bool destinationsPending() const override;
+    void refreshDestinations() override;
     void setJobOptions(const JobOptions& options) override { jobOptions_ = options; }
     JobOptions jobOptions() const override { return jobOptions_; }
     JobOptions savedJobOptions() const override { return resolved().saved; }
