@@ -158,6 +158,40 @@ TEST_F(OfficePrinting, ASchedulerThatDiesMidRunIsReportedWithItsCause) {
     EXPECT_FALSE(text.endsWith(QStringLiteral("): "))) << text.toStdString();
 }
 
+// 中止 confirmed after the page loop, while the run is still being handed to a scheduler that
+// has stopped reading it: the run is cancelled at once, the window is not held, and nothing of
+// it prints once the scheduler goes on.
+TEST_F(OfficePrinting, AStopAfterThePageLoopCancelsTheJob) {
+    std::unique_ptr<QtPrinter> printer = printerOnFreshThread();
+    ASSERT_EQ(printer->destination(), QStringLiteral("remote"));
+    constexpr int kPages = 600;
+    std::unique_ptr<App> app = appOn(*printer, kPages);
+    bool stoppedInHandOn = false;
+    t.eventPump.onPump = [&](int pump) {
+        if (pump == 3) {
+            printer->flush();  // the job exists and its document is under way
+            client->pause(true);
+        }
+        if (pump == kPages + 1) {
+            stoppedInHandOn = true;
+            app->windows.stop().cmdstop->click();
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    app->windows.zelv().printLoadedDocument(false);
+    const qint64 held = clock.elapsed();
+    client->pause(false);
+    ASSERT_TRUE(stoppedInHandOn) << "the run was handed on before the page loop ended";
+    EXPECT_LT(held, 15000);
+    EXPECT_FALSE(app->ended());
+    EXPECT_FALSE(app->windows.stop().isVisible());
+    ASSERT_EQ(t.dialogs.shown.size(), 1u) << t.dialogs.shown.back().text.toStdString();
+    EXPECT_EQ(t.dialogs.shown[0].text, QStringLiteral("印刷を中止しますか？"));
+    printer.reset();  // the cancel has gone to the scheduler
+    EXPECT_TRUE(server.waitForJobs(1, 3000).isEmpty());
+}
+
 // A listener on 127.0.0.1 that takes connections and never answers, as a hung print server.
 class SilentServer {
 public:

@@ -1,6 +1,7 @@
 #include "privatecups.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -155,6 +156,11 @@ void PrivateCups::kill() {
         cupsd_->kill();  // SIGKILL to the process this object started
         cupsd_->waitForFinished(5000);
     }
+}
+
+void PrivateCups::pause(bool paused) {
+    if (cupsd_ && cupsd_->state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(cupsd_->processId()), paused ? SIGSTOP : SIGCONT);
 }
 
 QString PrivateCups::jobOptions(const QString& jobFile) const {

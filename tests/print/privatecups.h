@@ -46,6 +46,8 @@ public:
     QString home() const;
     // The scheduler dies (SIGKILL), as a crashed or killed print server does.
     void kill();
+    // The scheduler stops answering (SIGSTOP) and goes on again (SIGCONT).
+    void pause(bool paused);
     // The options it was printed with ("media=... job-uuid=...").
     QString jobOptions(const QString& jobFile) const;
     // The queue it was printed on.

@@ -200,6 +200,8 @@ bool CupsDestination::closeJob() {
                : failed();
 }
 
+int CupsDestination::socket() const { return h_->http ? httpGetFd(h_->http) : -1; }
+
 void CupsDestination::cancelJob() {
     if (jobId_ <= 0) return;
     // The job's own connection may stand in the middle of a document; closing it ends that

@@ -60,6 +60,8 @@ public:
     // may be in the middle of a document. Never fails loudly.
     void cancelJob();
     int jobId() const { return jobId_; }
+    // The job's connection, for a cancel from another thread to cut.
+    int socket() const;
     QString lastError() const { return lastError_; }
 
 private:

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,8 @@ public:
     virtual bool finish() = 0;
     // Cancels the job or removes the file.
     virtual void abandon() = 0;
+    // The connection a CUPS job's document goes through; -1 for a file.
+    virtual int socket() const { return -1; }
     PrintFailure failure;
 };
 
@@ -104,6 +107,7 @@ public:
         return false;
     }
     void abandon() override { dest_->cancelJob(); }
+    int socket() const override { return dest_->socket(); }
 
 private:
     std::unique_ptr<CupsDestination> dest_;
@@ -259,6 +263,9 @@ void PrintSpooler::cancelRun() {
     {
         std::lock_guard lock(mutex_);
         cancelledRun_ = runs_;
+        // A scheduler that has stopped reading would hold the committer in the middle of the
+        // document: its connection is cut, and the job is cancelled on a fresh one.
+        if (activeSocketRun_ == runs_ && activeSocket_ >= 0) ::shutdown(activeSocket_, SHUT_RDWR);
         events_.push_back(Event{Event::Kind::End, runs_, {}, {}, {}});
     }
     work_.notify_one();
@@ -305,8 +312,17 @@ std::int64_t PrintSpooler::committed() const {
 
 void PrintSpooler::fail(PrintFailure failure) {
     std::lock_guard lock(mutex_);
+    // What goes wrong in a run after it was cancelled concerns no one.
+    if (currentRun_ == cancelledRun_) return;
     if (!failure_) failure_ = std::move(failure);
     failedRun_ = currentRun_;
+}
+
+void PrintSpooler::forgetSocket() {
+    // Before the connection can close: a number the system hands out again is no longer ours.
+    std::lock_guard lock(mutex_);
+    activeSocket_ = -1;
+    activeSocketRun_ = 0;
 }
 
 void PrintSpooler::commitLoop() {
@@ -360,8 +376,12 @@ void PrintSpooler::handle(Event& event) {
                     fail(failure);
                     break;
                 }
+                std::lock_guard lock(mutex_);
+                activeSocket_ = output_->socket();
+                activeSocketRun_ = currentRun_;
             }
             if (!output_->add(event.script)) {
+                forgetSocket();
                 fail(output_->failure);
                 output_->abandon();
                 output_.reset();
@@ -369,6 +389,7 @@ void PrintSpooler::handle(Event& event) {
             break;
         }
         case Event::Kind::End:
+            forgetSocket();
             if (output_ && event.run == currentRun_) {
                 if (dropped) {
                     output_->abandon();

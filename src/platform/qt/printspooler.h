@@ -46,7 +46,8 @@ public:
     void submit(PrintScript script, const QString& media);
     // The run ends once its queued documents have been handed on.
     void endRun();
-    // Drops what of the run has not been handed on and cancels its job or removes its file.
+    // Drops what of the run has not been handed on and cancels its job or removes its file,
+    // without waiting for that: a job's connection that a scheduler no longer reads is cut.
     void cancelRun();
 
     // Waits until everything queued has been handed on.
@@ -81,6 +82,7 @@ private:
     void commitLoop();
     void handle(Event& event);
     void fail(PrintFailure failure);
+    void forgetSocket();
 
     CupsServer server_;
 
@@ -96,6 +98,9 @@ private:
     std::int64_t failedRun_ = 0;  // the run whose rest is dropped after a failure
     std::int64_t cancelledRun_ = 0;
     bool stopping_ = false;
+    // The connection of the CUPS job being written, and its run, for a cancel to cut.
+    int activeSocket_ = -1;
+    std::int64_t activeSocketRun_ = 0;
 
     // The committer's own: the run being handed on.
     std::unique_ptr<Output> output_;

@@ -374,10 +374,9 @@ void QtPrinter::endUnfinishedJob() {
 
 void QtPrinter::cancelJob() {
     killDoc();
+    // Not waited for: a scheduler that has stopped answering must not hold the window.
     if (inRun_) spooler_->cancelRun();
     inRun_ = false;
-    spooler_->waitIdle();
-    takeFinishedFile();
     spooler_->takeFailure();
 }
 
