@@ -99,7 +99,7 @@ public:
             endJob();
         } catch (const PrintFailure&) {
         }
-    }    // Ends the run without printing what has not been handed on yet: the open document and the
+    }  // Ends the run without printing what has not been handed on yet: the open document and the
     // ones waiting are dropped and the job, if it was created, is cancelled. Never throws.
     virtual void cancelJob() { killDoc(); }
     // What the user is to be told about the runs: the destination chosen earlier has gone, or

@@ -230,14 +230,15 @@ TEST(SilentPrintServer, NeverHoldsTheWindow) {
     EXPECT_LT(clock.elapsed(), 1000) << "the printer waited for the server at start";
     {
         TestApp t;
-        App app(Services{t.dialogs, *printer, t.clipboard, t.userStore, t.programInfo,
-                         t.eventPump});
+        App app(
+            Services{t.dialogs, *printer, t.clipboard, t.userStore, t.programInfo, t.eventPump});
         clock.restart();
         app.windows.zelv().mnuprinter_Show();
         EXPECT_LT(clock.elapsed(), 1000) << "the menu waited for the server";
         QStringList items;
         for (QAction* a : app.windows.zelv().mnuprinter->actions()) items << a->text();
-        EXPECT_TRUE(items.contains(QStringLiteral("PDF ファイル"))) << items.join(u',').toStdString();
+        EXPECT_TRUE(items.contains(QStringLiteral("PDF ファイル")))
+            << items.join(u',').toStdString();
         // The look-up ends within its short time, finding nothing.
         EXPECT_TRUE(printer->destination().isEmpty());
         EXPECT_LT(clock.elapsed(), 20000);

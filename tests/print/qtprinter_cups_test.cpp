@@ -223,10 +223,10 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
     Stateload(*app);
     app->windows.zelv().cmbtype->setEditText(QStringLiteral("Ａ４縦"));
     EXPECT_EQ(printer->destination(), QStringLiteral("zelvother"));
-    EXPECT_EQ(menuOf(*app),
-              (QStringList{QStringLiteral("zelvall (既定)"), QStringLiteral("* zelvother"),
-                           QStringLiteral("PDF ファイル"), QString(),
-                           QStringLiteral("印刷設定...")}));
+    EXPECT_EQ(
+        menuOf(*app),
+        (QStringList{QStringLiteral("zelvall (既定)"), QStringLiteral("* zelvother"),
+                     QStringLiteral("PDF ファイル"), QString(), QStringLiteral("印刷設定...")}));
     fillLines(*app, {QStringLiteral("選んだ先")}, 1);
     app->windows.zelv().printLoadedDocument(false);
     QStringList jobs = cups.waitForJobs(1);

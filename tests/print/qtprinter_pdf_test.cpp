@@ -200,7 +200,8 @@ TEST_F(PdfOutput, TheFileTakesItsNameOnlyWhenTheRunIsWhole) {
     EXPECT_EQ(pdftools::pdfsIn(out.path()), QStringList{file});
     EXPECT_EQ(pdftools::pages(file), 6);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
-    EXPECT_EQ(t.dialogs.shown[0].text, QStringLiteral("印刷結果を PDF ファイルに保存しました: ") + file);
+    EXPECT_EQ(t.dialogs.shown[0].text,
+              QStringLiteral("印刷結果を PDF ファイルに保存しました: ") + file);
     EXPECT_EQ(t.dialogs.shown[0].title, QStringLiteral("zelv"));
 }
 

@@ -48,7 +48,8 @@ mode_t processUmask() {
     if (status.open(QIODevice::ReadOnly))
         while (!status.atEnd()) {
             const QByteArray line = status.readLine();
-            if (line.startsWith("Umask:")) return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+            if (line.startsWith("Umask:"))
+                return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
         }
     return 022;
 }

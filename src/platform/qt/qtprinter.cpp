@@ -131,8 +131,8 @@ QtPrinter::Resolved QtPrinter::lookUp(const CupsServer& server, const QString& c
 void QtPrinter::startLookup() const {
     poll();
     if (pending_.valid()) overtaken_.push_back(std::move(pending_));
-    pending_ = std::async(std::launch::async, &QtPrinter::lookUp, server_, chosen_,
-                          options_.forcePdf);
+    pending_ =
+        std::async(std::launch::async, &QtPrinter::lookUp, server_, chosen_, options_.forcePdf);
 }
 
 void QtPrinter::poll() const {

@@ -106,9 +106,9 @@ void frmstartoption::startWith(const QString& commandLine) {
     path_ = unquoted(commandLine);
     frmzelv& main = app_.windows.zelv();
     QString summary = QStringLiteral("用紙 [") + main.cmbtype->currentText() +
-                            QStringLiteral("] 左余白 [") + main.txtleftmage->text() +
-                            QStringLiteral("mm]") + QStringLiteral(" ﾌｫﾝﾄ [") +
-                            app_.state.settingValues[3] + QStringLiteral("]");
+                      QStringLiteral("] 左余白 [") + main.txtleftmage->text() +
+                      QStringLiteral("mm]") + QStringLiteral(" ﾌｫﾝﾄ [") +
+                      app_.state.settingValues[3] + QStringLiteral("]");
     const QString options = printOptionsSummary(app_.printer().jobOptions());
     if (!options.isEmpty()) summary += QLatin1Char(' ') + options;
 

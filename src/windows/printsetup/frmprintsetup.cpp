@@ -94,7 +94,8 @@ JobOptions frmprintsetup::chosen() const {
 QString printOptionsSummary(const JobOptions& options) {
     QStringList parts;
     if (options.copies > 0) parts << QStringLiteral("部数 [%1]").arg(options.copies);
-    if (!options.sides.isEmpty()) parts << QStringLiteral("両面 [") + sidesCaption(options.sides) + u']';
+    if (!options.sides.isEmpty())
+        parts << QStringLiteral("両面 [") + sidesCaption(options.sides) + u']';
     if (options.numberUp > 0) parts << QStringLiteral("割付 [%1]").arg(options.numberUp);
     return parts.join(u' ');
 }

@@ -65,8 +65,8 @@ TEST_F(PrintSetup, ChoicesAreKeptAndShown) {
     EXPECT_EQ(t.printer.jobOptionsSet, chosen);
     frmstartoption& start = t.app->windows.startoption();
     start.startWith(QStringLiteral("/tmp/x.txt"));
-    EXPECT_TRUE(start.lblstartyoushi->text().endsWith(
-        QStringLiteral(" 部数 [3] 両面 [短辺とじ] 割付 [4]")))
+    EXPECT_TRUE(
+        start.lblstartyoushi->text().endsWith(QStringLiteral(" 部数 [3] 両面 [短辺とじ] 割付 [4]")))
         << start.lblstartyoushi->text().toStdString();
 }
 
