@@ -7,6 +7,7 @@
 #include <memory>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -297,7 +298,11 @@ QString E2ETest::userStoreFile() const { return home() + QStringLiteral("/.confi
 
 void E2ETest::startZelv(const QStringList& args, const QString& waitFor) {
     ASSERT_FALSE(display_.isEmpty());
-    std::vector<std::string> argv = {(programDir() + QStringLiteral("/zelv")).toStdString()};
+    std::vector<std::string> argv;
+    if (user_)
+        argv = {"setpriv", "--reuid=" + std::to_string(user_->first),
+                "--regid=" + std::to_string(user_->second), "--clear-groups", "--"};
+    argv.push_back((programDir() + QStringLiteral("/zelv")).toStdString());
     // Bytes of names that are not UTF-8 are carried in the text; they go out as bytes.
     for (const QString& a : args) argv.push_back(nativeName(a).toStdString());
     std::vector<std::string> env;
@@ -313,6 +318,18 @@ void E2ETest::startZelv(const QStringList& args, const QString& waitFor) {
     ASSERT_TRUE(waitWindow(waitFor, 15000))
         << "no window \"" << waitFor.toStdString()
         << "\"; log: " << readFile(path(QStringLiteral("zelv.log"))).toStdString();
+}
+
+void E2ETest::runAsUser(uid_t uid, gid_t gid) {
+    user_ = {uid, gid};
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    for (const QString& folder : {home(), programDir()}) {
+        EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), uid, gid), 0);
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_EQ(
+                ::chown(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), uid, gid),
+                0);
+    }
 }
 
 bool E2ETest::zelvRunning() {

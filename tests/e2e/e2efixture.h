@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -116,6 +117,11 @@ public:
     std::string screen_ = "1280x1024x24";
     std::vector<std::string> programEnvironment_;
 
+    // From now on the program runs as this user (through setpriv, without supplementary
+    // groups), as an ordinary user runs it: the scratch folder is opened to them, and the
+    // private HOME and the program folder become theirs. Needs root.
+    void runAsUser(uid_t uid, gid_t gid);
+
 private:
     pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                 const QString& log);
@@ -129,6 +135,7 @@ private:
     pid_t zelv_ = -1;
     std::vector<pid_t> tools_;
     pid_t clipboardOwner_ = -1;
+    std::optional<std::pair<uid_t, gid_t>> user_;
 };
 
 // Text of a file's bytes for failure messages.
