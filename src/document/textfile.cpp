@@ -160,63 +160,87 @@ std::vector<LineEnd> lineEndsFor(const QList<QStringView>& lines, LineEnd newEnd
 
 bool writeAll(int fd, const QByteArray& bytes, int& err);
 
-// Creates a file of a short name (prefix + six random characters) beside target; its path in
-// tempPath.
-int makeTemporaryBeside(const QByteArray& target, QByteArray& tempPath, const char* prefix) {
-    const int slash = target.lastIndexOf('/');
-    QByteArray pattern = (slash < 0 ? QByteArray() : target.left(slash + 1)) + prefix + "XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) tempPath = pattern;
-    return fd;
-}
+// The folder part of a path, with its slash ("" for a bare name).
+QByteArray folderOf(const QByteArray& path) { return path.left(path.lastIndexOf('/') + 1); }
 
 // While a temporary or backup file of a save exists, a small file in the records folder names
-// it, its kind and its target; the record's name starts with the process id, so a later start
-// can tell the records of a process that ended from those of one still saving.
+// it, its kind and its target. The record's name starts with the process id, so a later start
+// can tell the records of a process that ended from those of one still saving; it is on disk
+// before the file it names is created, so no moment leaves that file unrecorded.
 class SaveRecord {
 public:
-    SaveRecord(const QString& folder, const QByteArray& kind, const QByteArray& aside,
-               const QByteArray& target)
-        : aside_(aside), target_(target) {
-        if (folder.isEmpty() || aside.isEmpty()) return;
+    SaveRecord() = default;
+    ~SaveRecord() { drop(); }
+    SaveRecord(const SaveRecord&) = delete;
+    SaveRecord& operator=(const SaveRecord&) = delete;
+
+    // Makes the record in folder, empty for now; the six random characters of its name, which
+    // the file it will name takes too. Empty when no record could be made.
+    QByteArray open(const QString& folder) {
         const QByteArray dir = nativeName(folder);
         ::mkdir(dir.constData(), 0700);
         QByteArray pattern = dir + '/' + QByteArray::number(::getpid()) + ".XXXXXX";
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) return {};
+        ::close(fd);
         path_ = pattern;
-        if (!fill(fd, kind)) {
-            ::unlink(path_.constData());
-            path_.clear();
-        }
+        return pattern.right(6);
     }
-    ~SaveRecord() {
-        if (!path_.isEmpty()) ::unlink(path_.constData());
+    // What the record says; written in full before it counts.
+    void name(const QByteArray& kind, const QByteArray& aside, const QByteArray& target) {
+        aside_ = aside;
+        target_ = target;
+        mark(kind);
     }
-    SaveRecord(const SaveRecord&) = delete;
-    SaveRecord& operator=(const SaveRecord&) = delete;
-
-    // The same file of another kind, put in the record's place at once (a new record renamed
-    // over it), so the record never reads half the one and half the other.
+    // The record of another kind, put in its place at once (a new file renamed over it), so
+    // that it never reads half the one and half the other.
     void mark(const QByteArray& kind) {
         if (path_.isEmpty()) return;
         QByteArray pattern = path_ + ".XXXXXX";
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) return;
-        if (fill(fd, kind) && ::rename(pattern.constData(), path_.constData()) == 0) return;
-        ::unlink(pattern.constData());
-    }
-
-private:
-    bool fill(int fd, const QByteArray& kind) {
         int err = 0;
         const bool written =
             writeAll(fd, kind + '\n' + aside_ + '\n' + target_ + '\n', err) && ::fsync(fd) == 0;
-        return ::close(fd) == 0 && written;
+        if (::close(fd) == 0 && written && ::rename(pattern.constData(), path_.constData()) == 0)
+            return;
+        ::unlink(pattern.constData());
+    }
+    void drop() {
+        if (!path_.isEmpty()) ::unlink(path_.constData());
+        path_.clear();
     }
 
-    QByteArray aside_, target_, path_;
+private:
+    QByteArray path_, aside_, target_;
 };
+
+// Creates a file of a short name (prefix + six random characters) in folder (which ends with its
+// slash, or is empty for the working folder), for target; its path in asidePath. With a records
+// folder the record comes first.
+int createAside(const QByteArray& folder, const char* prefix, const QByteArray& kind,
+                const QByteArray& target, const QString& records, SaveRecord& record,
+                QByteArray& asidePath) {
+    const QByteArray random = records.isEmpty() ? QByteArray() : record.open(records);
+    if (random.isEmpty()) {
+        QByteArray pattern = folder + prefix + "XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) asidePath = pattern;
+        return fd;
+    }
+    const QByteArray path = folder + prefix + random;
+    record.name(kind, path, target);
+    const int fd =
+        ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        record.drop();
+        errno = err;
+        return -1;
+    }
+    asidePath = path;
+    return fd;
+}
 
 bool writeAll(int fd, const QByteArray& bytes, int& err) {
     const char* p = bytes.constData();
@@ -290,14 +314,15 @@ enum class TempOutcome { Written, UseInPlace, Failed };
 TempOutcome writeThroughTemporary(const QByteArray& target, const QByteArray& bytes,
                                   const struct stat* existing, const QString& records, int& err) {
     QByteArray temp;
-    const int fd = makeTemporaryBeside(target, temp, kTemporaryPrefix);
+    SaveRecord record;
+    const int fd = createAside(folderOf(target), kTemporaryPrefix, kTemporaryKind, target, records,
+                               record, temp);
     if (fd < 0) {
         err = errno;
         // A folder the user cannot write may still hold a file they can.
         return existing && (err == EACCES || err == EPERM) ? TempOutcome::UseInPlace
                                                            : TempOutcome::Failed;
     }
-    const SaveRecord record(records, kTemporaryKind, temp, target);
     auto fail = [&](TempOutcome outcome) {
         ::close(fd);
         ::unlink(temp.constData());
@@ -337,15 +362,17 @@ TempOutcome writeThroughTemporary(const QByteArray& target, const QByteArray& by
 
 // A file for the copy of the old content for the in-place write: beside the file when the folder
 // allows it, else in the records folder or the temporary folder. -1 when none could be made
-// (the content is then held in memory only).
-int makeBackupFile(const QByteArray& target, const QString& records, QByteArray& path) {
-    int fd = makeTemporaryBeside(target, path, kBackupPrefix);
+// (the content is then held in memory only). Until the copy is whole the record calls it a
+// temporary file, to be removed after a kill: the file itself has not been touched yet.
+int makeBackupFile(const QByteArray& target, const QString& records, SaveRecord& record,
+                   QByteArray& path) {
+    int fd =
+        createAside(folderOf(target), kBackupPrefix, kTemporaryKind, target, records, record, path);
     for (const QString& folder : {records, QDir::tempPath()}) {
         if (fd >= 0 || folder.isEmpty()) continue;
         ::mkdir(nativeName(folder).constData(), 0700);
-        QByteArray pattern = nativeName(folder) + '/' + kBackupPrefix + "XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0) path = pattern;
+        fd = createAside(nativeName(folder) + '/', kBackupPrefix, kTemporaryKind, target, records,
+                         record, path);
     }
     if (fd >= 0) ::fchmod(fd, 0600);
     return fd;
@@ -395,10 +422,8 @@ bool writeInPlace(const QByteArray& target, const struct stat& expected, const Q
     // With no place for a backup at all the old content is held in memory only, as a failed
     // write still puts it back; only a kill during the write would then lose it.
     QByteArray backup;
-    const int backupFd = makeBackupFile(target, records, backup);
-    // Until the backup is whole it is a temporary file, to be removed after a kill: the file
-    // itself has not been touched yet.
-    SaveRecord record(records, kTemporaryKind, backup, target);
+    SaveRecord record;
+    const int backupFd = makeBackupFile(target, records, record, backup);
     if (backupFd >= 0 && !writeBackup(backupFd, old)) {
         ::unlink(backup.constData());
         backup.clear();

@@ -1,5 +1,6 @@
 #include "e2efixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +157,17 @@ QWidget& windowOf(LayoutCopy& copy, Form form) {
 }
 
 }  // namespace
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+struct stat statOf(const QString& path, bool follow) {
+    struct stat st {};
+    if (follow)
+        ::stat(native(path).constData(), &st);
+    else
+        ::lstat(native(path).constData(), &st);
+    return st;
+}
 
 std::string shown(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ')).toStdString();
@@ -505,6 +517,20 @@ void E2ETest::typeIntoFileBox(const QString& file) {
     key("ctrl+a");
     key("BackSpace");
     type(file);
+}
+
+int E2ETest::windowsNamedZelv() {
+    const std::string ids = xdotool({"search", "--onlyvisible", "--name", "^zelv$"});
+    return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+}
+
+bool E2ETest::waitZelvWindows(int count, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (windowsNamedZelv() != count) {
+        if (Clock::now() > end) return false;
+        pause(40);
+    }
+    return true;
 }
 
 bool E2ETest::windowBeforeExit(const QString& title, int ms) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <optional>
-#include <utility>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -82,6 +83,11 @@ public:
     std::string openInEditor(const QString& path);
     // Waits for the box or dialog with the title, makes it active and sends the keys.
     void answer(const QString& title, const std::string& keys);
+    // The program's message boxes are titled "zelv", which the window search (it ignores case)
+    // cannot tell from the main window "ZELV": they are counted instead, the main window among
+    // them.
+    int windowsNamedZelv();
+    bool waitZelvWindows(int count, int ms = 10000);
     // Waits until the program ends or a window with the title shows; true when it showed.
     bool windowBeforeExit(const QString& title, int ms = 10000);
 
@@ -137,6 +143,10 @@ private:
     pid_t clipboardOwner_ = -1;
     std::optional<std::pair<uid_t, gid_t>> user_;
 };
+
+// A path's bytes for the system's calls, and its state (of the link itself with follow false).
+QByteArray native(const QString& path);
+struct stat statOf(const QString& path, bool follow = true);
 
 // Text of a file's bytes for failure messages.
 std::string shown(const QByteArray& bytes);

@@ -124,8 +124,8 @@ TEST_F(SavedText, APageSaveStartsWithAnEmptyNameInTheSourcesFolder) {
     EXPECT_EQ(shown(readFile(file)), shown(source));
 }
 
-// Alt+F4 and the title bar's × ask as 閉じる: キャンセル keeps the editor with its text, いいえ closes
-// it; the file keeps its bytes, and a later 編集 asks nothing.
+// Alt+F4 and the title bar's × ask as 閉じる: キャンセル keeps the editor with its text, いいえ
+// closes it; the file keeps its bytes, and a later 編集 asks nothing.
 TEST_F(SavedText, TheWindowManagersCloseAsksAsCloseDoes) {
     const QByteArray before = sjis(QStringLiteral("一行目\r\n"));
     const QString file = writeFile(QStringLiteral("close.txt"), before);

@@ -21,17 +21,6 @@ constexpr uid_t kUser = 65534;  // nobody: the ordinary user running the program
 constexpr gid_t kUserGroup = 65534;
 constexpr uid_t kOtherUser = 4242;  // another user of the machine
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-struct stat statOf(const QString& path, bool follow = true) {
-    struct stat st {};
-    if (follow)
-        ::stat(native(path).constData(), &st);
-    else
-        ::lstat(native(path).constData(), &st);
-    return st;
-}
-
 void own(const QString& path, uid_t uid, gid_t gid) {
     ASSERT_EQ(::lchown(native(path).constData(), uid, gid), 0) << path.toStdString();
 }
@@ -48,19 +37,6 @@ protected:
         clickControl(title::kEditor, Form::Editor, "rchtext");
         key("ctrl+Home");
         type(text);
-    }
-    // The program's message boxes are titled "zelv", which the window search (it ignores case)
-    // cannot tell from the main window "ZELV": they are counted instead.
-    int windowsNamedZelv() {
-        const std::string ids = xdotool({"search", "--onlyvisible", "--name", "^zelv$"});
-        return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
-    }
-    bool waitZelvWindows(int count, int ms = 10000) {
-        for (int waited = 0; waited < ms; waited += 40) {
-            if (windowsNamedZelv() == count) return true;
-            QThread::msleep(40);
-        }
-        return false;
     }
     QByteArray settled(const QString& file, const QByteArray& expected) {
         for (int i = 0; i < 50 && readFile(file) != expected; ++i) QThread::msleep(40);
@@ -193,7 +169,8 @@ TEST_F(UserFiles, ThePerUserStoreKeepsWhatItsFileIs) {
         }
         if (c.attribute) {
             char value[16] = {};
-            EXPECT_EQ(::getxattr(native(ini).constData(), "user.zelv-test", value, sizeof value), 4);
+            EXPECT_EQ(::getxattr(native(ini).constData(), "user.zelv-test", value, sizeof value),
+                      4);
             EXPECT_STREQ(value, "kept");
         }
         EXPECT_TRUE(readFile(ini).contains("kept=yes"));
@@ -276,8 +253,8 @@ TEST_F(UserFiles, TheRecentListKeepsTwentyAndStaleKeysGoAtOnce) {
         store += "RecentFile" + QByteArray::number(place) + "=" + native(files.last()) + "\n";
     }
     for (int stale = 21; stale < 10021; ++stale)
-        store += "RecentFile" + QByteArray::number(stale) + "=/gone/" +
-                 QByteArray::number(stale) + ".txt\n";
+        store += "RecentFile" + QByteArray::number(stale) + "=/gone/" + QByteArray::number(stale) +
+                 ".txt\n";
     QDir().mkpath(storeFolder());
     {
         QFile f(userStoreFile());

@@ -17,6 +17,7 @@
 #include <QFile>
 
 #include "document/textfile.h"
+#include "faultkit.h"
 #include "platform/qt/qtuserstore.h"
 #include "testapp.h"
 
@@ -38,20 +39,7 @@ struct stat lstatOf(const QString& path) {
     return st;
 }
 
-// Runs fn in a child process that is user and group nobody; its result is the child's.
-bool asNobody(const std::function<bool()>& fn) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(2);
-        ::_exit(fn() ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become nobody";
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
-}
+using faultkit::asNobody;
 
 class AsRoot : public testing::Test {
 protected:
@@ -72,9 +60,9 @@ TEST_F(AsRoot, TheSettingsLinkRuleTable) {
         for (const uid_t targetOwner : {uid_t(0), kNobody})
             for (const mode_t folderMode : {mode_t(0755), mode_t(01777)}) {
                 const bool follows = linkOwner == 0 && targetOwner == 0;
-                SCOPED_TRACE(testing::Message() << "link " << linkOwner << ", target "
-                                                << targetOwner << ", folder " << std::oct
-                                                << folderMode);
+                SCOPED_TRACE(testing::Message()
+                             << "link " << linkOwner << ", target " << targetOwner << ", folder "
+                             << std::oct << folderMode);
                 const QString folder = t.path(QStringLiteral("case%1").arg(++n));
                 QDir().mkpath(folder);
                 ASSERT_EQ(::chmod(native(folder).constData(), folderMode), 0);
@@ -129,48 +117,59 @@ TEST_F(AsRoot, AWriteProtectedFileIsRefused) {
     }
 }
 
-// A hard-linked file saved in place, the saving process killed at moments spread over the
-// save: each name holds the old or the new content in full, or the record of the save names a
-// backup that holds the old content in full; nothing of the old is ever lost. The next start
-// takes the records and leaves the backup.
-TEST(InterruptedSave, AKilledInPlaceSaveLeavesOldOrNewOrTheBackup) {
-    TestApp t;
+// A file saved in place (hard-linked) and one saved by rename, the saving process killed at
+// moments spread over the save: each name holds the old or the new content in full, or the
+// record of the save names a backup that holds the old content in full; nothing of the old is
+// ever lost. The next look takes the records, leaves the backup and removes a stray temporary.
+TEST(InterruptedSave, AKilledSaveLeavesOldOrNewOrTheBackup) {
     QByteArray old, fresh;
     for (int i = 0; i < 200000; ++i) old += "old line " + QByteArray::number(i) + "\r\n";
     fresh = old.mid(old.indexOf('\n') + 1);  // the first line deleted
-    const QString file = t.writeFile("big.txt", old);
-    const QString second = t.path("second.txt");
-    ASSERT_EQ(::link(native(file).constData(), native(second).constData()), 0);
-    const QString records = t.path("records");
-    std::mt19937 random(29);
-    int cut = 0;
-    for (int round = 0; round < 30; ++round) {
-        SCOPED_TRACE(round);
-        const pid_t child = ::fork();
-        if (child == 0) ::_exit(writeFileSafely(file, fresh, nullptr, LinkRule::Follow, records));
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const QByteArray now = TestApp::readFile(file);
-        EXPECT_EQ(TestApp::readFile(second), now);
-        const std::vector<UnfinishedSave> left = takeUnfinishedSaves(records);
-        if (now != old && now != fresh) {
-            ++cut;
-            ASSERT_EQ(left.size(), 1u) << "the old content is gone and nothing names it";
-            EXPECT_EQ(left[0].target, file);
-            EXPECT_EQ(TestApp::readFile(left[0].backup), old);
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "in place" : "by rename");
+        TestApp t;
+        const QString file = t.writeFile("big.txt", old);
+        const QString second = t.path("second.txt");
+        if (linked) {
+            ASSERT_EQ(::link(native(file).constData(), native(second).constData()), 0);
         }
-        for (const UnfinishedSave& l : left) {
-            EXPECT_TRUE(QFile::exists(l.backup)) << "the backup was removed";
-            QFile::remove(l.backup);
+        const QString records = t.path("records");
+        std::mt19937 random(29);
+        int cut = 0;
+        for (int round = 0; round < 30; ++round) {
+            SCOPED_TRACE(round);
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(writeFileSafely(file, fresh, nullptr, LinkRule::Follow, records));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            const QByteArray now = TestApp::readFile(file);
+            if (linked) {
+                EXPECT_EQ(TestApp::readFile(second), now);
+            }
+            const std::vector<UnfinishedSave> left = takeUnfinishedSaves(records);
+            if (now != old && now != fresh) {
+                ++cut;
+                ASSERT_EQ(left.size(), 1u) << "the old content is gone and nothing names it";
+                EXPECT_EQ(left[0].target, file);
+                EXPECT_EQ(TestApp::readFile(left[0].backup), old);
+            }
+            for (const UnfinishedSave& l : left) {
+                EXPECT_TRUE(QFile::exists(l.backup)) << "the backup was removed";
+                QFile::remove(l.backup);
+            }
+            EXPECT_TRUE(QDir(records).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                      linked ? 2 : 1)
+                << "a stray file is left";
+            // Back to the old content for the next round.
+            ASSERT_TRUE(writeFileSafely(file, old, nullptr));
         }
-        EXPECT_TRUE(QDir(records).entryList(QDir::Files | QDir::Hidden).isEmpty());
-        // Back to the old content for the next round.
-        ASSERT_TRUE(writeFileSafely(file, old, nullptr));
-        EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        if (linked) RecordProperty("in-place saves cut short", cut);
+        EXPECT_TRUE(linked || cut == 0) << "a rename save left a partial file";
     }
-    RecordProperty("saves cut short", cut);
 }
 
 // The temporary file of a rename save whose process was killed goes at the next look; one of a
@@ -184,7 +183,7 @@ TEST(InterruptedSave, AStrayTemporaryFileGoesAtTheNextStart) {
     const QString other = t.writeFile("not-a-temporary.txt", "keep");
     auto record = [&](const QString& name, const QString& aside) {
         writeTo(records + QLatin1Char('/') + name,
-                             "temporary\n" + native(aside) + "\n" + native(t.path("x.txt")) + "\n");
+                "temporary\n" + native(aside) + "\n" + native(t.path("x.txt")) + "\n");
     };
     record(QStringLiteral("999999999.a1"), temporary);
     record(QStringLiteral("999999999.a2"), other);

@@ -76,8 +76,8 @@ bool frmedit::saveText() {
     QString initialName = fileName;
     if (clipboardText) initialName.clear();
     if (s.editor.mode == EditorMode::Page)
-        initialName = emptyNameBeside(s.document.loadedFile.isEmpty() ? fileName
-                                                                      : s.document.loadedFile);
+        initialName =
+            emptyNameBeside(s.document.loadedFile.isEmpty() ? fileName : s.document.loadedFile);
     const QString text = view_.text();
     // Clipboard text is a new text; a file or page keeps the format it was read in.
     const std::optional<TextFileFormat> written =

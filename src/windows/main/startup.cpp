@@ -7,8 +7,8 @@
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "settings/settingsfile.h"
-#include "windows/editor/editorfile.h"
 #include "windows/context.h"
+#include "windows/editor/editorfile.h"
 #include "windows/format.h"
 #include "windows/help/frmver.h"
 #include "windows/main/formcolorset.h"
@@ -28,8 +28,7 @@ const QString kUnfinishedSave = QStringLiteral(
 // A save cut short (the program killed, the machine stopped) may have left a file emptied or
 // half written: its backup is named to the user, and left where it is for them to use.
 void tellUnfinishedSaves(WindowContext& app) {
-    for (const UnfinishedSave& left :
-         takeUnfinishedSaves(savingRecordsFolder(app.programInfo())))
+    for (const UnfinishedSave& left : takeUnfinishedSaves(savingRecordsFolder(app.programInfo())))
         app.dialogs().inform(left.target + kUnfinishedSave + left.backup);
 }
 
