@@ -97,7 +97,9 @@ void saveRecentFiles(App& app, const QString& path) {
         if (!entry.isEmpty() && !list.contains(entry, Qt::CaseSensitive)) list << entry;
     };
     take(path);
-    for (int place = 1; place < kRecentFiles; ++place) take(get(app, recentKey(place)));
+    // All twenty places: a path already in the list leaves room for the twentieth.
+    for (int place = 1; place <= kRecentFiles; ++place) take(get(app, recentKey(place)));
+    if (list.size() > kRecentFiles) list.resize(kRecentFiles);
     for (int place = 1; place <= kRecentFiles; ++place)
         put(app, recentKey(place), place <= list.size() ? list[place - 1] : QString());
     // Places past the list (left by another version or by hand) would be read on every start
@@ -141,6 +143,7 @@ void savePrintOptions(App& app, const JobOptions& options) {
 void savePrinterChoice(App& app, const QString& name) {
     app.printer().chooseDestination(name);
     app.userStore().set(kStoreApp, kPrintSection, kDestinationKey, name);
+    app.userStore().save();
 }
 
 void Stateload(App& app) {
@@ -162,4 +165,6 @@ void Statesave(App& app, const QString& path) {
         put(app, QString::fromLatin1(p.leftKey), positionText(pxToTwips(at->x())));
     }
     put(app, kFormColor, app.state.formColor);
+    // One write for everything above, the removal of stale keys included.
+    app.userStore().save();
 }
