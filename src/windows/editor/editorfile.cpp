@@ -61,9 +61,9 @@ LineShape shapeOf(const Char* data, qsizetype n) {
     LineShape shape;
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (data[i] != Char('\r') && data[i] != Char('\n')) continue;
+        if (data[i] != u'\r' && data[i] != u'\n') continue;
         shape.longest = std::max(shape.longest, i - start);
-        if (data[i] == Char('\r') && i + 1 < n && data[i + 1] == Char('\n')) ++i;
+        if (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
         ++shape.lines;
         start = i + 1;
     }

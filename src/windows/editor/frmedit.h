@@ -95,6 +95,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The window manager's close (Alt+F4, the title bar's button) is 閉じる.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The drag and drop events of the window and of its box; true when they were handled here.
