@@ -221,6 +221,26 @@ TEST_F(PageLoop, AFailureMetByTheStopButtonWhileWaitingIsNotLost) {
     EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号  482")));
 }
 
+// Once the page loop has ended, the run is still being handed on and 中止 still shows: a
+// confirmed stop then cancels the run (none of it has reached the printer) rather than doing
+// nothing while every page prints.
+TEST_F(PageLoop, AStopWhileTheRunIsHandedOnCancelsIt) {
+    fillStore(numbered(4), 2);
+    t.printer.handOnPolls = 50;
+    t.eventPump.onPump = [&](int pump) {
+        if (pump == 3) t.app->windows.stop().cmdstop->click();
+    };
+    main().printLoadedDocument(false);
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.dialogs.shown[0].text, QStringLiteral("印刷を中止しますか？"));
+    ASSERT_EQ(t.printer.runs.size(), 1u);
+    EXPECT_TRUE(t.printer.runs[0].cancelled);
+    EXPECT_FALSE(t.printer.runs[0].ended);
+    EXPECT_LT(t.eventPump.pumps, 10);
+    EXPECT_FALSE(t.app->windows.stop().isVisible());
+    EXPECT_EQ(main().windowTitle(), QStringLiteral("ZELV"));
+}
+
 TEST_F(PageLoop, APageThePrinterRefusedAfterItsEndGoesThroughTheRule) {
     fillStore(numbered(4), 2);
     main().show();

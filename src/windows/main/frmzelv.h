@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 // How the editor's or the clipboard's text-block print ended.
 enum class TextPrintEnd { Printed, Stopped, ProgramEnded };
@@ -47,8 +48,11 @@ public:
     void mnucolor_Click(const Theme& theme);
     void mnuhelp_Click();
     void mnuver_Click();
-    // Fills ｵﾌﾟｼｮﾝ → プリンタ with the printer's destinations as the menu opens.
+    // Fills ｵﾌﾟｼｮﾝ → プリンタ with the printer's destinations as the menu opens: at once with
+    // what is known, again when the look-up under way has ended.
     void mnuprinter_Show();
+    // 印刷設定 in the same menu.
+    void mnuprintsetup_Click();
 
     // Fills the preview with page 1 of the loaded document and restores the caption.
     void Readfileshow();
@@ -123,8 +127,10 @@ private:
     void buildControls();
     void buildMenus();
     void connectHandlers();
+    void fillPrinterMenu();
 
     WindowContext& app_;
+    QTimer* printerMenuRefresh_ = nullptr;
 };
 
 // The page settings as the main window holds them.

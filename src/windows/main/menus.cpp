@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 
 #include "platform/dialogs.h"
 #include "platform/printer.h"
@@ -18,6 +19,7 @@
 #include "windows/help/helpfile.h"
 #include "windows/main/formcolorset.h"
 #include "windows/main/frmzelv.h"
+#include "windows/printsetup/frmprintsetup.h"
 
 void frmzelv::mnucolor_Click(const Theme& theme) {
     Formcolorset(app_, QString::fromLatin1(theme.key));
@@ -67,6 +69,23 @@ void frmzelv::mnuver_Click() {
 }
 
 void frmzelv::mnuprinter_Show() {
+    Printer& printer = app_.printer();
+    // Queues come and go: the list is asked for afresh, and shown at once with what is known.
+    printer.refreshDestinations();
+    fillPrinterMenu();
+    if (!printerMenuRefresh_) {
+        printerMenuRefresh_ = new QTimer(this);
+        printerMenuRefresh_->setInterval(100);
+        connect(printerMenuRefresh_, &QTimer::timeout, this, [this] {
+            if (app_.printer().destinationsPending()) return;
+            printerMenuRefresh_->stop();
+            if (mnuprinter->isVisible()) fillPrinterMenu();
+        });
+    }
+    if (printer.destinationsPending()) printerMenuRefresh_->start();
+}
+
+void frmzelv::fillPrinterMenu() {
     mnuprinter->clear();
     Printer& printer = app_.printer();
     const QString chosen = printer.chosenDestination();
@@ -84,4 +103,19 @@ void frmzelv::mnuprinter_Show() {
         const QString name = d.name;
         connect(a, &QAction::triggered, this, [this, name] { app_.choosePrinter(name); });
     }
+    if (printer.destinationsPending()) {
+        QAction* looking = mnuprinter->addAction(QStringLiteral("(プリンタを確認中...)"));
+        looking->setEnabled(false);
+    }
+    mnuprinter->addSeparator();
+    QAction* setup = mnuprinter->addAction(QStringLiteral("印刷設定..."));
+    setup->setObjectName(QStringLiteral("mnuprintsetup"));
+    connect(setup, &QAction::triggered, this, &frmzelv::mnuprintsetup_Click);
+}
+
+void frmzelv::mnuprintsetup_Click() {
+    Printer& printer = app_.printer();
+    frmprintsetup dialog(printer.jobOptions(), printer.savedJobOptions(), printer.printsTwoSided(),
+                         this);
+    if (dialog.exec() == QDialog::Accepted) app_.choosePrintOptions(dialog.chosen());
 }

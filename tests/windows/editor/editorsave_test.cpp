@@ -12,21 +12,28 @@ const QString kFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
 
 using EditorSave = EditorFixture;
 
-TEST_F(EditorSave, OffersTheMainPathExceptInClipboardMode) {
+// The whole file is offered its own name; a page only its folder, so that Enter never replaces
+// the file with one page of it; clipboard text nothing.
+TEST_F(EditorSave, OffersTheMainPathForTheWholeFileOnly) {
     setMainPath(QStringLiteral("/some/where/doc.txt"));
     openPage();
     editor().cmdsave_Click();
+    state().document.loadedFile = QStringLiteral("/loaded/from/here.txt");
+    editor().cmdsave_Click();
+    state().editor.mode = EditorMode::WholeFile;
+    editor().cmdsave_Click();
     state().editor.mode = EditorMode::Clipboard;
     editor().cmdsave_Click();
-    ASSERT_EQ(t.dialogs.fileAsks.size(), 2u);
+    ASSERT_EQ(t.dialogs.fileAsks.size(), 4u);
     for (const FakeDialogs::FileAsk& ask : t.dialogs.fileAsks) {
         EXPECT_EQ(ask.title, kTitle);
         EXPECT_EQ(ask.filter, kFilter);
     }
-    EXPECT_EQ(t.dialogs.fileAsks[0].initialName, QStringLiteral("/some/where/doc.txt"));
-    EXPECT_EQ(t.dialogs.fileAsks[1].initialName, QString());
+    EXPECT_EQ(t.dialogs.fileAsks[0].initialName, QStringLiteral("/some/where/"));
+    EXPECT_EQ(t.dialogs.fileAsks[1].initialName, QStringLiteral("/loaded/from/"));
+    EXPECT_EQ(t.dialogs.fileAsks[2].initialName, QStringLiteral("/some/where/doc.txt"));
+    EXPECT_EQ(t.dialogs.fileAsks[3].initialName, QString());
     EXPECT_TRUE(t.dialogs.shown.empty());  // a cancelled dialog ends without a message
-    EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
 }
 
 TEST_F(EditorSave, WritesShiftJisWithCrLfAndShowsProgress) {
@@ -38,8 +45,8 @@ TEST_F(EditorSave, WritesShiftJisWithCrLfAndShowsProgress) {
     EXPECT_EQ(TestApp::readFile(target), TestApp::sjis(QStringLiteral("日本語\r\nabc\r\n")));
     EXPECT_TRUE(t.dialogs.shown.empty());  // a new name is written without a question
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
-    // The save changes neither the base text nor the mode.
-    EXPECT_EQ(state().editBuffer, QStringLiteral("line 0\r\nline 1\r\nline 2"));
+    // The saved text is the base text the editor comes back to; the mode stays.
+    EXPECT_EQ(state().editBuffer, QStringLiteral("日本語\r\nabc\r\n"));
     EXPECT_EQ(state().editor.mode, EditorMode::Page);
 }
 
