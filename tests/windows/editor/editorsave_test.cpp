@@ -163,7 +163,7 @@ TEST_F(SelectionPrint, PrintsTheSelectionAndWritesItWithCrLf) {
     t.clipboard.content = QStringLiteral("earlier collection");
     editor().view().setCaret(0);
     editor().view().setSelectionLength(14);  // "line 0", CR LF, "line 1"
-    state().useCurrentPrinterSettings = 1;
+    state().useCurrentPrinterSettings = true;
     QString captionWhilePrinting;
     t.dialogs.onMessage = [&](const FakeDialogs::Shown& box) {
         if (box.title == QStringLiteral("選択範囲書込"))
@@ -181,7 +181,7 @@ TEST_F(SelectionPrint, PrintsTheSelectionAndWritesItWithCrLf) {
     ASSERT_EQ(t.dialogs.fileAsks.size(), 1u);
     EXPECT_EQ(t.dialogs.fileAsks[0].initialName, QString());
     EXPECT_EQ(TestApp::readFile(t.path("selection.txt")), QByteArray("line 0\r\nline 1\r\n"));
-    EXPECT_EQ(state().useCurrentPrinterSettings, 1);
+    EXPECT_TRUE(state().useCurrentPrinterSettings);
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
 
     ASSERT_FALSE(t.printer.documents.empty());
@@ -232,7 +232,7 @@ TEST_F(SelectionPrint, RefusedPaperAnsweredYesPrintsWithThePrintersOwn) {
     editor().cmdselectprint_Click();  // print OK, 380 Yes, write OK, file dialog cancelled
     ASSERT_EQ(t.dialogs.shown.size(), 3u);
     EXPECT_EQ(t.dialogs.shown[1].title, QStringLiteral("印刷エラー"));
-    EXPECT_EQ(state().useCurrentPrinterSettings, 1);
+    EXPECT_TRUE(state().useCurrentPrinterSettings);
     EXPECT_EQ(t.dialogs.last().text,
               QStringLiteral("印刷完了、選択範囲をファイルに書込しますか？"));
     ASSERT_FALSE(t.printer.documents.empty());
@@ -256,7 +256,7 @@ TEST_F(SelectionPrint, RefusedPaperAnsweredNoOrCancelEndsWithTheCaptionBack) {
         e.cmdselectprint_Click();
         ASSERT_EQ(run.dialogs.shown.size(), 2u);  // no write question follows
         EXPECT_EQ(e.windowTitle(), QStringLiteral("編集・部分印刷"));
-        EXPECT_EQ(run.state().useCurrentPrinterSettings, 0);
+        EXPECT_FALSE(run.state().useCurrentPrinterSettings);
         EXPECT_EQ(main.isVisible(), answer == MsgResult::Cancel);
     }
 }
