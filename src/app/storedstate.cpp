@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "platform/printer.h"
 #include "platform/userstore.h"
+#include "settings/printerchoice.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmver.h"
@@ -42,8 +43,6 @@ const StoredPosition kPositions[] = {
 const QString kFirstRecent = QStringLiteral("RecentFile1");
 const QString kMainTop = QStringLiteral("zelvTop");
 const QString kFormColor = QStringLiteral("FormColor");
-const QString kPrintSection = QStringLiteral("Print");
-const QString kDestinationKey = QStringLiteral("Destination");
 
 QString recentKey(int place) { return QStringLiteral("RecentFile%1").arg(place); }
 
@@ -110,13 +109,13 @@ void saveRecentFiles(App& app, const QString& path) {
 QString positionText(int twips) { return QString::number(static_cast<float>(twips), 'g', 7); }
 
 void loadPrinterChoice(App& app) {
-    const QString name = app.userStore().get(kStoreApp, kPrintSection, kDestinationKey);
+    const QString name = storedPrinterChoice(app.userStore());
     if (!name.isEmpty()) app.printer().chooseDestination(name);
 }
 
 void savePrinterChoice(App& app, const QString& name) {
     app.printer().chooseDestination(name);
-    app.userStore().set(kStoreApp, kPrintSection, kDestinationKey, name);
+    storePrinterChoice(app.userStore(), name);
 }
 
 void Stateload(App& app) {

@@ -1,8 +1,10 @@
 #include "platform/qt/printspooler.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +139,29 @@ public:
     }
     QString path() const { return path_; }
 
+    // The run becomes exactly this file, written beside it and put in its place (replacing
+    // what was there) only when the run is whole.
+    bool openExact(const QString& path) {
+        const QFileInfo target(path);
+        part_.setFileTemplate(target.absolutePath() + QStringLiteral("/.zelv-XXXXXX.part"));
+        if (target.isDir() || !part_.open()) {
+            failure = outputFailure(path);
+            return false;
+        }
+        path_ = path;
+        exact_ = true;
+        // A new file takes the mode the user's umask gives; one replaced keeps its own.
+        struct stat old {};
+        if (::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+            ::fchmod(part_.handle(), old.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(part_.handle(), 0666 & ~mask);
+        }
+        return true;
+    }
+
     bool add(const PrintScript& script) override {
         pdf_.addDocument(script);
         return true;
@@ -160,7 +185,7 @@ public:
     void abandon() override {
         part_.close();
         part_.remove();
-        if (!path_.isEmpty() && QFileInfo(path_).size() == 0) QFile::remove(path_);
+        if (!exact_ && !path_.isEmpty() && QFileInfo(path_).size() == 0) QFile::remove(path_);
         done_ = true;
     }
 
@@ -168,12 +193,48 @@ private:
     QTemporaryFile part_;
     PdfRender pdf_;
     QString path_;
+    bool exact_ = false;
     bool done_ = false;
+};
+
+// A run written to an open descriptor as it is made: nothing can be taken back, so a failure
+// only stops the writing.
+class StreamOutput : public PrintSpooler::Output {
+public:
+    StreamOutput(int fd, const QString& title)
+        : fd_(fd), pdf_([this](const char* d, std::size_t n) { return writeAll(d, n); }, title) {}
+
+    bool add(const PrintScript& script) override {
+        pdf_.addDocument(script);
+        return true;
+    }
+    bool finish() override {
+        if (pdf_.finish()) return true;
+        failure = outputFailure(QStringLiteral("descriptor %1").arg(fd_));
+        return false;
+    }
+    void abandon() override {}
+
+private:
+    bool writeAll(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    PdfRender pdf_;
 };
 
 }  // namespace
 
-PrintSpooler::PrintSpooler(CupsServer server) : server_(std::move(server)) {
+PrintSpooler::PrintSpooler(CupsServer server, int queueLimit)
+    : server_(std::move(server)), queueLimit_(queueLimit) {
     committer_ = std::thread([this] { commitLoop(); });
 }
 
@@ -198,7 +259,9 @@ void PrintSpooler::beginRun(Run run) {
 
 void PrintSpooler::submit(PrintScript script, const QString& media) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (queueLimit_ > 0)
+            room_.wait(lock, [this] { return events_.size() < std::size_t(queueLimit_); });
         events_.push_back(Event{Event::Kind::Document, runs_, {}, std::move(script), media});
     }
     work_.notify_one();
@@ -267,6 +330,7 @@ void PrintSpooler::commitLoop() {
             events_.pop_front();
             busy_ = true;
         }
+        room_.notify_all();
         handle(event);
         {
             std::lock_guard lock(mutex_);
@@ -292,7 +356,15 @@ void PrintSpooler::handle(Event& event) {
             if (dropped || event.run != currentRun_) break;
             if (!output_) {
                 PrintFailure failure;
-                if (current_.cupsQueue.isEmpty()) {
+                if (current_.cupsQueue.isEmpty() && current_.pdfStream >= 0) {
+                    output_ = std::make_unique<StreamOutput>(current_.pdfStream, current_.title);
+                } else if (current_.cupsQueue.isEmpty() && !current_.pdfFile.isEmpty()) {
+                    auto file = std::make_unique<FileOutput>(current_.title);
+                    if (file->openExact(current_.pdfFile))
+                        output_ = std::move(file);
+                    else
+                        failure = file->failure;
+                } else if (current_.cupsQueue.isEmpty()) {
                     auto file = std::make_unique<FileOutput>(current_.title);
                     if (file->open(current_.pdfFolder, current_.title)) {
                         std::lock_guard lock(mutex_);

@@ -91,7 +91,7 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     measure_.setDotsPerMeterX(dotsPerMetre);
     measure_.setDotsPerMeterY(dotsPerMetre);
 
-    spooler_ = std::make_unique<PrintSpooler>(server_);
+    spooler_ = std::make_unique<PrintSpooler>(server_, options_.queueLimit);
 }
 
 QtPrinter::~QtPrinter() {
@@ -106,7 +106,9 @@ void QtPrinter::resolveDestination(bool tellFallback) {
     listsMedia_ = false;
     defaultSize_ = QPageSize(QPageSize::A4);
     defaultMedia_.clear();
-    if (options_.forcePdf || chosen_ == kPdfDestination) return;
+    if (options_.forcePdf || !options_.pdfFile.isEmpty() || options_.pdfStream >= 0 ||
+        chosen_ == kPdfDestination)
+        return;
     std::unique_ptr<CupsDestination> dest = CupsDestination::open(server_, chosen_);
     if (!dest && !chosen_.isEmpty()) {
         dest = CupsDestination::open(server_, QString());
@@ -283,15 +285,19 @@ void QtPrinter::beginJob(const QString& title) {
     if (inRun_) spooler_->endRun();
     killDoc();
     resolveDestination(true);
-    spooler_->beginRun(PrintSpooler::Run{title, queue_, pdfFolder_});
+    spooler_->beginRun(runOf(title));
     inRun_ = true;
     implicitRun_ = false;
+}
+
+PrintSpooler::Run QtPrinter::runOf(const QString& title) const {
+    return PrintSpooler::Run{title, queue_, pdfFolder_, options_.pdfFile, options_.pdfStream};
 }
 
 void QtPrinter::ensureRun() {
     if (inRun_) return;
     // Documents ended outside a run form one of their own.
-    spooler_->beginRun(PrintSpooler::Run{QStringLiteral("Zelv"), queue_, pdfFolder_});
+    spooler_->beginRun(runOf(QStringLiteral("Zelv")));
     inRun_ = true;
     implicitRun_ = true;
 }
