@@ -13,7 +13,9 @@
 #include "fakeservices.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
+#include "reliability/faultkit.h"
 #include "settings/settingsfile.h"
+#include "testapp.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
@@ -142,6 +144,118 @@ TEST_F(SamePages, ZelvPrintMakesThePagesOfTheWindowsPrint) {
             EXPECT_EQ(pdftools::title(pdf), QStringLiteral("猫の文書.txt"));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+class BadInput : public SamePages {};
+
+// Whatever is wrong, zelv-print says what on standard error, exits with its status and leaves
+// no file behind, nor touches the one it was to replace; nothing waits on a pipe.
+TEST_F(BadInput, SaysWhatIsWrongAndLeavesNoPartialFile) {
+    const QString text = writeText(QStringLiteral("memo.txt"), cp932::encode(sampleText(100)));
+    const QString empty = writeText(QStringLiteral("empty.txt"), QByteArray());
+    const QString fifo = folder.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString existing = writeText(QStringLiteral("existing.pdf"), "the user's own file");
+    const QString missingFolder = folder.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* says;
+        bool usage;
+    } cases[] = {
+        {"missing file",
+         {QStringLiteral("-o"), existing, folder.filePath(QStringLiteral("nothere.txt"))},
+         2,
+         "No such file",
+         false},
+        {"a folder",
+         {QStringLiteral("-o"), existing, folder.path()},
+         2,
+         "not a regular file",
+         false},
+        {"a pipe", {QStringLiteral("-o"), existing, fifo}, 2, "not a regular file", false},
+        {"an empty file", {QStringLiteral("-o"), existing, empty}, 2, "nothing to print", false},
+        {"unknown option",
+         {QStringLiteral("--colour"), text},
+         2,
+         "unknown option '--colour'",
+         true},
+        {"lines out of range",
+         {QStringLiteral("--lines"), QStringLiteral("11"), text},
+         2,
+         "from -10 to +10",
+         true},
+        {"unknown paper",
+         {QStringLiteral("--paper"), QStringLiteral("Letter"), text},
+         2,
+         "unknown paper",
+         true},
+        {"unknown font", {QStringLiteral("--font=comic"), text}, 2, "unknown font", true},
+        {"margin not a number",
+         {QStringLiteral("--margin"), QStringLiteral("-3"), text},
+         2,
+         "whole number",
+         true},
+        {"margin too large for the paper",
+         {QStringLiteral("--margin"), QStringLiteral("300"), QStringLiteral("-o"), existing, text},
+         2,
+         "左余白が大きすぎます",
+         false},
+        {"value missing", {text, QStringLiteral("--paper")}, 2, "needs a value", true},
+        {"both -o and -d",
+         {QStringLiteral("-o"), existing, QStringLiteral("-d"), QStringLiteral("q"), text},
+         2,
+         "cannot be used together",
+         true},
+        {"no file", {QStringLiteral("--small")}, 2, "no file", true},
+        {"two files", {text, text}, 2, "one file at a time", true},
+        {"output folder missing",
+         {QStringLiteral("-o"), missingFolder, text},
+         1,
+         "出力先に書き込めません",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runProgram(zelvPrint, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(QStringLiteral("Usage: zelv-print")), c.usage);
+        EXPECT_EQ(TestApp::readFile(existing), QByteArray("the user's own file"));
+        EXPECT_FALSE(QFileInfo::exists(missingFolder));
+        EXPECT_TRUE(QDir(folder.path())
+                        .entryList({QStringLiteral(".zelv-*")}, QDir::Hidden | QDir::Files)
+                        .isEmpty());
+    }
+}
+
+TEST_F(BadInput, AFullDiskLeavesNeitherTheFileNorItsPart) {
+    faultkit::ScopedTmpfs disk(folder.filePath(QStringLiteral("small")), "64k");
+    if (!disk.unavailable().isEmpty()) GTEST_SKIP() << disk.unavailable().toStdString();
+    const QString text = writeText(QStringLiteral("long.txt"), cp932::encode(sampleText(4000)));
+    const CliRun run = runProgram(
+        zelvPrint, {QStringLiteral("-o"), disk.filePath(QStringLiteral("out.pdf")), text});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("出力先に書き込めません")))
+        << run.err.toStdString();
+    EXPECT_TRUE(QDir(disk.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
+TEST(ZelvPrintInfo, HelpAndVersionNeedNoFileAndNoDisplay) {
+    const CliRun version = runProgram(builtProgram("zelv-print"), {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QByteArray("zelv-print " ZELV_VERSION "\n"));
+    const CliRun help = runProgram(builtProgram("zelv-print"), {QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: zelv-print"));
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
 }
 
 }  // namespace
