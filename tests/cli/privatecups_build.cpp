@@ -1,0 +1,2 @@
+// The private CUPS scheduler of the printing tests, built into this program as well.
+#include "print/privatecups.cpp"
