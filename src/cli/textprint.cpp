@@ -186,10 +186,11 @@ TextPrintResult printText(Printer& printer, const TextInput& input,
     try {
         Papersetup(printer, page.paperType, false);
     } catch (const PrintFailure& failure) {
-        const TextPrintStatus status = failure.number == kInvalidValueFailure
-                                           ? TextPrintStatus::PaperRefused
-                                           : TextPrintStatus::Failed;
-        return {status, failure.description};
+        if (failure.number != kInvalidValueFailure)
+            return {TextPrintStatus::Failed, failure.description};
+        return {TextPrintStatus::PaperRefused,
+                QStringLiteral("the destination does not offer the paper %1 (%2)")
+                    .arg(page.paperType, failure.description)};
     }
 
     NoticeDialogs dialogs(notice);
