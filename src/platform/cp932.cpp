@@ -1,5 +1,6 @@
 #include "platform/cp932.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -122,6 +123,50 @@ QByteArray encode(const QString& text, bool* ok) {
     }
     result.resize(static_cast<qsizetype>(out - result.data()));
     return result;
+}
+
+namespace {
+
+constexpr bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Widths of every character of the Basic Multilingual Plane, worked out once through the codec
+// itself so that they agree with what a conversion to code page 932 gives.
+const std::array<unsigned char, 0x10000>& bmpTable() {
+    static const std::array<unsigned char, 0x10000> table = [] {
+        std::array<unsigned char, 0x10000> t{};
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c < 0x80 || isControl(c) || c == 0xFFFD) {
+                t[c] = 1;
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                t[c] = 2;
+                continue;
+            }
+            bool ok = false;
+            const QByteArray b = encode(QString(QChar(static_cast<char16_t>(c))), &ok);
+            t[c] = (ok && b.size() == 1) ? 1 : 2;
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+const unsigned char* bmpColumns() { return bmpTable().data(); }
+
+int columnsOf(char32_t c) {
+    if (c < 0x80) return 1;
+    if (c >= 0x10000) return 2;
+    return bmpTable()[c];
+}
+
+char32_t shownAs(char32_t c) {
+    if (c < 0x20) return 0x2400 + c;
+    if (c == 0x7F) return 0x2421;
+    if (c >= 0x80 && c <= 0x9F) return 0xFFFD;
+    return c;
 }
 
 }  // namespace cp932

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "print/pdftools.h"
+#include "pdftools.h"
 
 // The programs without a window as a user runs them: no display, whatever platform Qt is told.
 struct CliRun {

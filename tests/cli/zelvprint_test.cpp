@@ -13,7 +13,7 @@
 #include "fakeservices.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
-#include "reliability/faultkit.h"
+#include "faultkit.h"
 #include "settings/settingsfile.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"

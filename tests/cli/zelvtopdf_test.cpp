@@ -6,7 +6,7 @@
 
 #include "clirun.h"
 #include "platform/cp932.h"
-#include "print/privatecups.h"
+#include "privatecups.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "print/printfixture.h"
+#include "printfixture.h"
 #include "windows/print/frmstop.h"
 
 namespace {

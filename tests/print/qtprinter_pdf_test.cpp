@@ -190,7 +190,7 @@ TEST_F(PdfOutput, TheBasePageFitsItsPaperWithPageNumbers) {
     EXPECT_EQ(second.back(), QStringLiteral("- 2 -"));
 }
 
-TEST_F(PdfOutput, LongLinesAreCutNotWrappedAndTabsReachEightColumnStops) {
+TEST_F(PdfOutput, ALineTooLongForThePageIsDrawnNarrowerWholeAndTabsReachEightColumnStops) {
     fill({QString(400, QLatin1Char('x')) + QStringLiteral("END"), QStringLiteral("a\tb"),
           QStringLiteral("全角\tc")},
          3);
@@ -200,10 +200,16 @@ TEST_F(PdfOutput, LongLinesAreCutNotWrappedAndTabsReachEightColumnStops) {
     const QStringList files = pdftools::pdfsIn(out.path());
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(pdftools::pages(files[0]), 1);
-    const QStringList text = pdftools::text(files[0], 0, true);
-    ASSERT_EQ(text.size(), 3);
-    EXPECT_FALSE(text[0].contains(QStringLiteral("END")));
-    EXPECT_EQ(text[1], QStringLiteral("a       b"));
+    // Nothing is left out and nothing passes the printable area's edge.
+    const auto pages = pdftools::words(files[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 5u);
+    EXPECT_EQ(pages[0][0].text, QString(400, QLatin1Char('x')) + QStringLiteral("END"));
+    const double edge = 5 / 25.4 * 72;
+    const double right = pdftools::pageSizePoints(files[0]).width() - edge;
+    for (const pdftools::Word& w : pages[0]) EXPECT_LE(w.xMax, right + 0.6);
+    EXPECT_EQ(pages[0][2].text, QStringLiteral("b"));
+    EXPECT_NEAR(pages[0][2].xMin, edge + 8 * 6, 0.6);
 }
 
 TEST(QtPrinterSetup, ReportsItsFontAndRefusesUnknownCodes) {

@@ -19,7 +19,7 @@
 #include "faultkit.h"
 #include "platform/qt/qtuserstore.h"
 #include "settings/settingsfile.h"
-#include "windows/editor/editorfixture.h"
+#include "editorfixture.h"
 #include "windows/help/helpfile.h"
 #include "windows/main/mainsettings.h"
 

@@ -4,7 +4,7 @@
 #include <QRadioButton>
 
 #include "platform/cp932.h"
-#include "print/printfixture.h"
+#include "printfixture.h"
 #include "windows/jobscope.h"
 #include "windows/print/frmstop.h"
 

@@ -1,6 +1,6 @@
 #include <QComboBox>
 
-#include "print/printfixture.h"
+#include "printfixture.h"
 #include "windows/main/frmzelv.h"
 #include "windows/print/frmstop.h"
 
