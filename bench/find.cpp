@@ -55,7 +55,7 @@ double seconds(std::chrono::steady_clock::time_point t0) {
 double timeSearch(const SharedState& s, const Search& search, int runs, bool& ok) {
     FindState find;
     find.text = search.text;
-    find.matchCase = search.matchCase ? 1 : 0;
+    find.matchCase = search.matchCase;
     std::vector<double> times;
     ok = true;
     for (int i = 0; i < runs; ++i) {

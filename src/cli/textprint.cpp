@@ -16,7 +16,7 @@
 #include "platform/eventpump.h"
 #include "platform/printer.h"
 #include "print/printerjob.h"
-#include "print/printjob.h"
+#include "print/pageloop.h"
 
 namespace {
 

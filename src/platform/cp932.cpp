@@ -78,9 +78,16 @@ QString decode(std::string_view bytes) {
             continue;
         }
         inLeft -= chunk - chunkLeft;
-        // An invalid or cut-off sequence: one byte becomes one replacement character.
-        *reinterpret_cast<char16_t*>(out) = u'\uFFFD';
-        out += 2, outLeft -= 2, ++in, --inLeft;
+        // An invalid or cut-off sequence: one byte becomes one replacement character. A lead
+        // byte with a trail byte is a pair even where no character is assigned to it (as the
+        // cutter pairs bytes): both become replacement characters, so that a cut between
+        // pieces never turns its trail byte into a character of its own.
+        const bool pair = inLeft >= 2 && isLeadByte(static_cast<unsigned char>(in[0])) &&
+                          isTrailByte(static_cast<unsigned char>(in[1]));
+        for (int k = pair ? 2 : 1; k > 0; --k) {
+            *reinterpret_cast<char16_t*>(out) = u'\uFFFD';
+            out += 2, outLeft -= 2, ++in, --inLeft;
+        }
         c.reset();
     }
     result.resize(static_cast<qsizetype>((bytes.size() * 2 - outLeft) / 2));

@@ -8,7 +8,8 @@
 // Code page 932 (Shift-JIS as Windows has it), through the C library's iconv.
 namespace cp932 {
 
-// Decodes bytes; a byte that is not valid code page 932 becomes U+FFFD, one per byte.
+// Decodes bytes; a byte that is not valid code page 932 becomes U+FFFD, one per byte (both
+// bytes of a lead and trail byte pair that has no character).
 QString decode(std::string_view bytes);
 inline QString decode(const QByteArray& bytes) {
     return decode(std::string_view(bytes.constData(), bytes.size()));
@@ -37,5 +38,7 @@ char32_t shownAs(char32_t c);
 constexpr bool isLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
+// True for a byte that may end one: 0x40-0x7E or 0x80-0xFC.
+constexpr bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 }  // namespace cp932

@@ -280,7 +280,7 @@ TEST_F(PrintedPage, EveryCharacterOfAnOddFileReachesThePageInsideTheWidth) {
         {"unassigned pairs before kana",
          repeated(QByteArray("\xEB\x40"), 10) + repeated(TestApp::sjis(QStringLiteral("あ")), 36) +
              "\r\n",
-         QStringLiteral("\uFFFD@").repeated(10) + QString(36, QChar(0x3042))},
+         QStringLiteral("\uFFFD\uFFFD").repeated(10) + QString(36, QChar(0x3042))},
         {"0xA0 and 0xFD-0xFF, a lone lead byte at the end",
          repeated(QByteArray("\xA0\xFD\xFE\xFFz"), 20) + "\x82\r\n",
          QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFDz").repeated(20) + QChar(0xFFFD)},

@@ -160,9 +160,11 @@ TEST(LineFilter, MatchesAtEveryPlaceAroundTheBlocks) {
             store.append(hit);
             const TextMatcher matcher(pattern, false);
             const LineFilter filter(store, matcher);
-            // A cut through a double-byte character can join the match's first byte to it.
+            // A cut through a double-byte character can join the match's first byte to it:
+            // after the lead byte of "検" it makes a kanji, after that of "印" a pair that is no
+            // character (two placeholders).
             const std::int64_t want = naiveFirstLine(store, pattern, false, 0);
-            EXPECT_EQ(want == 1, at % 18 != 6);
+            EXPECT_EQ(want == 1, at % 18 != 6 && at % 18 != 16);
             EXPECT_EQ(filter.firstLine(0, store.size()), want);
             EXPECT_EQ(filter.firstLine(0, 1), -1);
             // One byte short at the store's end: no match.

@@ -106,10 +106,15 @@ int main(int argc, char* argv[]) {
         closeInput(*input);
         return kPrintFailed;
     }
-    const TextPrintResult result = printText(*printer, *input, settings, [](const QString& text) {
-        std::printf("%s\n", text.toLocal8Bit().constData());
-        std::fflush(stdout);
-    });
+    // What the printer tells (where a PDF went, a destination that has gone) goes to the
+    // standard output, as the window tells it when started with a file; the standard error
+    // when the PDF itself goes to the standard output.
+    std::FILE* notices = command.output == QLatin1String("-") ? stderr : stdout;
+    const TextPrintResult result =
+        printText(*printer, *input, settings, [notices](const QString& text) {
+            std::fprintf(notices, "%s\n", text.toLocal8Bit().constData());
+            std::fflush(notices);
+        });
     closeInput(*input);
     if (result.status != TextPrintStatus::Printed) say(result.message);
     return statusOf(result);
