@@ -53,7 +53,8 @@ protected:
 };
 
 // -d sends one job named after the file; without -o and -d the pages go where the window
-// prints: the printer chosen in its menu, else the CUPS default; "PDF ファイル" makes a PDF file.
+// prints: the printer chosen in its menu with its 印刷設定, else the CUPS default; "PDF ファイル"
+// makes a PDF file.
 TEST_F(ZelvPrintToCups, PrintsWhereItIsToldOrWhereTheWindowPrints) {
     const QStringList options{QStringLiteral("--paper=A4"), QStringLiteral("--margin=5")};
     const QString same = expected(options);
@@ -73,11 +74,20 @@ TEST_F(ZelvPrintToCups, PrintsWhereItIsToldOrWhereTheWindowPrints) {
     ASSERT_EQ(jobs.size(), 2);
     EXPECT_EQ(cups.jobQueue(jobs[1]), QStringLiteral("office"));
 
+    // The printer chosen in the window, with the window's 印刷設定.
     choosePrinter(QStringLiteral("a4only"));
+    {
+        QSettings ini(files.filePath(QStringLiteral("config/Zelv/Zelv.ini")),
+                      QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Print/NumberUp"), 2);
+    }
     ASSERT_EQ(zelvPrint(options + QStringList{text}).exitCode, 0);
     jobs = cups.waitForJobs(3);
     ASSERT_EQ(jobs.size(), 3);
     EXPECT_EQ(cups.jobQueue(jobs[2]), QStringLiteral("a4only"));
+    EXPECT_TRUE(cups.jobOptions(jobs[2]).contains(QStringLiteral("number-up=2")))
+        << cups.jobOptions(jobs[2]).toStdString();
+    EXPECT_FALSE(cups.jobOptions(jobs[0]).contains(QStringLiteral("number-up=2")));
 
     choosePrinter(QStringLiteral("PDF ファイル"));
     run = zelvPrint(options + QStringList{text});

@@ -66,10 +66,12 @@ std::unique_ptr<QtPrinter> printerFor(const PrintCommand& command, QString* erro
     if (!command.destination.isEmpty()) {
         printer->chooseDestination(command.destination);
     } else if (command.output.isEmpty()) {
-        // Where the window prints: the printer chosen in its menu, else the default.
+        // Where the window prints: the printer chosen in its menu, else the default, with the
+        // window's 印刷設定 (copies, sides, pages per sheet).
         QtUserStore store;
         const QString chosen = storedPrinterChoice(store);
         if (!chosen.isEmpty()) printer->chooseDestination(chosen);
+        printer->setJobOptions(storedJobOptions(store));
     }
     return printer;
 }
