@@ -9,14 +9,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "document/encoding.h"
 #include "document/linereader.h"
 #include "document/linestore.h"
 #include "document/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "platform/printer.h"
-#include "print/printerjob.h"
 #include "print/pageloop.h"
+#include "print/printerjob.h"
 
 namespace {
 
@@ -143,7 +144,11 @@ void closeInput(TextInput& input) {
 bool looksBinary(const TextInput& input) {
     std::vector<char> start(kBinaryProbeBytes);
     const ssize_t n = ::pread(input.fd, start.data(), start.size(), 0);
-    return n > 0 && std::memchr(start.data(), 0, static_cast<std::size_t>(n)) != nullptr;
+    if (n <= 0) return false;
+    // UTF-16 text is half NUL bytes: the reading refuses it by its encoding's name.
+    const std::string_view bytes(start.data(), static_cast<std::size_t>(n));
+    if (encoding::utf16Bom(bytes)) return false;
+    return bytes.find('\0') != std::string_view::npos;
 }
 
 TextPrintResult printText(Printer& printer, const TextInput& input,
@@ -168,6 +173,9 @@ TextPrintResult printText(Printer& printer, const TextInput& input,
     } catch (const std::bad_alloc&) {
         read.status = ReadResult::Status::OutOfMemory;
     }
+    if (read.status == ReadResult::Status::Unreadable)
+        return {TextPrintStatus::Unreadable,
+                input.title + encoding::refusedEncodingText(read.encoding)};
     if (read.status == ReadResult::Status::ReadError)
         return {TextPrintStatus::Unreadable,
                 input.title + QStringLiteral(": ") + errnoText(read.error)};

@@ -47,14 +47,15 @@ struct TextInput {
 std::optional<TextInput> openInput(const QString& path, QString* error);
 void closeInput(TextInput& input);
 
-// Whether the text looks like a binary file rather than text: a NUL byte in its first 64 kB.
+// Whether the text looks like a binary file rather than text: a NUL byte in its first 64 kB
+// (UTF-16 with its byte-order mark excepted, which the reading refuses by name).
 bool looksBinary(const TextInput& input);
 
 enum class TextPrintStatus {
     Printed,
     Empty,         // the file holds no line: nothing was printed
     BadSettings,   // a margin, adjustment or paper type the window would refuse
-    Unreadable,    // the file could not be read
+    Unreadable,    // the file could not be read, or is in an encoding the program refuses
     PaperRefused,  // the destination does not offer the paper
     Failed,        // the destination or the output failed
 };

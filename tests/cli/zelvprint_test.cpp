@@ -11,9 +11,9 @@
 #include "clirun.h"
 #include "fakedialogs.h"
 #include "fakeservices.h"
+#include "faultkit.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
-#include "faultkit.h"
 #include "settings/settingsfile.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
@@ -157,6 +157,8 @@ class BadInput : public SamePages {};
 TEST_F(BadInput, SaysWhatIsWrongAndLeavesNoPartialFile) {
     const QString text = writeText(QStringLiteral("memo.txt"), cp932::encode(sampleText(100)));
     const QString empty = writeText(QStringLiteral("empty.txt"), QByteArray());
+    const QString utf16 =
+        writeText(QStringLiteral("utf16.txt"), QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10));
     const QString fifo = folder.filePath(QStringLiteral("pipe.txt"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString existing = writeText(QStringLiteral("existing.pdf"), "the user's own file");
@@ -180,6 +182,7 @@ TEST_F(BadInput, SaysWhatIsWrongAndLeavesNoPartialFile) {
          false},
         {"a pipe", {QStringLiteral("-o"), existing, fifo}, 2, "not a regular file", false},
         {"an empty file", {QStringLiteral("-o"), existing, empty}, 2, "nothing to print", false},
+        {"UTF-16", {QStringLiteral("-o"), existing, utf16}, 2, "UTF-16", false},
         {"unknown option",
          {QStringLiteral("--colour"), text},
          2,

@@ -77,8 +77,7 @@ TEST_F(ZelvPrintToCups, PrintsWhereItIsToldOrWhereTheWindowPrints) {
     // The printer chosen in the window, with the window's 印刷設定.
     choosePrinter(QStringLiteral("a4only"));
     {
-        QSettings ini(files.filePath(QStringLiteral("config/Zelv/Zelv.ini")),
-                      QSettings::IniFormat);
+        QSettings ini(files.filePath(QStringLiteral("config/Zelv/Zelv.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Print/NumberUp"), 2);
     }
     ASSERT_EQ(zelvPrint(options + QStringList{text}).exitCode, 0);
