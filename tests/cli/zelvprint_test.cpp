@@ -237,18 +237,25 @@ TEST_F(BadInput, SaysWhatIsWrongAndLeavesNoPartialFile) {
     }
 }
 
-TEST_F(BadInput, AFullDiskLeavesNeitherTheFileNorItsPart) {
+// A disk that fills while the PDF is written: the file it was to replace stays as it was, and
+// no part of the new one is left.
+TEST_F(BadInput, AFullDiskLeavesTheOldFileAndNoPart) {
     faultkit::ScopedTmpfs disk(folder.filePath(QStringLiteral("small")), "64k");
     if (!disk.unavailable().isEmpty()) GTEST_SKIP() << disk.unavailable().toStdString();
+    const QString old = disk.filePath(QStringLiteral("out.pdf"));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("yesterday's report");
+    }
     const QString text = writeText(QStringLiteral("long.txt"), cp932::encode(sampleText(4000)));
-    const CliRun run = runProgram(
-        zelvPrint, {QStringLiteral("-o"), disk.filePath(QStringLiteral("out.pdf")), text});
+    const CliRun run = runProgram(zelvPrint, {QStringLiteral("-o"), old, text});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("出力先に書き込めません")))
         << run.err.toStdString();
-    EXPECT_TRUE(QDir(disk.path())
-                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                    .isEmpty());
+    EXPECT_EQ(TestApp::readFile(old), QByteArray("yesterday's report"));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("out.pdf")});
 }
 
 TEST(ZelvPrintInfo, HelpAndVersionNeedNoFileAndNoDisplay) {
