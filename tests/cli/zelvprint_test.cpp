@@ -139,6 +139,7 @@ TEST_F(SamePages, ZelvPrintMakesThePagesOfTheWindowsPrint) {
                                                c.fromStdin ? QStringLiteral("-") : path},
                        c.fromStdin ? bytes : QByteArray());
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();  // the user named the file
         expectSamePages(window, pdf);
         if (!c.fromStdin) {
             EXPECT_EQ(pdftools::title(pdf), QStringLiteral("猫の文書.txt"));

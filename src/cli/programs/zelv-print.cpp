@@ -109,13 +109,14 @@ int main(int argc, char* argv[]) {
         return kPrintFailed;
     }
     // What the printer tells (where a PDF went, a destination that has gone) goes to the
-    // standard output, as the window tells it when started with a file; the standard error
-    // when the PDF itself goes to the standard output.
-    std::FILE* notices = command.output == QLatin1String("-") ? stderr : stdout;
+    // standard output, as the window tells it when started with a file. With -o the user named
+    // the file: a run that succeeds says nothing.
+    const bool quiet = !command.output.isEmpty();
     const TextPrintResult result =
-        printText(*printer, *input, settings, [notices](const QString& text) {
-            std::fprintf(notices, "%s\n", text.toLocal8Bit().constData());
-            std::fflush(notices);
+        printText(*printer, *input, settings, [quiet](const QString& text) {
+            if (quiet) return;
+            std::printf("%s\n", text.toLocal8Bit().constData());
+            std::fflush(stdout);
         });
     closeInput(*input);
     if (result.status != TextPrintStatus::Printed) say(result.message);
