@@ -140,3 +140,8 @@ SettingsLines loadSettings(const ProgramInfo& info) {
     // A folder where the file can be neither read nor created: run on the defaults.
     return parseSettings(bytes ? *bytes : defaultSettingsBytes());
 }
+
+SettingsLines readSettings(const ProgramInfo& info) {
+    const std::optional<QByteArray> bytes = readAll(settingsFilePath(info));
+    return parseSettings(bytes ? *bytes : defaultSettingsBytes());
+}

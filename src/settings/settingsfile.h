@@ -50,3 +50,5 @@ QString settingsWritePath(const ProgramInfo& info);
 // The settings as read from Zelv.dat, the default file written first when it cannot be opened;
 // the defaults when no file can be read or created.
 SettingsLines loadSettings(const ProgramInfo& info);
+// The same settings without writing anything: the defaults when no file can be read.
+SettingsLines readSettings(const ProgramInfo& info);

@@ -25,6 +25,20 @@ dpkg-deb -x "$deb" "$root"
 test -x "$root/usr/lib/zelv/zelv"
 test -f "$root/usr/lib/zelv/zelv.txt"
 [ "$(readlink "$root/usr/bin/zelv")" = "../lib/zelv/zelv" ]
+# The programs without a window: zelv-print beside the program, the CUPS filter and its
+# conversion where CUPS looks for them; neither links a widget library.
+test -x "$root/usr/lib/zelv/zelv-print"
+[ "$(readlink "$root/usr/bin/zelv-print")" = "../lib/zelv/zelv-print" ]
+test -x "$root/usr/lib/cups/filter/zelvtopdf"
+grep -q '^text/plain.*zelvtopdf' "$root/usr/share/cups/mime/zelv.convs"
+for program in "$root/usr/lib/zelv/zelv-print" "$root/usr/lib/cups/filter/zelvtopdf"; do
+  if objdump -p "$program" | grep -q 'NEEDED.*Widgets'; then echo "$program links widgets"; exit 1; fi
+done
+printf 'テスト\r\n' | iconv -f UTF-8 -t CP932 >"$work/cli.txt"
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME="$work" \
+  "$root/usr/bin/zelv-print" -o "$work/cli.pdf" "$work/cli.txt"
+[ "$(pdfinfo "$work/cli.pdf" | sed -n 's/^Pages: *//p')" = 1 ] || { echo "zelv-print made no page"; exit 1; }
+echo "zelv-print and zelvtopdf are installed and print without a display"
 desktop-file-validate "$root/usr/share/applications/org.zelv.Zelv.desktop"
 # Pedantic: even a hint fails the test, not only an error.
 metainfo="$root/usr/share/metainfo/org.zelv.zelv.metainfo.xml"
@@ -47,6 +61,11 @@ grep -q "<release version=\"${version#zelv }\"" "$metainfo" ||
   { echo "no AppStream release entry for ${version#zelv }"; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/zelv" --help | grep -q '^Usage: zelv \[FILE\]'
 echo "zelv --version and --help answer without a display: $version"
+
+# zelv-print's manual page renders without a warning too.
+man_warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+  "$root/usr/share/man/man1/zelv-print.1.gz" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || { echo "zelv-print man page warnings: $man_warnings"; exit 1; }
 
 # The manual page renders without a warning from groff, in English and in Japanese.
 man_page="$root/usr/share/man/man1/zelv.1.gz"
