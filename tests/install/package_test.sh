@@ -92,6 +92,10 @@ HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$root/usr/bin/zelv" \
 ppid_=$!
 wait_for_main_window
 echo "installed program shows its main window"
+# Even run by root, who could write there, the installed program keeps its settings in the
+# user's folder and leaves its own folder as the package installed it.
+test ! -e "$root/usr/lib/zelv/Zelv.dat" || { echo "Zelv.dat written beside the installed program"; exit 1; }
+test -f "$work/home/.config/Zelv/Zelv.dat" || { echo "no Zelv.dat in the user's folder"; exit 1; }
 # The window carries the program's icon (drawn from the SVG through the plugin the package
 # depends on) and the class the desktop entry names.
 main_id=$(DISPLAY="$display" xwininfo -root -tree | awk '/"ZELV"/ {print $1; exit}')
