@@ -76,6 +76,7 @@ TEST_F(E2ETest, AWindowReopenedInTheSameRunComesBackWhereItWasClosed) {
     clickControl(title::kPreview, Form::Preview, "cmdclose");
     ASSERT_TRUE(waitWindowGone(title::kPreview));
     clickControl(title::kMain, Form::Main, "cmdpreview");
+    answer(QStringLiteral("再読込確認"), "Return");  // the pages already read
     EXPECT_EQ(at(frameGeometry(activate(title::kPreview)).topLeft()), at(previewPlace));
     clickControl(title::kPreview, Form::Preview, "cmdclose");
     ASSERT_TRUE(waitWindowGone(title::kPreview));
