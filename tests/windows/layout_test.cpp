@@ -295,6 +295,21 @@ void expectLaidOutForTheUser(QWidget& window, const Window& spec) {
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
             << name << " " << describe(w->geometry()) << " reaches out of its parent "
             << describe(w->parentWidget()->rect());
+        // Inside a frame, below its title and its top line: nothing is drawn over the border.
+        if (auto* frame = qobject_cast<QGroupBox*>(w->parentWidget())) {
+            QStyleOptionGroupBox o;
+            o.initFrom(frame);
+            o.text = frame->title();
+            o.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect contents = frame->style()->subControlRect(
+                QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxContents, frame);
+            EXPECT_GE(w->geometry().top(), contents.top())
+                << name << " " << describe(w->geometry()) << " lies over the top of "
+                << frame->objectName().toStdString() << ", whose inside is " << describe(contents);
+            EXPECT_LE(w->geometry().bottom(), contents.bottom())
+                << name << " " << describe(w->geometry()) << " lies over the bottom of "
+                << frame->objectName().toStdString() << ", whose inside is " << describe(contents);
+        }
         const QRect inWindow(w->mapTo(&window, QPoint(0, 0)), w->size());
         EXPECT_TRUE(client.contains(inWindow)) << name << " " << describe(inWindow)
                                                << " reaches out of the window " << describe(client);

@@ -157,6 +157,7 @@ void frmzelv::buildControls() {
     optmin = make<QRadioButton>(Frame1, "optmin");
     optgo = make<QRadioButton>(Frame1, "optgo");
     widenToHold(Frame1);
+    keepInsideFrame(Frame1);
 
     QFont sizeFont(kControlFont);
     sizeFont.setPointSizeF(9);
