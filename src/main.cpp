@@ -41,9 +41,10 @@ void windowSystemStartMessage(QtMsgType type, const QMessageLogContext& context,
         qtMessages(type, context, text);
         return;
     }
-    std::fputs("zelv: no display: Zelv shows windows and needs a graphical session (DISPLAY or "
-               "WAYLAND_DISPLAY).\nOnly \"zelv --help\" and \"zelv --version\" work without one.\n",
-               stderr);
+    std::fputs(
+        "zelv: no display: Zelv shows windows and needs a graphical session (DISPLAY or "
+        "WAYLAND_DISPLAY).\nOnly \"zelv --help\" and \"zelv --version\" work without one.\n",
+        stderr);
     std::_Exit(1);
 }
 

@@ -107,7 +107,8 @@ public:
         if (event->spontaneous()) return false;
         if (event->type() == QEvent::Hide && everShown(&window_)) left_ = window_.pos();
         // Delivered before the window is mapped: the place goes with the mapping.
-        if (event->type() == QEvent::Show && left_) moveFrameTo(window_, *std::exchange(left_, {}), true);
+        if (event->type() == QEvent::Show && left_)
+            moveFrameTo(window_, *std::exchange(left_, {}), true);
         return false;
     }
 

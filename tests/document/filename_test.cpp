@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +26,7 @@ TEST(NameOnDisk, NamesQtCouldNotReadAreFoundAgainByTheirBytes) {
         }
     };
     make("\x93\xfa\x96\x7b.txt", false);  // "日本" in Shift-JIS
-    make("caf\xe9", true);                 // Latin-1 folder
+    make("caf\xe9", true);                // Latin-1 folder
     make("caf\xe9/memo \xff.txt", false);
     make("twin\xfe.txt", false);  // two names Qt shows alike
     make("twin\xff.txt", false);
@@ -35,7 +34,7 @@ TEST(NameOnDisk, NamesQtCouldNotReadAreFoundAgainByTheirBytes) {
 
     const struct {
         const char* why;
-        QByteArray bytes;     // the file's name on disk
+        QByteArray bytes;      // the file's name on disk
         bool foundByItsBytes;  // false: Qt's reading is kept
     } cases[] = {
         {"a Shift-JIS name", "\x93\xfa\x96\x7b.txt", true},

@@ -5,7 +5,6 @@
 #include <QThread>
 
 #include "document/textfile.h"
-
 #include "e2efixture.h"
 
 namespace {

@@ -11,9 +11,11 @@ namespace {
 TEST(NoDisplay, EveryOtherCommandLineSaysADisplayIsNeededAndFails) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QList<QStringList> commandLines = {
-        {}, {QStringLiteral("notes.txt")}, {QStringLiteral("--help"), QStringLiteral("x")},
-        {QStringLiteral("--versions")}, {QStringLiteral("-reverse")}};
+    const QList<QStringList> commandLines = {{},
+                                             {QStringLiteral("notes.txt")},
+                                             {QStringLiteral("--help"), QStringLiteral("x")},
+                                             {QStringLiteral("--versions")},
+                                             {QStringLiteral("-reverse")}};
     for (const QString& platform : {QStringLiteral("xcb"), QStringLiteral("wayland")}) {
         for (const QStringList& arguments : commandLines) {
             SCOPED_TRACE(qPrintable(platform + QStringLiteral(": ") + arguments.join(u' ')));

@@ -147,10 +147,11 @@ TEST_F(QtDialogsTest, FiltersMatchEveryFileAndShowTheirCaptionsOnce) {
                                     QString());
         },
         &seen, QString());
-    EXPECT_EQ(seen.filters,
-              (QStringList{QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn) (*.[tT][xX][tT] "
-                                          "*.[dD][oO][cC] *.[lL][oO][gG] *.[pP][rR][nN])"),
-                           QStringLiteral("すべてのファイル(*.*) (*)")}));
+    EXPECT_EQ(
+        seen.filters,
+        (QStringList{QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn) (*.[tT][xX][tT] "
+                                    "*.[dD][oO][cC] *.[lL][oO][gG] *.[pP][rR][nN])"),
+                     QStringLiteral("すべてのファイル(*.*) (*)")}));
     EXPECT_EQ(seen.captions,
               (QStringList{QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)"),
                            QStringLiteral("すべてのファイル(*.*)")}));
@@ -163,10 +164,13 @@ TEST(QtDialogsFilter, PatternsMatchAnyCaseAndNativeCaptionsKeepTheirPatterns) {
     const QString filter = QtDialogs::toQtFilter(
         QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|"
                        "すべてのファイル(*.*)|*.*"));
-    const QString patterns = filter.split(QStringLiteral(";;")).front().section(u'(', -1).chopped(1);
+    const QString patterns =
+        filter.split(QStringLiteral(";;")).front().section(u'(', -1).chopped(1);
     auto matches = [&](const QString& name) {
         for (const QString& p : patterns.split(u' '))
-            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch())
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p))
+                    .match(name)
+                    .hasMatch())
                 return true;
         return false;
     };

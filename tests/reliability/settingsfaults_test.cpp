@@ -318,8 +318,8 @@ TEST_F(UserStoreFaults, ANameThatIsNotUtf8ComesBackFromTheRecentList) {
     }
     QtUserStore again;
     TestApp run;
-    App app(Services{run.dialogs, run.printer, run.clipboard, again, run.programInfo,
-                     run.eventPump});
+    App app(
+        Services{run.dialogs, run.printer, run.clipboard, again, run.programInfo, run.eventPump});
     startUp(app);
     frmzelv& m = app.windows.zelv();
     ASSERT_GE(m.cmbrecentfiles->count(), 1);

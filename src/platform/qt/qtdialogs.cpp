@@ -97,11 +97,13 @@ QString QtDialogs::toQtFilter(const QString& filter, bool nativeDialog) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         // "*.*" means every file; to Qt it would mean names holding a dot (README would hide).
         for (QString& p : patterns)
-            p = p.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : eitherCase(p.trimmed());
+            p = p.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*")
+                                                     : eitherCase(p.trimmed());
         QString label = parts[i];
         if (nativeDialog)
             label.replace(QLatin1Char('('), QChar(0xFF08)).replace(QLatin1Char(')'), QChar(0xFF09));
-        entries << label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        entries << label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }

@@ -25,8 +25,8 @@ bool QtProgramInfo::runsInstalled() const {
     // The install puts the program into PREFIX/lib/zelv and links PREFIX/bin/zelv to it; a copy
     // in a folder of its own has no such link two folders up.
     const QFileInfo program(QCoreApplication::applicationFilePath());
-    const QFileInfo link(QDir(programDir()).filePath(QStringLiteral("../../bin/") +
-                                                     program.fileName()));
+    const QFileInfo link(
+        QDir(programDir()).filePath(QStringLiteral("../../bin/") + program.fileName()));
     return link.isSymLink() && link.canonicalFilePath() == program.canonicalFilePath();
 }
 

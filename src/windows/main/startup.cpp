@@ -65,7 +65,8 @@ void frmzelv::cmdfileselect_Click() {
     // The dialog starts at the file the box names, in its folder, so the user goes on from
     // where they were.
     const QString current = cmbrecentfiles->currentText();
-    const QString initialName = current.isEmpty() ? QString() : QFileInfo(current).absoluteFilePath();
+    const QString initialName =
+        current.isEmpty() ? QString() : QFileInfo(current).absoluteFilePath();
     const std::optional<QString> chosen =
         app_.dialogs().openFile(kFileDialogTitle, kFileDialogFilter, initialName);
     if (!chosen) return;

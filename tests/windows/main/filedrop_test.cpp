@@ -1,6 +1,8 @@
 #include "windows/main/filedrop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,11 +13,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "document/textfile.h"
-
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 

@@ -240,7 +240,8 @@ TEST_F(PreviewTest, BackAfterAnotherFileWasChosenShowsNoPageBeforeTheFirst) {
     for (int press = 0; press < 3; ++press) {
         preview().cmdback->click();
         EXPECT_GE(s().page.number(), 0);
-        EXPECT_FALSE(preview().lblnowpage->text().contains(u'-')) << preview().lblnowpage->text().toStdString();
+        EXPECT_FALSE(preview().lblnowpage->text().contains(u'-'))
+            << preview().lblnowpage->text().toStdString();
     }
 }
 
