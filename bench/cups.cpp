@@ -25,11 +25,11 @@
 #include <QThread>
 
 #include "app/app.h"
-#include "common/benchapp.h"
+#include "benchapp.h"
 #include "document/geometry.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
-#include "print/privatecups.h"
+#include "privatecups.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 #include "windows/main/loading.h"

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/corpus.h"
+#include "corpus.h"
 #include "document/linereader.h"
 #include "document/linestore.h"
 

@@ -13,8 +13,8 @@
 #include <QApplication>
 
 #include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"

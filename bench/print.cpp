@@ -31,8 +31,8 @@
 #include <QTemporaryDir>
 
 #include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
 #include "document/geometry.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"

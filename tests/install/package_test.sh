@@ -63,7 +63,7 @@ for page in "$man_page" "$ja_page"; do
   man_warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
   [ -z "$man_warnings" ] || { echo "man page warnings ($page): $man_warnings"; exit 1; }
 done
-rendered=$(LC_ALL=C LANG=C MANWIDTH=80 man -l "$man_page" 2>&1)
+rendered=$(LC_ALL=C LANG=C MANWIDTH=80 man -l "$man_page" 2>/dev/null)
 for heading in NAME SYNOPSIS FILES ENVIRONMENT PRINTING Zelv.dat Zelv.ini zelv.txt; do
   grep -q "$heading" <<<"$rendered" || { echo "man page lacks $heading"; exit 1; }
 done

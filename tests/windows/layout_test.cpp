@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -359,13 +360,13 @@ struct Look {
     // The Japanese fonts the program sets up at start (the tests otherwise run on the
     // toolkit's default font, with the system's fallback for Japanese).
     bool japanese;
-    // The colour theme chosen from the menu, or none for the stored one.
-    void (frmzelv::*theme)();
+    // The colour theme's item chosen from the menu, or none for the stored one.
+    const char* themeItem;
 };
 
 const Look kLooks[] = {
     {"TestFonts", false, nullptr},
-    {"JapaneseFontsDarkGreen", true, &frmzelv::mnucolorgreen_Click},
+    {"JapaneseFontsDarkGreen", true, "mnucolorgreen"},
 };
 
 // Failures name the window and the look rather than their bytes.
@@ -398,7 +399,8 @@ TEST_P(Layout, EveryControlInsideItsWindowWithItsWholeCaption) {
     const Look& l = look();
     const Window& spec = window();
     spec.open(t, [&](QWidget& w) {
-        if (l.theme) (t.app->windows.zelv().*l.theme)();
+        if (l.themeItem)
+            t.app->windows.zelv().findChild<QAction*>(QLatin1String(l.themeItem))->trigger();
         {
             SCOPED_TRACE("as opened");
             expectLaidOutForTheUser(w, spec);

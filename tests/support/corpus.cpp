@@ -1,4 +1,4 @@
-#include "common/corpus.h"
+#include "corpus.h"
 
 #include <chrono>
 #include <cstdio>
