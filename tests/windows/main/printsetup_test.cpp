@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "app/storedstate.h"
-#include "print/printfixture.h"
+#include "printfixture.h"
 #include "windows/main/frmstartoption.h"
 #include "windows/printsetup/frmprintsetup.h"
 
