@@ -28,12 +28,17 @@ struct ReadOptions {
     // number of stored lines. Before that, while a large file that may be UTF-8 is checked, it
     // is called every few megabytes with 0. Returning false ends the read (status Aborted).
     std::function<bool(std::int64_t)> progress;
+    // A Shift-JIS file of at least parallelFrom bytes read whole (no stopAbove) is stored and cut
+    // on this many threads; 0: one for each core the process may run on, at most 8.
+    int threads = 0;
+    std::int64_t parallelFrom = 16 << 20;
 };
 
 struct ReadResult {
     enum class Status { Done, Stopped, Aborted, ReadError, OutOfMemory };
     Status status = Status::Done;
-    int error = 0;  // errno of a read error
+    int error = 0;    // errno of a read error
+    int threads = 1;  // the threads that stored and cut the lines
 };
 
 // Empties the store and fills it from fd (a regular file, positioned at its start). sizeHint is
