@@ -26,12 +26,13 @@
 #include <QRadioButton>
 
 #include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
 #include "document/geometry.h"
+#include "peers.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
-#include "print/privatecups.h"
+#include "privatecups.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
 #include "windows/main/loading.h"
@@ -94,8 +95,8 @@ double papsRun(PrivateCups& cups, const QString& utf8, int jobsBefore, bool raw)
     clock.start();
     std::vector<std::string> lp = {"lp", "-d", "bench", "-t", "paps"};
     if (raw) lp.insert(lp.end(), {"-o", "raw"});
-    const corpus::ProgramRun run =
-        corpus::runPipeline({"paps", "--paper=a4", "--font=IPAGothic 12", utf8.toStdString()}, lp);
+    const bench::ProgramRun run =
+        bench::runPipeline({"paps", "--paper=a4", "--font=IPAGothic 12", utf8.toStdString()}, lp);
     if (!run.ok || !waitForJobs(cups, jobsBefore + 1)) return -1;
     return clock.elapsed() / 1000.0;
 }
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no queue: %s\n", qPrintable(cups.unavailable()));
         return 1;
     }
-    corpus::TempFolder dir;
+    bench::PrivateFolder dir;
     int jobs = 0;
     bool met = true;
     for (int pages : counts) {
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
         met = met && thisMet;
         std::printf(
             "%5d pages: zelv %.3f s; paps | lp -o raw %.3f s; ratio %.3f (target <= %.1f) %s",
-            pages, zelv, raw, zelv / raw, kTarget, corpus::verdict(thisMet));
+            pages, zelv, raw, zelv / raw, kTarget, bench::verdict(thisMet));
         if (converted > 0)
             std::printf("; paps | lp (the queue converts to PDF) %.3f s, ratio %.3f", converted,
                         zelv / converted);

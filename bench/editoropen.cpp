@@ -14,8 +14,8 @@
 #include <QTextEdit>
 
 #include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"

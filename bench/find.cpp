@@ -1,59 +1,42 @@
 // The preview search on the 100 MB corpus with a marker only on its last line: the time of one
-// press of "検索(&F)" from page 1 (Stringfind on a shown offscreen preview) against grep -c on the
-// same file, in the same run.
-#include <algorithm>
+// search step from page 1 (nextMatch over the document, as a press of "検索(&F)" runs it, without
+// the window) against `grep -cF` on the same file and `memmem` over the same stored bytes, in the
+// same run.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <QApplication>
-#include <QLabel>
-
-#include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
-#include "platform/clipboard.h"
+#include "benchapp.h"
+#include "corpus.h"
+#include "peers.h"
 #include "platform/cp932.h"
-#include "platform/dialogs.h"
-#include "platform/eventpump.h"
-#include "platform/printer.h"
-#include "platform/programinfo.h"
-#include "platform/userstore.h"
-#include "windows/find/stringfind.h"
-#include "windows/main/frmzelv.h"
-#include "windows/main/japanesesetup.h"
-#include "windows/preview/frmpreview.h"
+#include "search/nextmatch.h"
+#include "state/pagecursor.h"
+#include "state/sharedstate.h"
 
 namespace {
 
 using bench::median;
 
-constexpr int kLinesPerPage = bench::kA4LinesPerPage;
-constexpr int kMarginChars = bench::kA4MarginChars;
-
 const std::string kAsciiMarker = "ZelvFindMarker";
 const QString kJapaneseMarker = QStringLiteral("検索終端目印");
 
-// The corpus with one more line holding both markers; made once beside the corpus.
-std::string markedCorpus(std::int64_t bytes) {
-    const std::string base = corpus::path(bytes);
-    const std::string marked = base + ".find";
+// The corpus with one more line holding both markers, in the run's own folder.
+std::string markedCorpus(std::int64_t bytes, const bench::PrivateFolder& folder) {
+    const std::string marked = folder.file("find.txt");
     const QByteArray line =
         cp932::encode(QStringLiteral("end ") + QString::fromStdString(kAsciiMarker) +
                       QLatin1Char(' ') + kJapaneseMarker);
-    const std::string tail = "\r\n" + std::string(line.constData(), line.size()) + "\r\n";
-    const auto want = static_cast<std::uintmax_t>(bytes) + tail.size();
-    if (std::filesystem::exists(marked) && std::filesystem::file_size(marked) == want)
-        return marked;
-    std::filesystem::copy_file(base, marked + ".tmp",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::ofstream(marked + ".tmp", std::ios::binary | std::ios::app) << tail;
-    std::filesystem::rename(marked + ".tmp", marked);
+    std::filesystem::copy_file(corpus::path(bytes), marked);
+    std::ofstream(marked, std::ios::binary | std::ios::app)
+        << "\r\n"
+        << std::string(line.constData(), static_cast<size_t>(line.size())) << "\r\n";
     return marked;
 }
 
@@ -61,41 +44,57 @@ struct Search {
     const char* name;
     QString text;
     bool matchCase;
-    std::string grepPattern;
+    std::string bytes;  // what grep and memmem look for
 };
 
-// One press from page 1, as often as asked; the median in seconds. Checks that the search ends
-// on the last page with the marker selected.
-double timeSearch(App& app, const Search& search, int runs, bool& ok) {
-    SharedState& s = app.state;
-    frmpreview& preview = app.windows.preview();
+double seconds(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One search step from page 1, as often as asked; the median in seconds. Checks that the search
+// ends on the last page with the marker found.
+double timeSearch(const SharedState& s, const Search& search, int runs, bool& ok) {
+    FindState find;
+    find.text = search.text;
+    find.matchCase = search.matchCase;
     std::vector<double> times;
     ok = true;
     for (int i = 0; i < runs; ++i) {
-        app.windows.zelv().Readfileshow();
-        s.editor.working = WorkingWindow::Preview;
-        s.find.text = search.text;
-        s.find.matchCase = search.matchCase ? 1 : 0;
-        s.find.isFirst = true;
-        auto t0 = std::chrono::steady_clock::now();
-        Stringfind(app);
-        auto t1 = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double>(t1 - t0).count());
-        const std::int64_t lastPage = (s.document.totalLines + s.linesPerPage - 1) / s.linesPerPage;
-        ok = ok && s.page.number() == lastPage &&
-             preview.view().selectedText().compare(search.text, Qt::CaseInsensitive) == 0;
+        PageCursor page;
+        page.first(s.linesPerPage);
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::optional<Match> m = nextMatch(s.document, page, s.linesPerPage, find, 0);
+        times.push_back(seconds(t0));
+        const std::int64_t lastPage = pageCount(s.document.totalLines, s.linesPerPage);
+        ok = ok && m && page.number() == lastPage &&
+             searchedPageText(s.document, page, s.linesPerPage)
+                     .mid(m->offset, m->length)
+                     .compare(search.text, Qt::CaseInsensitive) == 0;
+    }
+    return median(times);
+}
+
+// memmem over the stored bytes of every line, as one block (the lines lie end to end).
+double timeMemmem(const Document& d, const std::string& needle, int runs) {
+    const std::string_view first = d.store.bytes(0);
+    const std::string_view last = d.store.bytes(d.totalLines - 1);
+    const size_t size = static_cast<size_t>(last.data() + last.size() - first.data());
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const void* hit = memmem(first.data(), size, needle.data(), needle.size());
+        times.push_back(seconds(t0));
+        if (!hit) throw std::runtime_error("memmem did not find the marker");
     }
     return median(times);
 }
 
 // A fixed string: the Shift-JIS bytes of the Japanese marker hold "[" and would not parse as a
-// pattern. With ignoreCase grep does the same work as the search that ignores case.
-double timeGrep(const Search& search, bool ignoreCase, const std::string& path, int runs) {
-    const std::string options = ignoreCase ? "-ciF" : "-cF";
+// pattern. grep is started directly, as the user would start it.
+double timeGrep(const char* options, const Search& search, const std::string& path, int runs) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
-        times.push_back(corpus::timeCommand("grep " + options + " '" + search.grepPattern + "' '" +
-                                            path + "'"));
+        times.push_back(bench::timeProgram({"grep", options, "--", search.bytes, path}));
     return median(times);
 }
 
@@ -103,44 +102,40 @@ double timeGrep(const Search& search, bool ignoreCase, const std::string& path, 
 
 int main(int argc, char** argv) {
     if (const int end = corpus::checkArguments(argc, argv, "(no arguments)"); end >= 0) return end;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    setUpJapanese(qapp);
-
-    const std::string path = markedCorpus(100'000'000);
-    bench::BenchApp run;
-    App& app = run.app;
-    bench::loadA4(app.state, path);
-    app.windows.preview().show();
-    QApplication::processEvents();
+    const bench::PrivateFolder folder;
+    const std::string path = markedCorpus(100'000'000, folder);
+    SharedState state;
+    bench::loadA4(state, path);
     std::printf("preview search, 100 MB corpus + marker line: %lld lines, %lld pages\n",
-                static_cast<long long>(app.state.document.totalLines),
-                static_cast<long long>((app.state.document.totalLines + kLinesPerPage - 1) /
-                                       kLinesPerPage));
+                static_cast<long long>(state.document.totalLines),
+                static_cast<long long>(pageCount(state.document.totalLines, state.linesPerPage)));
 
     const QByteArray jp = cp932::encode(kJapaneseMarker);
+    const std::string jpBytes(jp.constData(), static_cast<size_t>(jp.size()));
     const Search searches[] = {
         {"ASCII marker, case ignored (the default)", QString::fromStdString(kAsciiMarker), false,
          kAsciiMarker},
         {"ASCII marker, case matched", QString::fromStdString(kAsciiMarker), true, kAsciiMarker},
-        {"Japanese marker", kJapaneseMarker, true, std::string(jp.constData(), jp.size())},
-        {"Japanese marker, case ignored", kJapaneseMarker, false,
-         std::string(jp.constData(), jp.size())},
+        {"Japanese marker", kJapaneseMarker, true, jpBytes},
+        {"Japanese marker, case ignored", kJapaneseMarker, false, jpBytes},
     };
     constexpr int kRuns = 7;
+    bool all = true;
     for (const Search& search : searches) {
         bool ok = false;
-        const double ours = timeSearch(app, search, kRuns, ok);
-        const double grep = timeGrep(search, false, path, kRuns);
-        std::printf("%-40s zelv %6.1f ms   grep -cF %6.1f ms  ratio %.2f", search.name, ours * 1000,
-                    grep * 1000, ours / grep);
+        const double ours = timeSearch(state, search, kRuns, ok);
+        const double grep = timeGrep("-cF", search, path, kRuns);
+        const double mem = timeMemmem(state.document, search.bytes, kRuns);
+        std::printf("%s%s\n", search.name, ok ? "" : "   (WRONG END STATE)");
+        all = bench::reportRatio("  search vs grep -cF", ours, "grep -cF", grep, 0.5) && all;
+        all = bench::reportRatio("  search vs memmem", ours, "memmem", mem, 1.5) && all;
         if (!search.matchCase) {
-            const double grepIgnoring = timeGrep(search, true, path, kRuns);
-            std::printf("   grep -ciF %6.1f ms  ratio %.2f", grepIgnoring * 1000,
-                        ours / grepIgnoring);
+            const double grepIgnoring = timeGrep("-ciF", search, path, kRuns);
+            std::printf("  (grep -ciF, the same work as ignoring case: %.2f ms, ratio %.2f)\n",
+                        grepIgnoring * 1000, ours / grepIgnoring);
         }
-        std::printf("%s\n", ok ? "" : "   (WRONG END STATE)");
+        all = all && ok;
     }
+    std::printf("preview search: %s\n", all ? "MET" : "MISSED");
     return 0;
 }

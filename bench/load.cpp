@@ -17,10 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
 #include "document/linereader.h"
 #include "document/linestore.h"
+#include "peers.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ std::int64_t bytesOf(const char* megabytes) {
 // Peak memory of one load, in a fresh process so that earlier runs do not count.
 std::int64_t childPeakRss(std::int64_t bytes) {
     const std::string out =
-        corpus::programOutput({selfPath(), "--rss", std::to_string(bytes / 1e6)});
+        bench::programOutput({selfPath(), "--rss", std::to_string(bytes / 1e6)});
     return out.empty() ? -1 : std::atoll(out.c_str());
 }
 
@@ -126,7 +127,7 @@ bool measure(std::int64_t bytes) {
             LineStore store;
             loads.push_back(loadOnce(path, store));
         }
-        wc.push_back(corpus::runProgram({"wc", "-l"}, path).seconds);
+        wc.push_back(bench::runProgram({"wc", "-l"}, path).seconds);
     }
     const double load = median(loads), copy = median(copies), wcTime = median(wc);
     const double mbps = bytes / load / 1e6;
@@ -144,12 +145,12 @@ bool measure(std::int64_t bytes) {
                 copy * 1e3, bytes / copy / 1e6);
     std::printf("wc -l           %8.1f ms = %6.0f MB/s\n", wcTime * 1e3, bytes / wcTime / 1e6);
     std::printf("speed / copy    %8.2f x   (target >= %.0f x)   %s\n", copy / load,
-                kTargetCopyRatio, corpus::verdict(copyMet));
+                kTargetCopyRatio, bench::verdict(copyMet));
     std::printf("speed           %8.0f MB/s (target >= %.0f MB/s) %s\n", mbps, kTargetMbps,
-                corpus::verdict(speedMet));
+                bench::verdict(speedMet));
     std::printf(
         "peak RSS        %8.1f MB of one load (target <= %.1f MB = 1.1 x file + 40 MB) %s\n\n",
-        rss / 1e6, rssLimit / 1e6, corpus::verdict(memoryMet));
+        rss / 1e6, rssLimit / 1e6, bench::verdict(memoryMet));
     return copyMet && speedMet && memoryMet;
 }
 

@@ -14,8 +14,9 @@
 #include <QApplication>
 
 #include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
+#include "peers.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
@@ -117,8 +118,8 @@ int main(int argc, char** argv) {
     const double growth = bigF.repaintMs / smallF.repaintMs;
     std::printf("  ratio 100 MB / 100 kB: handler %.2f, with repaint %.2f (target <= %.1f)   %s\n",
                 bigF.handlerMs / smallF.handlerMs, growth, kTargetGrowth,
-                corpus::verdict(growth <= kTargetGrowth));
+                bench::verdict(growth <= kTargetGrowth));
     std::printf("  with repaint on 100 MB: %.3f ms (target <= %.0f ms)   %s\n", bigF.repaintMs,
-                kTargetMs, corpus::verdict(bigF.repaintMs <= kTargetMs));
+                kTargetMs, bench::verdict(bigF.repaintMs <= kTargetMs));
     return 0;
 }

@@ -30,9 +30,10 @@
 #include <QRadioButton>
 
 #include "app/app.h"
-#include "common/benchapp.h"
-#include "common/corpus.h"
+#include "benchapp.h"
+#include "corpus.h"
 #include "document/geometry.h"
+#include "peers.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
@@ -102,18 +103,18 @@ std::string selfPath() {
 }
 
 std::int64_t pdfPages(const std::string& pdf) {
-    const std::string info = corpus::programOutput({"pdfinfo", pdf});
+    const std::string info = bench::programOutput({"pdfinfo", pdf});
     const auto at = info.find("Pages:");
     return at == std::string::npos ? 0 : std::atoll(info.c_str() + at + 6);
 }
 
 // One print job as a whole process, into a fresh PDF folder.
-Run printJob(const std::string& path, const corpus::TempFolder& scratch, int n) {
+Run printJob(const std::string& path, const bench::PrivateFolder& scratch, int n) {
     // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
     const QString keep = qEnvironmentVariable("ZELV_BENCH_KEEP");
     const std::string folder =
         keep.isEmpty() ? scratch.file("job-" + std::to_string(n)) : keep.toStdString();
-    const corpus::ProgramRun child = corpus::runProgram({selfPath(), "--child", path, folder});
+    const bench::ProgramRun child = bench::runProgram({selfPath(), "--child", path, folder});
     Run r;
     if (!child.ok) {
         std::fprintf(stderr, "the print process failed\n");
@@ -131,7 +132,7 @@ Run printJob(const std::string& path, const corpus::TempFolder& scratch, int n) 
 
 // The pages of the job as print documents: the start line, 66 lines from 10 mm, in the
 // IPA Gothic the job prints "ＭＳ ゴシック" with.
-std::vector<PrintScript> pagesOf(const QString& path, const corpus::TempFolder& scratch) {
+std::vector<PrintScript> pagesOf(const QString& path, const bench::PrivateFolder& scratch) {
     QtPrinter::Options options;
     options.forcePdf = true;
     options.pdfFolder = QString::fromStdString(scratch.file("pages"));
@@ -160,7 +161,7 @@ std::vector<PrintScript> pagesOf(const QString& path, const corpus::TempFolder& 
 }
 
 // Renders every page into one PDF stream, written to a file.
-Run oneStream(const std::vector<PrintScript>& pages, const corpus::TempFolder& scratch) {
+Run oneStream(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch) {
     const std::string path = scratch.file("one-stream.pdf");
     const auto start = std::chrono::steady_clock::now();
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -192,8 +193,7 @@ std::int64_t countPages(const std::string& ps) {
 
 // paps started directly, its PostScript into `ps`.
 Run paps(const std::string& utf8, const std::string& ps) {
-    const corpus::ProgramRun run =
-        corpus::runProgram({"paps", "--font=IPAGothic 12", utf8}, {}, ps);
+    const bench::ProgramRun run = bench::runProgram({"paps", "--font=IPAGothic 12", utf8}, {}, ps);
     Run r;
     if (!run.ok) {
         std::fprintf(stderr, "paps failed (is it installed?)\n");
@@ -207,10 +207,9 @@ Run paps(const std::string& utf8, const std::string& ps) {
 // paps's PostScript turned into PDF by ps2pdf, for the size of a page: its first pages only
 // (ghostscript takes long over paps's outlines), not timed.
 constexpr int kPdfSamplePages = 100;
-std::int64_t papsPdfBytesPerPage(const std::string& ps, const corpus::TempFolder& scratch) {
+std::int64_t papsPdfBytesPerPage(const std::string& ps, const bench::PrivateFolder& scratch) {
     const std::string pdf = scratch.file("paps.pdf");
-    if (!corpus::runProgram({"ps2pdf", "-dLastPage=" + std::to_string(kPdfSamplePages), ps, pdf})
-             .ok)
+    if (!bench::runProgram({"ps2pdf", "-dLastPage=" + std::to_string(kPdfSamplePages), ps, pdf}).ok)
         return 0;
     const auto bytes = static_cast<std::int64_t>(QFileInfo(QString::fromStdString(pdf)).size());
     const std::int64_t pages = pdfPages(pdf);
@@ -243,7 +242,7 @@ constexpr double kTarget = 5;
 
 // Measures one size; true when the target is met.
 bool measure(std::int64_t pages) {
-    corpus::TempFolder scratch;
+    bench::PrivateFolder scratch;
     const std::string path = corpus::path(pages * kBytesPerPage);
     const std::string utf8 = scratch.file("faq.utf8");
     const std::string ps = scratch.file("faq.ps");
@@ -278,7 +277,7 @@ bool measure(std::int64_t pages) {
     const double ratio = (job.pages / job.seconds) / papsRate;
     const bool met = peerRuns && job.pages > 0 && ratio >= kTarget;
     std::printf("ratio %.2f x paps's pages per second (target >= %.0f x)   %s\n\n", ratio, kTarget,
-                corpus::verdict(met));
+                bench::verdict(met));
     return met;
 }
 

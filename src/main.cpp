@@ -65,7 +65,10 @@ int main(int argc, char* argv[]) {
     QtDialogs dialogs;
     QtPrinter printer;
     QtClipboard clipboard;
-    QtUserStore userStore;
+    // The per-user store is written as every other file of the user's is.
+    QtUserStore userStore([](const QString& path, const QByteArray& bytes) {
+        return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly);
+    });
     QtProgramInfo programInfo(arguments);
     QtEventPump eventPump;
     int rc = 0;

@@ -12,7 +12,7 @@
 #include <QTextEdit>
 
 #include "app/app.h"
-#include "common/benchapp.h"
+#include "benchapp.h"
 #include "platform/programinfo.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qteventpump.h"

@@ -44,6 +44,11 @@ const QString kMainTop = QStringLiteral("zelvTop");
 const QString kFormColor = QStringLiteral("FormColor");
 const QString kPrintSection = QStringLiteral("Print");
 const QString kDestinationKey = QStringLiteral("Destination");
+const QString kCopiesKey = QStringLiteral("Copies");
+const QString kSidesKey = QStringLiteral("Sides");
+const QString kNumberUpKey = QStringLiteral("NumberUp");
+const QStringList kSides = {QStringLiteral("one-sided"), QStringLiteral("two-sided-long-edge"),
+                            QStringLiteral("two-sided-short-edge")};
 
 QString recentKey(int place) { return QStringLiteral("RecentFile%1").arg(place); }
 
@@ -92,7 +97,9 @@ void saveRecentFiles(App& app, const QString& path) {
         if (!entry.isEmpty() && !list.contains(entry, Qt::CaseSensitive)) list << entry;
     };
     take(path);
-    for (int place = 1; place < kRecentFiles; ++place) take(get(app, recentKey(place)));
+    // All twenty places: a path already in the list leaves room for the twentieth.
+    for (int place = 1; place <= kRecentFiles; ++place) take(get(app, recentKey(place)));
+    if (list.size() > kRecentFiles) list.resize(kRecentFiles);
     for (int place = 1; place <= kRecentFiles; ++place)
         put(app, recentKey(place), place <= list.size() ? list[place - 1] : QString());
     // Places past the list (left by another version or by hand) would be read on every start
@@ -110,13 +117,33 @@ void saveRecentFiles(App& app, const QString& path) {
 QString positionText(int twips) { return QString::number(static_cast<float>(twips), 'g', 7); }
 
 void loadPrinterChoice(App& app) {
-    const QString name = app.userStore().get(kStoreApp, kPrintSection, kDestinationKey);
+    UserStore& store = app.userStore();
+    const QString name = store.get(kStoreApp, kPrintSection, kDestinationKey);
     if (!name.isEmpty()) app.printer().chooseDestination(name);
+    // Values edited by hand into something no printer takes are left to the destination.
+    JobOptions options;
+    const int copies = store.get(kStoreApp, kPrintSection, kCopiesKey).toInt();
+    if (copies >= 1 && copies <= kMaxCopies) options.copies = copies;
+    const QString sides = store.get(kStoreApp, kPrintSection, kSidesKey);
+    if (kSides.contains(sides)) options.sides = sides;
+    const int numberUp = store.get(kStoreApp, kPrintSection, kNumberUpKey).toInt();
+    if (numberUp == 1 || numberUp == 2 || numberUp == 4) options.numberUp = numberUp;
+    app.printer().setJobOptions(options);
+}
+
+void savePrintOptions(App& app, const JobOptions& options) {
+    app.printer().setJobOptions(options);
+    UserStore& store = app.userStore();
+    auto number = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    store.set(kStoreApp, kPrintSection, kCopiesKey, number(options.copies));
+    store.set(kStoreApp, kPrintSection, kSidesKey, options.sides);
+    store.set(kStoreApp, kPrintSection, kNumberUpKey, number(options.numberUp));
 }
 
 void savePrinterChoice(App& app, const QString& name) {
     app.printer().chooseDestination(name);
     app.userStore().set(kStoreApp, kPrintSection, kDestinationKey, name);
+    app.userStore().save();
 }
 
 void Stateload(App& app) {
@@ -138,4 +165,6 @@ void Statesave(App& app, const QString& path) {
         put(app, QString::fromLatin1(p.leftKey), positionText(pxToTwips(at->x())));
     }
     put(app, kFormColor, app.state.formColor);
+    // One write for everything above, the removal of stale keys included.
+    app.userStore().save();
 }

@@ -49,36 +49,14 @@ constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
     return 0;
 }
 
-// Widths of every character of the Basic Multilingual Plane, worked out once through the codec
-// itself so they agree with what a conversion to code page 932 gives.
-const std::array<unsigned char, 0x10000>& bmpWidths() {
-    static const std::array<unsigned char, 0x10000> table = [] {
-        std::array<unsigned char, 0x10000> t{};
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            if (c < 0x80) {
-                t[c] = 1;
-                continue;
-            }
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                t[c] = 2;
-                continue;
-            }
-            bool ok = false;
-            QByteArray b = cp932::encode(QString(QChar(static_cast<char16_t>(c))), &ok);
-            t[c] = (ok && b.size() == 1) ? 1 : 2;
-        }
-        return t;
-    }();
-    return table;
-}
-
 }  // namespace
 
 bool hasUtf8Bom(std::string_view bytes) { return bytes.substr(0, 3) == kUtf8Bom; }
 
-std::size_t utf8ValidPrefix(std::string_view bytes, bool& multiByte) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
+namespace {
+
+// The valid prefix, counting its multi-byte sequences: ASCII goes eight bytes at a time.
+std::size_t validPrefix(const unsigned char* s, std::size_t n, std::int64_t& multiByte) {
     std::size_t i = 0;
     while (i < n) {
         if (s[i] < 0x80) {
@@ -101,10 +79,20 @@ std::size_t utf8ValidPrefix(std::string_view bytes, bool& multiByte) {
         char32_t c;
         const std::size_t len = decodeOne(s + i, n - i, c);
         if (len == 0) return i;
-        multiByte = true;
+        ++multiByte;
         i += len;
     }
     return n;
+}
+
+}  // namespace
+
+std::size_t utf8ValidPrefix(std::string_view bytes, bool& multiByte) {
+    std::int64_t count = 0;
+    const std::size_t valid =
+        validPrefix(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), count);
+    if (count > 0) multiByte = true;
+    return valid;
 }
 
 namespace {
@@ -173,7 +161,10 @@ double utf8Score(std::string_view bytes) {
     for (std::size_t i = 0; i < n;) {
         char32_t c;
         const std::size_t len = decodeOne(s + i, n - i, c);
-        if (len == 0) break;  // the sample's end
+        if (len == 0) {  // a bad byte, or the sample's end
+            ++i;
+            continue;
+        }
         if (c >= 0x80) {
             sum += utf8Typicality(c);
             ++count;
@@ -183,19 +174,147 @@ double utf8Score(std::string_view bytes) {
     return count ? sum / count : 0;
 }
 
+enum class Alphabet { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Thai };
+
+// The alphabet a letter of everyday text belongs to. Left out are the letters that half-width
+// katakana pairs in code page 932 give when read as UTF-8 and that hardly occur in text ("ĳ",
+// "ĸ", "ŀ", "ŉ", "ſ", the Greek and Cyrillic letters outside the modern alphabets).
+Alphabet alphabetOf(char32_t c) {
+    if ((c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) ||
+        (c >= 0x100 && c <= 0x17E && c != 0x132 && c != 0x133 && c != 0x138 && c != 0x13F &&
+         c != 0x140 && c != 0x149) ||
+        c == 0x1A0 || c == 0x1A1 || c == 0x1AF || c == 0x1B0 || (c >= 0x218 && c <= 0x21B) ||
+        (c >= 0x1E00 && c <= 0x1EFF))
+        return Alphabet::Latin;
+    if (c == 0x386 || (c >= 0x388 && c <= 0x3CE && c != 0x38B && c != 0x38D && c != 0x3A2))
+        return Alphabet::Greek;
+    if ((c >= 0x400 && c <= 0x45F) || c == 0x490 || c == 0x491) return Alphabet::Cyrillic;
+    if ((c >= 0x531 && c <= 0x556) || (c >= 0x561 && c <= 0x587)) return Alphabet::Armenian;
+    if (c >= 0x5D0 && c <= 0x5EA) return Alphabet::Hebrew;
+    if ((c >= 0x621 && c <= 0x64A) || (c >= 0x671 && c <= 0x6D3)) return Alphabet::Arabic;
+    if (c >= 0xE01 && c <= 0xE5B) return Alphabet::Thai;
+    return Alphabet::None;
+}
+
+constexpr bool isAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+
+// Whether the non-ASCII characters of UTF-8 bytes are two letters or more of one alphabet
+// (combining marks aside), or one Latin letter inside a word of ASCII letters ("Ķekava").
+bool lettersOfOneAlphabet(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    Alphabet seen = Alphabet::None;
+    int letters = 0;
+    bool inWord = false;
+    for (std::size_t i = 0; i < n;) {
+        char32_t c;
+        const std::size_t len = decodeOne(s + i, n - i, c);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (c < 0x80 || (c >= 0x300 && c <= 0x36F)) {
+            i += len;
+            continue;
+        }
+        const Alphabet a = alphabetOf(c);
+        if (a == Alphabet::None || (seen != Alphabet::None && a != seen)) return false;
+        inWord = inWord || (i > 0 && isAsciiLetter(s[i - 1])) ||
+                 (i + len < n && isAsciiLetter(s[i + len]));
+        seen = a;
+        ++letters;
+        i += len;
+    }
+    return letters >= 2 || (letters == 1 && seen == Alphabet::Latin && inWord);
+}
+
+// Whether bytes that may start a sequence, up to the end of the bytes, could be completed.
+bool isCutSequence(const unsigned char* s, std::size_t n) {
+    if (s[0] < 0xC2 || s[0] > 0xF4) return false;
+    const std::size_t length = s[0] < 0xE0 ? 2 : s[0] < 0xF0 ? 3 : 4;
+    if (n >= length) return false;
+    for (std::size_t k = 1; k < n; ++k)
+        if (!isContinuation(s[k])) return false;
+    return true;
+}
+
+constexpr bool isEucByte(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
+
 }  // namespace
 
-bool readsAsUtf8(std::string_view validUtf8) {
-    const std::string_view sample = validUtf8.substr(0, kJudgedBytes);
+bool readsAsUtf8(std::string_view utf8) {
+    const std::string_view sample = utf8.substr(0, kJudgedBytes);
     const double asCp932 = cp932Score(sample);
-    return asCp932 < 0 || utf8Score(sample) >= asCp932;
+    return asCp932 < 0 || lettersOfOneAlphabet(sample) || utf8Score(sample) >= asCp932;
+}
+
+std::size_t tallyUtf8(std::string_view bytes, Utf8Tally& tally, bool atEnd) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        i += validPrefix(s + i, n - i, tally.multiByte);
+        if (i == n) break;
+        if (isCutSequence(s + i, n - i)) {
+            if (!atEnd) return i;  // the next bytes may complete it
+            return n;              // the last character, cut off
+        }
+        ++tally.bad;
+        ++i;
+        if (tally.hopeless()) return n;  // decided; the rest cannot change it
+    }
+    return n;
+}
+
+bool readsAsEucJp(std::string_view bytes) {
+    const std::string_view sample = bytes.substr(0, kJudgedBytes);
+    const auto* s = reinterpret_cast<const unsigned char*>(sample.data());
+    const std::size_t n = sample.size();
+    std::int64_t pairs = 0, kana = 0;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = b == 0x8F ? 3 : 2;
+        if (i + length > n) break;  // a sample may end inside a character
+        if (b == 0x8E) {
+            if (s[i + 1] < 0xA1 || s[i + 1] > 0xDF) return false;
+        } else if (b == 0x8F) {
+            if (!isEucByte(s[i + 1]) || !isEucByte(s[i + 2])) return false;
+        } else if (!isEucByte(b) || !isEucByte(s[i + 1])) {
+            return false;
+        }
+        ++pairs;
+        if (b >= 0xA1 && b <= 0xA5) ++kana;  // punctuation, symbols, hiragana, katakana
+        i += length;
+    }
+    return pairs >= 2 && kana * 10 >= pairs * 3;
+}
+
+std::optional<TextEncoding> utf16Bom(std::string_view bytes) {
+    if (bytes.starts_with(std::string_view("\xFF\xFE", 2))) return TextEncoding::Utf16Le;
+    if (bytes.starts_with(std::string_view("\xFE\xFF", 2))) return TextEncoding::Utf16Be;
+    return std::nullopt;
 }
 
 TextEncoding detect(std::string_view bytes) {
     if (hasUtf8Bom(bytes)) return TextEncoding::Utf8;
-    bool multiByte = false;
-    if (utf8ValidPrefix(bytes, multiByte) != bytes.size()) return TextEncoding::Cp932;
-    return multiByte && readsAsUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    if (std::optional<TextEncoding> utf16 = utf16Bom(bytes)) return *utf16;
+    Utf8Tally tally;
+    tallyUtf8(bytes, tally, true);
+    if (tally.isUtf8() && readsAsUtf8(bytes)) return TextEncoding::Utf8;
+    if (tally.multiByte == 0 || !tally.isUtf8()) {
+        if (readsAsEucJp(bytes)) return TextEncoding::EucJp;
+    }
+    return TextEncoding::Cp932;
+}
+
+QString refusedEncodingText(TextEncoding e) {
+    return QStringLiteral("は %1 で書かれているため、読み込めません。Shift-JIS か UTF-8 で"
+                          "保存し直して下さい。")
+        .arg(displayName(e, true));
 }
 
 QString decodeUtf8(std::string_view bytes) {
@@ -231,20 +350,27 @@ QString decodeUtf8(std::string_view bytes) {
 }
 
 QString displayName(TextEncoding e, bool bom) {
-    if (e == TextEncoding::Cp932) return QStringLiteral("Shift-JIS (CP932)");
+    switch (e) {
+        case TextEncoding::Cp932:
+            return QStringLiteral("Shift-JIS (CP932)");
+        case TextEncoding::Utf8:
+            break;
+        case TextEncoding::Utf16Le:
+            return QStringLiteral("UTF-16 (リトルエンディアン)");
+        case TextEncoding::Utf16Be:
+            return QStringLiteral("UTF-16 (ビッグエンディアン)");
+        case TextEncoding::EucJp:
+            return QStringLiteral("EUC-JP");
+    }
     return bom ? QStringLiteral("UTF-8 (BOM付き)") : QStringLiteral("UTF-8");
 }
 
-int cp932Width(char32_t c) {
-    if (c < 0x80) return 1;
-    if (c >= 0x10000) return 2;
-    return bmpWidths()[c];
-}
+int cp932Width(char32_t c) { return cp932::columnsOf(c); }
 
 std::size_t utf8CutLength(std::string_view line, int width) {
     const auto* s = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
-    const unsigned char* widths = bmpWidths().data();
+    const unsigned char* widths = cp932::bmpColumns();
     std::size_t i = 0;
     int used = 0;
     while (i < n) {

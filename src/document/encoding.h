@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <QString>
@@ -11,17 +12,56 @@
 // helpers let a UTF-8 document be wrapped exactly like its Shift-JIS twin.
 namespace encoding {
 
-// A UTF-8 byte-order mark means UTF-8. Bytes that are valid UTF-8 and hold at least one
-// multi-byte sequence mean UTF-8 unless readsAsUtf8 finds them more plausible as code page 932
-// (short half-width katakana text is often valid UTF-8 too). Anything else is code page 932;
-// ASCII-only text reads as code page 932 (the two agree on it).
+// A byte-order mark decides: UTF-8, UTF-16 little- or big-endian. Bytes that are UTF-8 (see
+// Utf8Tally: a few damaged bytes and a last character cut short allowed) mean UTF-8 unless
+// readsAsUtf8 finds them more plausible as code page 932 (short half-width katakana text is
+// often valid UTF-8 too). Bytes that are EUC-JP and read as Japanese (readsAsEucJp) mean
+// EUC-JP. Anything else is code page 932; ASCII-only text reads as code page 932 (the two
+// agree on it).
 TextEncoding detect(std::string_view bytes);
 
-// For bytes that are valid UTF-8 holding multi-byte sequences: whether they read as UTF-8.
-// Judged on their first kJudgedBytes: false only when they are also valid code page 932 and
-// their characters read that way are the more typical of text files (half-width katakana
-// rather than Greek and Cyrillic letters mixed with Latin ones).
-bool readsAsUtf8(std::string_view validUtf8);
+// What a pass over bytes found of UTF-8: valid sequences of two bytes or more, and bytes that
+// belong to no valid sequence. A file is UTF-8 with a few damaged bytes when it has at least
+// one multi-byte sequence and at most one bad byte for every kMultiBytePerBad of them; a
+// sequence cut short by the end of the file is a character cut off, not damage. Code page 932
+// text read this way is bad bytes nearly throughout, so it never passes.
+struct Utf8Tally {
+    std::int64_t multiByte = 0;
+    std::int64_t bad = 0;
+    static constexpr std::int64_t kMultiBytePerBad = 8;
+    bool isUtf8() const { return multiByte > 0 && bad * kMultiBytePerBad <= multiByte; }
+    // Past hope: so many bad bytes that the rest of a file could not make them few.
+    bool hopeless() const { return bad > 64 && !isUtf8(); }
+};
+// Counts the bytes into the tally and returns how many were taken: all of them at the end of
+// the file (atEnd), else all but a sequence that the next bytes may complete. Counting stops
+// once the tally is hopeless, so a file read in pieces is judged as it is whole.
+std::size_t tallyUtf8(std::string_view bytes, Utf8Tally& tally, bool atEnd);
+
+// For bytes that are not UTF-8 and not code page 932 text of its usual kind: whether they are
+// EUC-JP (every non-ASCII byte in its pairs) holding Japanese (kana and punctuation among the
+// pairs, which half-width katakana in code page 932 read as EUC-JP never give). Judged on
+// their first kJudgedBytes.
+bool readsAsEucJp(std::string_view bytes);
+
+// Whether the bytes start with a UTF-16 byte-order mark, and which.
+std::optional<TextEncoding> utf16Bom(std::string_view bytes);
+
+// Whether the program reads text in this encoding (code page 932 and UTF-8); the others are
+// only recognised, to be refused with refusedEncodingText.
+constexpr bool isReadable(TextEncoding e) {
+    return e == TextEncoding::Cp932 || e == TextEncoding::Utf8;
+}
+// What follows a file's path when it is refused for its encoding.
+QString refusedEncodingText(TextEncoding e);
+
+// For bytes that are UTF-8 holding multi-byte sequences: whether they read as UTF-8. Judged on
+// their first kJudgedBytes (bad bytes skipped): false only when they are also valid code page
+// 932 and their characters read that way are the more typical of text files (half-width
+// katakana rather than Greek and Cyrillic letters mixed with Latin ones). Two letters or more
+// that all belong to one alphabet (Greek, Cyrillic, Latin with its accents, Hebrew, Arabic...)
+// read as UTF-8 however short: "α+β=γ", "İstanbul", "Tiếng Việt".
+bool readsAsUtf8(std::string_view utf8);
 inline constexpr std::size_t kJudgedBytes = 64 << 10;
 
 // Whether the bytes start with the UTF-8 byte-order mark.
@@ -40,7 +80,7 @@ QString decodeUtf8(std::string_view bytes);
 // The encoding's name for the user: "Shift-JIS (CP932)", "UTF-8", "UTF-8 (BOM付き)".
 QString displayName(TextEncoding e, bool bom);
 
-// Bytes a character takes in code page 932: 1 or 2; a character it cannot hold counts 2.
+// Half-width columns a character takes: cp932::columnsOf, the width the pages and the views use.
 int cp932Width(char32_t c);
 
 // Length in bytes of the longest prefix of a valid UTF-8 line whose characters together are at

@@ -138,8 +138,9 @@ std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int widt
 }
 
 // The file's encoding, from a pass over its bytes (read with pread, so the file position stays
-// at the start) before anything is cut. A Shift-JIS file stops the pass at its first non-ASCII
-// bytes, which are no valid UTF-8; only a file that is UTF-8 or ASCII is read through.
+// at the start) before anything is cut. A Shift-JIS file stops the pass within its first
+// non-ASCII characters, which are bad bytes as UTF-8 throughout; a file that is UTF-8 (a few
+// bad bytes allowed), or ASCII with a few stray bytes, is read through.
 //
 // A large UTF-8 file takes a while: the progress is called every few megabytes (with no lines
 // stored yet) so that events run; nothing when it ends the read.
@@ -150,11 +151,16 @@ std::optional<TextEncoding> detectFile(int fd, bool& bom, const ReadOptions& opt
     std::vector<char> buf(static_cast<std::size_t>(kChunk) + kCarry);
     std::size_t have = 0;
     off_t offset = 0;
-    bool multiByte = false;
+    encoding::Utf8Tally tally;
     bool first = true;
     bom = false;
-    // The file's start, to judge valid UTF-8 that may as well be code page 932 by.
+    // The file's start, to judge text that may be read several ways by.
     std::string start;
+    auto judged = [&]() {
+        if (tally.isUtf8() && encoding::readsAsUtf8(start)) return TextEncoding::Utf8;
+        if (!tally.isUtf8() && encoding::readsAsEucJp(start)) return TextEncoding::EucJp;
+        return TextEncoding::Cp932;
+    };
     for (;;) {
         const ssize_t got =
             ::pread(fd, buf.data() + have, static_cast<std::size_t>(kChunk), offset);
@@ -172,19 +178,19 @@ std::optional<TextEncoding> detectFile(int fd, bool& bom, const ReadOptions& opt
                 bom = true;
                 return TextEncoding::Utf8;
             }
+            if (std::optional<TextEncoding> utf16 = encoding::utf16Bom(bytes)) return *utf16;
         }
         if (start.size() < encoding::kJudgedBytes)
             start.append(std::string_view(buf.data() + have - got, static_cast<std::size_t>(got))
                              .substr(0, encoding::kJudgedBytes - start.size()));
         if (got == 0) {
-            if (encoding::utf8ValidPrefix(bytes, multiByte) != have) return TextEncoding::Cp932;
-            return multiByte && encoding::readsAsUtf8(start) ? TextEncoding::Utf8
-                                                             : TextEncoding::Cp932;
+            encoding::tallyUtf8(bytes, tally, true);
+            return judged();
         }
-        const std::size_t valid = encoding::utf8ValidPrefix(bytes, multiByte);
-        if (have - valid >= kCarry) return TextEncoding::Cp932;
-        std::memmove(buf.data(), buf.data() + valid, have - valid);
-        have -= valid;
+        const std::size_t taken = encoding::tallyUtf8(bytes, tally, false);
+        if (tally.hopeless()) return judged();
+        std::memmove(buf.data(), buf.data() + taken, have - taken);
+        have -= taken;
         if (options.progress && --untilProgress == 0) {
             untilProgress = kChunksPerProgress;
             if (!options.progress(0)) return std::nullopt;
@@ -557,7 +563,9 @@ std::optional<ReadResult> readInRanges(int fd, std::int64_t length, LineStore& s
     }
     store.setByteCount(text);
     store.shrinkToFit();
-    return ReadResult{ReadResult::Status::Done, 0, n};
+    ReadResult done{ReadResult::Status::Done, 0};
+    done.threads = n;
+    return done;
 }
 
 }  // namespace
@@ -578,6 +586,8 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
     const std::optional<TextEncoding> detected = detectFile(fd, bom, options);
     if (!detected) return ReadResult{ReadResult::Status::Aborted, 0};
     const TextEncoding textEncoding = *detected;
+    if (!encoding::isReadable(textEncoding))
+        return ReadResult{ReadResult::Status::Unreadable, 0, textEncoding};
     store.setEncoding(textEncoding, bom);
     // The mark is no text: the first line starts after it.
     if (bom && ::lseek(fd, static_cast<off_t>(encoding::kUtf8Bom.size()), SEEK_CUR) < 0)

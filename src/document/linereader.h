@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-class LineStore;
+#include "document/linestore.h"
 
 // The read-and-wrap core of the loading commands, without any window: reads an open file into
 // a line store and cuts every line at a byte width. A line ends at CR LF, a lone CR or a lone
@@ -16,10 +16,10 @@ class LineStore;
 // multiple of 8 from the start of its piece, so that every piece prints (and shows) within the
 // width.
 //
-// A file that is UTF-8 (it starts with the byte-order mark, or it is valid UTF-8 holding a
-// multi-byte sequence) is stored as it is, without the mark, and its lines are cut at character
-// boundaries by code page 932 widths (a character code page 932 cannot hold counts 2), so that
-// it gives the same pieces as its Shift-JIS twin. The store's encoding tells which was read.
+// A file that is UTF-8 (it starts with the byte-order mark, or encoding::detect finds it UTF-8,
+// a few damaged bytes allowed) is stored as it is, without the mark, and its lines are cut at
+// character boundaries by code page 932 widths (a character code page 932 cannot hold counts 2), so
+// that it gives the same pieces as its Shift-JIS twin. The store's encoding tells which was read.
 struct ReadOptions {
     int width = 0;
     // Stops after the input line whose pieces bring the count above this; 0 = no limit.
@@ -35,10 +35,12 @@ struct ReadOptions {
 };
 
 struct ReadResult {
-    enum class Status { Done, Stopped, Aborted, ReadError, OutOfMemory };
+    // Unreadable: the file is in an encoding that is recognised but not read (UTF-16, EUC-JP).
+    enum class Status { Done, Stopped, Aborted, ReadError, OutOfMemory, Unreadable };
     Status status = Status::Done;
-    int error = 0;    // errno of a read error
-    int threads = 1;  // the threads that stored and cut the lines
+    int error = 0;                                // errno of a read error
+    TextEncoding encoding = TextEncoding::Cp932;  // the file's, for Unreadable
+    int threads = 1;                              // the threads that stored and cut the lines
 };
 
 // Empties the store and fills it from fd (a regular file, positioned at its start). sizeHint is

@@ -11,8 +11,10 @@
 #include <QByteArray>
 #include <QString>
 
-// The encoding the stored bytes are decoded with.
-enum class TextEncoding { Cp932, Utf8 };
+// The encoding the stored bytes are decoded with. UTF-16 (with its byte-order mark) and EUC-JP
+// are recognised so that such a file is refused with a word instead of shown garbled; no store
+// or edit box ever holds them.
+enum class TextEncoding { Cp932, Utf8, Utf16Le, Utf16Be, EucJp };
 
 // A growable array of plain values on malloc/realloc, so that a large block can grow or shrink
 // in place (the C library remaps it) and reserved room costs no memory until it is written.

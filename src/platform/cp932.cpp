@@ -1,5 +1,6 @@
 #include "platform/cp932.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -77,9 +78,16 @@ QString decode(std::string_view bytes) {
             continue;
         }
         inLeft -= chunk - chunkLeft;
-        // An invalid or cut-off sequence: one byte becomes one replacement character.
-        *reinterpret_cast<char16_t*>(out) = u'\uFFFD';
-        out += 2, outLeft -= 2, ++in, --inLeft;
+        // An invalid or cut-off sequence: one byte becomes one replacement character. A lead
+        // byte with a trail byte is a pair even where no character is assigned to it (as the
+        // cutter pairs bytes): both become replacement characters, so that a cut between
+        // pieces never turns its trail byte into a character of its own.
+        const bool pair = inLeft >= 2 && isLeadByte(static_cast<unsigned char>(in[0])) &&
+                          isTrailByte(static_cast<unsigned char>(in[1]));
+        for (int k = pair ? 2 : 1; k > 0; --k) {
+            *reinterpret_cast<char16_t*>(out) = u'\uFFFD';
+            out += 2, outLeft -= 2, ++in, --inLeft;
+        }
         c.reset();
     }
     result.resize(static_cast<qsizetype>((bytes.size() * 2 - outLeft) / 2));
@@ -122,6 +130,50 @@ QByteArray encode(const QString& text, bool* ok) {
     }
     result.resize(static_cast<qsizetype>(out - result.data()));
     return result;
+}
+
+namespace {
+
+constexpr bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Widths of every character of the Basic Multilingual Plane, worked out once through the codec
+// itself so that they agree with what a conversion to code page 932 gives.
+const std::array<unsigned char, 0x10000>& bmpTable() {
+    static const std::array<unsigned char, 0x10000> table = [] {
+        std::array<unsigned char, 0x10000> t{};
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c < 0x80 || isControl(c) || c == 0xFFFD) {
+                t[c] = 1;
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                t[c] = 2;
+                continue;
+            }
+            bool ok = false;
+            const QByteArray b = encode(QString(QChar(static_cast<char16_t>(c))), &ok);
+            t[c] = (ok && b.size() == 1) ? 1 : 2;
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+const unsigned char* bmpColumns() { return bmpTable().data(); }
+
+int columnsOf(char32_t c) {
+    if (c < 0x80) return 1;
+    if (c >= 0x10000) return 2;
+    return bmpTable()[c];
+}
+
+char32_t shownAs(char32_t c) {
+    if (c < 0x20) return 0x2400 + c;
+    if (c == 0x7F) return 0x2421;
+    if (c >= 0x80 && c <= 0x9F) return 0xFFFD;
+    return c;
 }
 
 }  // namespace cp932

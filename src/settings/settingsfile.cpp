@@ -38,7 +38,10 @@ QByteArray joinLines(const QStringList& lines) {
 }
 
 std::optional<QByteArray> readAll(const QString& path, ReadRefusal* refusal = nullptr) {
-    std::optional<FileBytes> file = readRegularFile(path, kMaxSettingsBytes, nullptr, refusal);
+    // A link is followed only as the writer would write through it: another user's link is left
+    // alone, and the settings live in memory for the run.
+    std::optional<FileBytes> file =
+        readRegularFile(path, kMaxSettingsBytes, nullptr, refusal, LinkRule::OwnedOnly);
     if (!file) return std::nullopt;
     return std::move(file->bytes);
 }

@@ -30,3 +30,11 @@ void PageCursor::at(std::int64_t firstLine, std::int64_t linesPerPage) {
     span_ = linesPerPage;
     number_ = static_cast<std::int32_t>(linesPerPage > 0 ? firstLine / linesPerPage + 1 : 1);
 }
+
+void PageCursor::toPageHolding(std::int64_t line, std::int64_t linesPerPage) {
+    at(first_ + linesPerPage * ((line - first_) / linesPerPage), linesPerPage);
+}
+
+std::int64_t PageCursor::firstLineOf(std::int64_t number, std::int64_t linesPerPage) {
+    return (number - 1) * linesPerPage;
+}

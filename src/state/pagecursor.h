@@ -27,6 +27,12 @@ public:
     void last(std::int64_t linesPerPage, std::int64_t totalLines);
     // The page that starts at `firstLine`, a multiple of linesPerPage.
     void at(std::int64_t firstLine, std::int64_t linesPerPage);
+    // The page holding `line` (at or after this page's first line), whole pages on from this
+    // one, as the search moves on.
+    void toPageHolding(std::int64_t line, std::int64_t linesPerPage);
+
+    // The first line of page `number` (1 is the first page).
+    static std::int64_t firstLineOf(std::int64_t number, std::int64_t linesPerPage);
 
 private:
     std::int64_t first_ = 0;

@@ -1,13 +1,20 @@
 #include "windows/textview.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+
+#include "platform/cp932.h"
 
 // Only block breaks become CR LF: a line separator inside a block is one character of the
 // document and stays one character, so offsets into the text match the caret's.
@@ -91,6 +98,86 @@ void TextView::setSelectionLength(int length) {
     c.setPosition(toDocPosition(startView));
     c.setPosition(toDocPosition(startView + length), QTextCursor::KeepAnchor);
     edit_->setTextCursor(c);
+}
+
+QString visibleText(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\r' || u == u'\n') continue;
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = QChar(static_cast<char16_t>(cp932::shownAs(u)));
+    }
+    return text;
+}
+
+namespace {
+
+// Kana, kanji and the full-width forms: in a font whose kanji take two columns they all do, as
+// the half-width forms take one; pages of Japanese text then need no measuring.
+bool isJapaneseCell(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xFF01 && c <= 0xFF9F);
+}
+
+// ASCII is what the view's column is measured by.
+bool needsMeasuring(char32_t c, bool japaneseFits) {
+    return c >= 0x7F && !(japaneseFits && isJapaneseCell(c));
+}
+
+}  // namespace
+
+void TextView::alignCells() {
+    QTextDocument* doc = edit_->document();
+    const QFontMetricsF metrics(doc->defaultFont());
+    const qreal column = metrics.horizontalAdvance(QLatin1Char(' '));
+    if (column <= 0) return;
+    const bool japaneseFits = std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column) < 0.01;
+    const QString all = doc->toRawText();
+    if (std::none_of(all.cbegin(), all.cend(), [&](QChar c) {
+            return needsMeasuring(c.unicode(), japaneseFits) || c.isSurrogate();
+        }))
+        return;
+    doc->documentLayout()->documentSize();  // lays the text out, to measure it
+    // The spacing each character needs, in percent of its advance as laid out (so that it
+    // follows a zoom); 100 where it fits.
+    QHash<char32_t, int> spacing;
+    struct Run {
+        int from, to, percent;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0) continue;
+        const QTextLine line = layout->lineAt(0);
+        const QString text = block.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const char32_t c = units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                          : text[i].unicode();
+            const int at = static_cast<int>(i);
+            i += units - 1;
+            if (!needsMeasuring(c, japaneseFits)) continue;
+            auto it = spacing.find(c);
+            if (it == spacing.end()) {
+                const qreal advance =
+                    line.cursorToX(at + static_cast<int>(units)) - line.cursorToX(at);
+                const qreal cells = cp932::columnsOf(c) * column;
+                it = spacing.insert(c, advance > 0 ? qRound(cells / advance * 100) : 100);
+            }
+            if (*it != 100)
+                runs.push_back(Run{block.position() + at, block.position() + at + int(units), *it});
+        }
+    }
+    QTextCursor cursor(doc);
+    for (const Run& r : runs) {
+        cursor.setPosition(r.from);
+        cursor.setPosition(r.to, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setFontLetterSpacingType(QFont::PercentageSpacing);
+        format.setFontLetterSpacing(r.percent);
+        cursor.mergeCharFormat(format);
+    }
+    doc->setModified(false);
 }
 
 void TextView::focus() { edit_->setFocus(Qt::OtherFocusReason); }

@@ -24,6 +24,11 @@ public:
     // Selects `length` characters from the start of the selection (the caret).
     void setSelectionLength(int length);
 
+    // Draws every character of the text in the cells it takes on paper (cp932::columnsOf
+    // half-width columns): a glyph of another width in the view's font, or from a fallback
+    // font, is spaced to its cells. The text itself is not changed.
+    void alignCells();
+
     void focus();
     double fontSize() const;
     void setFontSize(double points);
@@ -39,6 +44,10 @@ public:
 private:
     QTextEdit* edit_;
 };
+
+// The text as a view shows it: a character without a visible form of its own (a control
+// character) as its placeholder, one for one, so that offsets stay.
+QString visibleText(QString text);
 
 // Texts in views and on the clipboard separate lines by CR LF; Qt's documents by one break.
 QString toCrLf(const QString& qtText);

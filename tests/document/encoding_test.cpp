@@ -15,7 +15,7 @@ namespace {
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
 std::string sjis(const QString& s) { return cp932::encode(s).toStdString(); }
 
-TEST(Encoding, DetectsUtf8OnlyWhenValidAndMultiByte) {
+TEST(Encoding, DetectsUtf8OnlyWhenMultiByteAndAtMostSlightlyDamaged) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -30,7 +30,8 @@ TEST(Encoding, DetectsUtf8OnlyWhenValidAndMultiByte) {
         {"shift-jis japanese", sjis(QStringLiteral("日本語のテキスト\r\n")), TextEncoding::Cp932},
         {"half-width katakana in shift-jis", sjis(QStringLiteral("ｱｲｳｴｵ")), TextEncoding::Cp932},
         {"utf-8 cut inside the last character", utf8(QStringLiteral("日本")).substr(0, 5),
-         TextEncoding::Cp932},
+         TextEncoding::Utf8},
+        {"only a cut character", utf8(QStringLiteral("日")).substr(0, 2), TextEncoding::Cp932},
         {"overlong encoding", "\xC0\xAF", TextEncoding::Cp932},
         {"encoded surrogate", "\xED\xA0\x80", TextEncoding::Cp932},
     };
@@ -130,6 +131,85 @@ TEST(Encoding, ShortAndLongTextsOfBothKindsAreReadAsWritten) {
                 .status,
             ReadResult::Status::Done);
         EXPECT_EQ(store.encoding(), c.expected);
+    }
+}
+
+// Short words of other alphabets in UTF-8 are often valid code page 932 too (as half-width
+// katakana and kanji); letters of one alphabet read as UTF-8, the katakana cases above stay.
+TEST(Encoding, ShortWordsOfOtherAlphabetsAreUtf8) {
+    const char* words[] = {
+        "α+β=γ", "Ελληνικά", "λόγος", "Σωκράτης", "Москва", "Привет", "Україна", "ёж",
+        "İstanbul şehir", "Ağaç", "Işık", "Tiếng Việt", "Phở bò", "Đà Nẵng", "Łódź", "Kraków",
+        "żółw", "Příliš žluťoučký", "Šťastný", "Ærø", "Größe", "façade", "Ñandú", "São Paulo",
+        "Bucureşti", "Țară", "Ārija", "Ķekava", "שלום", "עברית", "مرحبا", "العربية", "Հայերեն",
+        "ภาษาไทย", "Crème brûlée", "Øre", "ça",
+    };
+    for (const char* w : words) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(encoding::detect(w), TextEncoding::Utf8);
+    }
+}
+
+TEST(Encoding, DamagedUtf8StaysUtf8AndOtherEncodingsAreRecognised) {
+    const QString japanese = QStringLiteral("これは日本語の文書です。句読点、かな、漢字。\n");
+    const std::string doc = utf8(japanese.repeated(400));
+    auto eucJp = [](const QString& s) {
+        QProcess iconv;
+        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                              QStringLiteral("-t"), QStringLiteral("EUC-JP")});
+        iconv.write(s.toUtf8());
+        iconv.closeWriteChannel();
+        iconv.waitForFinished(10000);
+        return iconv.readAllStandardOutput().toStdString();
+    };
+    auto utf16 = [](const QString& s, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (QChar c : s) {
+            const char lo = static_cast<char>(c.unicode() & 0xFF);
+            const char hi = static_cast<char>(c.unicode() >> 8);
+            out += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding expected;
+    } cases[] = {
+        {"one 0xFF byte in 20 kB", doc.substr(0, 9000) + "\xFF" + doc.substr(9000),
+         TextEncoding::Utf8},
+        {"a stray byte at the start", "\x80" + doc, TextEncoding::Utf8},
+        {"the last character cut short", doc + "\xE6\x97", TextEncoding::Utf8},
+        {"a short line cut short", utf8(QStringLiteral("漢字")) + "\xE5", TextEncoding::Utf8},
+        {"Shift-JIS with a UTF-8 sequence by chance", sjis(japanese.repeated(10)) + "\xC3\xA9",
+         TextEncoding::Cp932},
+        {"UTF-16 little-endian", utf16(japanese, true), TextEncoding::Utf16Le},
+        {"UTF-16 big-endian", utf16(japanese, false), TextEncoding::Utf16Be},
+        {"EUC-JP", eucJp(japanese.repeated(20)), TextEncoding::EucJp},
+        {"short EUC-JP", eucJp(QStringLiteral("こんにちは")), TextEncoding::EucJp},
+        {"half-width katakana Shift-JIS, valid EUC-JP too", sjis(QStringLiteral("ﾏｽ ﾄｳ ﾃﾞｰﾀ")),
+         TextEncoding::Cp932},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encoding::detect(c.bytes), c.expected);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+        file.flush();
+        LineStore store;
+        ReadOptions options;
+        options.width = 92;
+        const ReadResult r =
+            readLines(file.handle(), static_cast<std::int64_t>(c.bytes.size()), store, options);
+        if (encoding::isReadable(c.expected)) {
+            EXPECT_EQ(r.status, ReadResult::Status::Done);
+            EXPECT_EQ(store.encoding(), c.expected);
+        } else {
+            EXPECT_EQ(r.status, ReadResult::Status::Unreadable);
+            EXPECT_EQ(r.encoding, c.expected);
+            EXPECT_EQ(store.size(), 0);
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTextEdit>
 
-#include "../print/printfixture.h"
+#include "printfixture.h"
 #include "document/encoding.h"
 #include "document/linereader.h"
 #include "windows/main/frmzelv.h"
@@ -233,8 +233,13 @@ TEST(Utf8Detection, FilesAreReadInTheEncodingTheirBytesShow) {
          TextEncoding::Cp932, false},
         {"ascii only", QByteArray("plain\nascii\n"), TextEncoding::Cp932, false},
         {"long UTF-8", longUtf8, TextEncoding::Utf8, false},
-        {"long UTF-8 with one bad byte at the end", longUtf8 + "\xFF", TextEncoding::Cp932, false},
-        {"UTF-8 cut short at the end", longUtf8 + "\xE3\x81", TextEncoding::Cp932, false},
+        // A few damaged bytes, or a last character cut off, leave a UTF-8 file UTF-8.
+        {"long UTF-8 with one bad byte at the end", longUtf8 + "\xFF", TextEncoding::Utf8, false},
+        {"long UTF-8 with bad bytes inside", "\x80" + longUtf8.left(150000) + "\xFF\xFE" +
+             longUtf8.mid(150000), TextEncoding::Utf8, false},
+        {"UTF-8 cut short at the end", longUtf8 + "\xE3\x81", TextEncoding::Utf8, false},
+        {"a short UTF-8 line cut short", QByteArray("日本語の\xE3\x81"), TextEncoding::Utf8,
+         false},
         {"a mark alone", QByteArray("\xEF\xBB\xBF"), TextEncoding::Utf8, true},
         {"empty", QByteArray(), TextEncoding::Cp932, false},
     };
@@ -247,7 +252,9 @@ TEST(Utf8Detection, FilesAreReadInTheEncodingTheirBytesShow) {
         EXPECT_EQ(t.state().document.store.hasBom(), c.bom);
         const QByteArray body = c.bom ? c.bytes.mid(3) : c.bytes;
         const QString text =
-            c.expected == TextEncoding::Utf8 ? QString::fromUtf8(body) : cp932::decode(body);
+            c.expected == TextEncoding::Utf8
+                ? encoding::decodeUtf8(std::string_view(body.constData(), body.size()))
+                : cp932::decode(body);
         QString joined;
         for (std::int64_t i = 0; i < t.state().document.totalLines; ++i)
             joined += t.state().document.line(i);

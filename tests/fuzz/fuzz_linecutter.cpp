@@ -114,9 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.width = width;
     const ReadResult r = readLines(fd, static_cast<std::int64_t>(text.size()), store, options);
     close(fd);
+    const TextEncoding detected = encoding::detect(text);
+    // Recognised encodings that are not read are refused, the store left empty.
+    if (r.status == ReadResult::Status::Unreadable) {
+        if (r.encoding != detected || encoding::isReadable(detected) || store.size() != 0)
+            std::abort();
+        return 0;
+    }
     if (r.status != ReadResult::Status::Done) std::abort();
 
-    const bool utf8 = encoding::detect(text) == TextEncoding::Utf8;
+    const bool utf8 = detected == TextEncoding::Utf8;
     if ((store.encoding() == TextEncoding::Utf8) != utf8) std::abort();
     const std::string_view body = utf8 && encoding::hasUtf8Bom(text) ? text.substr(3) : text;
 

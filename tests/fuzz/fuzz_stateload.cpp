@@ -12,7 +12,7 @@
 
 #include "app/app.h"
 #include "app/storedstate.h"
-#include "common/benchapp.h"
+#include "benchapp.h"
 #include "windows/main/frmzelv.h"
 
 namespace {

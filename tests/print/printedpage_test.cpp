@@ -234,4 +234,118 @@ TEST_F(PrintedPage, ThePdfIsTitledWithTheFileName) {
     EXPECT_EQ(pdftools::title(files[0]), QStringLiteral("printed.txt"));
 }
 
+// The characters a PDF holds, page after page and line after line, blanks left out.
+QString printedCharacters(const QString& pdf) {
+    QString all;
+    for (const auto& page : pdftools::words(pdf))
+        for (const pdftools::Word& w : page) all += w.text;
+    return all;
+}
+
+// The characters of a text as they print: blanks and tabs left out, control characters as
+// their placeholders.
+QString asPrinted(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) continue;
+        const char32_t shown = cp932::shownAs(c.unicode());
+        out += QChar(static_cast<char16_t>(shown));
+    }
+    return out;
+}
+
+QByteArray repeated(const QByteArray& b, int n) { return b.repeated(n); }
+
+TEST_F(PrintedPage, EveryCharacterOfAnOddFileReachesThePageInsideTheWidth) {
+    const QByteArray bad = "\xEF\xBF\xBD";  // U+FFFD, one for every byte that is no character
+    auto utf8 = [](const QString& s) { return s.toUtf8(); };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString printed;  // what the page holds, blanks aside
+    } cases[] = {
+        {"UTF-8 yen signs counted one column each", utf8(QString(92, QChar(0xA5)) + "\n"),
+         QString(92, QChar(0xA5))},
+        {"UTF-8 overlines and minus signs",
+         utf8(QString(60, QChar(0x203E)) + QString(20, QChar(0x2212)) + "end\n"),
+         QString(60, QChar(0x203E)) + QString(20, QChar(0x2212)) + "end"},
+        {"a sales paragraph with yen amounts",
+         utf8(QStringLiteral("今期の利益は¥777,778です。前期の利益は¥1,234,567、").repeated(4) +
+              "\n"),
+         QStringLiteral("今期の利益は¥777,778です。前期の利益は¥1,234,567、").repeated(4)},
+        {"NUL bytes", QByteArray(88, 'x') + QByteArray(3, '\0') + "ABC\r\n",
+         QString(88, QLatin1Char('x')) + QString(3, QChar(0xFFFD)) + "ABC"},
+        {"0x80 before every x", repeated(QByteArray("\x80x"), 46) + "\r\n",
+         QStringLiteral("\uFFFDx").repeated(46)},
+        {"unassigned pairs before kana",
+         repeated(QByteArray("\xEB\x40"), 10) + repeated(TestApp::sjis(QStringLiteral("あ")), 36) +
+             "\r\n",
+         QStringLiteral("\uFFFD\uFFFD").repeated(10) + QString(36, QChar(0x3042))},
+        {"0xA0 and 0xFD-0xFF, a lone lead byte at the end",
+         repeated(QByteArray("\xA0\xFD\xFE\xFFz"), 20) + "\x82\r\n",
+         QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFDz").repeated(20) + QChar(0xFFFD)},
+        {"user-defined characters no font has",
+         repeated(QByteArray("\xF0\x40\xF9\xFC"), 23) + "x\r\n",
+         QStringLiteral("\uE000\uE757").repeated(23) + "x"},
+        {"control characters", repeated(QByteArray("a\x0C" "b\x1B" "c\x01"), 16) + "END\r\n",
+         asPrinted(QStringLiteral("a\x0C" "b\x1B" "c\x01").repeated(16) + "END")},
+        {"a genuine U+FFFD in UTF-8", utf8(QStringLiteral("日本") + QString(90, QChar(0xFFFD))) +
+             "\n" + bad + "\xFF\n", QStringLiteral("日本") + QString(92, QChar(0xFFFD))},
+        {"a UTF-8 document with one damaged byte",
+         utf8(QStringLiteral("この文書は UTF-8 で書かれています。").repeated(3)) + "\xFF\n" +
+             utf8(QStringLiteral("二行目も、そのまま印刷されます。").repeated(30)),
+         QStringLiteral("この文書はUTF-8で書かれています。").repeated(3) + QChar(0xFFFD) +
+             QStringLiteral("二行目も、そのまま印刷されます。").repeated(30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Settings s{"Ａ４縦", 10, "0", "optgo", false, false};
+        const QStringList files = print(c.file, s);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(printedCharacters(files[0]), c.printed);
+        const double right = pageWidthPt(files[0]) - kEdgePt;
+        const double left = kEdgePt + 10 * 57 / 20.0;
+        const int width = app->state.lineWidthBytes;
+        for (const auto& page : pdftools::words(files[0]))
+            for (const pdftools::Word& w : page) {
+                EXPECT_LE(w.xMax, right + kTolerancePt) << w.text.toStdString();
+                EXPECT_LE(w.xMax, left + width * 6 + kTolerancePt) << w.text.toStdString();
+            }
+        // Every piece is drawn at the columns the cutter gave it: its last word ends at the
+        // piece's width.
+        for (const QString& piece : pieces()) {
+            int used = 0;
+            wordsOf(piece, &used);
+            EXPECT_LE(used, width) << piece.toStdString();
+        }
+    }
+}
+
+TEST_F(PrintedPage, AControlCharacterTakesItsOneColumnOnThePage) {
+    // "b" after FF, ESC or another C0 byte stands where the cutter counted it: column 2.
+    for (const char* line : {"a\x0C" "b", "a\x1B" "b", "a\x01" "b", "a\x7F" "b"}) {
+        SCOPED_TRACE(static_cast<int>(line[1]));
+        const QStringList files =
+            print(QByteArray(line) + " next\r\n", Settings{"Ａ４縦", 0, "0", "optgo", false, false});
+        ASSERT_EQ(files.size(), 1);
+        const auto pages = pdftools::words(files[0]);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].size(), 2u);
+        EXPECT_EQ(pages[0][0].text, asPrinted(QString::fromLatin1(line)));
+        EXPECT_NEAR(pages[0][0].xMax, kEdgePt + 3 * 6, kTolerancePt);
+        EXPECT_NEAR(pages[0][1].xMin, kEdgePt + 4 * 6, kTolerancePt);
+    }
+}
+
+TEST_F(PrintedPage, ACharacterNoFontHasIsABoxInItsColumns) {
+    const QStringList files = print(QByteArray("a\xF0\x40z\r\n"), Settings{"Ａ４縦", 0, "0",
+                                                                           "optgo", false, false});
+    ASSERT_EQ(files.size(), 1);
+    const auto pages = pdftools::words(files[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 1u);
+    EXPECT_EQ(pages[0][0].text, QStringLiteral("a\uE000z"));
+    EXPECT_NEAR(pages[0][0].xMax, kEdgePt + 4 * 6, kTolerancePt);
+}
+
 }  // namespace

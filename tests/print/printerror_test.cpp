@@ -1,6 +1,6 @@
 #include "print/printerror.h"
 
-#include "print/printfixture.h"
+#include "printfixture.h"
 
 namespace {
 

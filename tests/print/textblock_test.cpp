@@ -1,6 +1,6 @@
 #include "print/textblock.h"
 
-#include "print/printfixture.h"
+#include "printfixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QTextEdit>
 
 #include "faultkit.h"
-#include "windows/editor/editorfixture.h"
+#include "editorfixture.h"
 
 using namespace std::chrono_literals;
 

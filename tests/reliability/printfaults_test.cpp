@@ -18,8 +18,8 @@
 #include "faultkit.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
-#include "print/pdftools.h"
-#include "print/privatecups.h"
+#include "pdftools.h"
+#include "privatecups.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 

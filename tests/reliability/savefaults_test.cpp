@@ -9,7 +9,7 @@
 #include <QFileInfo>
 
 #include "faultkit.h"
-#include "windows/editor/editorfixture.h"
+#include "editorfixture.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
-#include "print/pdftools.h"
-#include "print/privatecups.h"
-#include "reliability/faultkit.h"
+#include "pdftools.h"
+#include "privatecups.h"
+#include "faultkit.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 

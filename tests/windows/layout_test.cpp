@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -343,13 +344,13 @@ struct Look {
     // The Japanese fonts the program sets up at start (the tests otherwise run on the
     // toolkit's default font, with the system's fallback for Japanese).
     bool japanese;
-    // The colour theme chosen from the menu, or none for the stored one.
-    void (frmzelv::*theme)();
+    // The colour theme's item chosen from the menu, or none for the stored one.
+    const char* themeItem;
 };
 
 const Look kLooks[] = {
     {"TestFonts", false, nullptr},
-    {"JapaneseFontsDarkGreen", true, &frmzelv::mnucolorgreen_Click},
+    {"JapaneseFontsDarkGreen", true, "mnucolorgreen"},
 };
 
 // Failures name the window and the look rather than their bytes.
@@ -382,7 +383,8 @@ TEST_P(Layout, EveryControlInsideItsWindowWithItsWholeCaption) {
     const Look& l = look();
     const Window& spec = window();
     spec.open(t, [&](QWidget& w) {
-        if (l.theme) (t.app->windows.zelv().*l.theme)();
+        if (l.themeItem)
+            t.app->windows.zelv().findChild<QAction*>(QLatin1String(l.themeItem))->trigger();
         {
             SCOPED_TRACE("as opened");
             expectLaidOutForTheUser(w, spec);

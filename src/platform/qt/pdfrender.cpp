@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QSizeF>
 
+#include "platform/cp932.h"
+
 namespace {
 
 constexpr double kTwipsPerPoint = 20;
@@ -24,6 +26,8 @@ constexpr int kTabColumns = 8;
 // Horizontal scales of narrowed glyphs are rounded to this many steps, so that a few scaled
 // fonts serve every wide glyph.
 constexpr double kScaleSteps = 32;
+// Drawn in the cells of a character that no installed font has, so that the gap shows.
+constexpr char32_t kMissingBox = U'\u25A1';
 
 // Where one character is drawn from: a face of the font list and a glyph of it.
 struct GlyphSource {
@@ -228,10 +232,9 @@ QString primaryFamily(const ScriptFont& f) {
 }  // namespace
 
 int pageColumnsOf(QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F)) return 1;
     if (c.isLowSurrogate()) return 0;
-    return 2;
+    if (c.isHighSurrogate()) return 2;
+    return cp932::columnsOf(c.unicode());
 }
 
 ResolvedFont resolveFont(const QString& family) {
@@ -326,21 +329,25 @@ struct PdfRender::Stream {
         return it->second;
     }
 
-    Placed place(FontUse& use, char32_t c, int columns) {
-        auto it = use.placed.find(c);
-        if (it != use.placed.end()) return it->second;
+    // The glyph of a character in `columns` cells, each `squeeze` of a half em wide (1 but on a
+    // line too wide for the page). A glyph wider than its cells is narrowed to them, so it
+    // never covers its neighbour; narrower ones keep their shape at the cell's left edge.
+    Placed place(FontUse& use, char32_t c, int columns, double squeeze) {
+        const char32_t key = c | static_cast<char32_t>(columns) << 21;
+        if (squeeze == 1) {
+            auto it = use.placed.find(key);
+            if (it != use.placed.end()) return it->second;
+        }
         Placed p;
         const GlyphSource s = use.list->source(c);
         if (s.face >= 0) {
-            // A glyph wider than its cells is narrowed to them, so it never covers its
-            // neighbour; narrower ones keep their shape at the cell's left edge.
-            const double cells = columns / 2.0;
+            const double cells = columns / 2.0 * squeeze;
             int step = static_cast<int>(kScaleSteps);
             if (s.advance > cells * 1.001)
                 step = std::max(1, static_cast<int>(std::floor(cells / s.advance * kScaleSteps)));
             p = Placed{scaledFont(*use.list, s.face, use.em, step), s.glyph};
         }
-        use.placed.emplace(c, p);
+        if (squeeze == 1) use.placed.emplace(key, p);
         return p;
     }
 
@@ -377,14 +384,20 @@ struct PdfRender::Stream {
         utf8.clear();
     }
 
-    void drawLine(const ScriptLine& line, FontUse& use) {
-        const double column = use.em / 2;
+    // The characters of a line with their columns, tabs expanded from the line's start.
+    struct Cell {
+        char32_t c;
+        int column;
+        int columns;
+    };
+    std::vector<Cell> cells;
+
+    int layOut(const QString& text) {
+        cells.clear();
         int col = 0;
-        const QString& text = line.text;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar q = text.at(i);
             char32_t c = q.unicode();
-            const int width = pageColumnsOf(q);
             if (q.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 c = QChar::surrogateToUcs4(q, text.at(i + 1));
                 ++i;
@@ -393,23 +406,40 @@ struct PdfRender::Stream {
                 col += kTabColumns - col % kTabColumns;
                 continue;
             }
-            if (c < 0x20 || c == 0x7F) continue;
-            // A line wider than the printable area is cut at its edge, never wrapped: a
-            // character whose cells pass the edge is left out.
-            if (line.x + (col + width) * column > widthTwips + 0.5) break;
-            const Placed p = place(use, c, width);
-            if (p.font) {
-                if (p.font != runFont) {
-                    flushRun();
-                    runFont = p.font;
-                }
-                const std::size_t before = utf8.size();
-                appendUtf8(utf8, c);
-                glyphs.push_back(cairo_glyph_t{p.glyph, line.x + col * column,
-                                               static_cast<double>(line.baseline)});
-                clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before), 1});
+            const int columns = cp932::columnsOf(c);
+            cells.push_back(Cell{c, col, columns});
+            col += columns;
+        }
+        return col;
+    }
+
+    // Draws every character of the line in its cells. A character without a visible form
+    // (a control character) is drawn as its placeholder, one no installed font has as a box
+    // that carries the character itself for text extraction. A line wider than the printable
+    // area (the cutter keeps stored lines within it; a text block's line may pass it) is drawn
+    // narrower as a whole: nothing is left out and nothing passes the edge.
+    void drawLine(const ScriptLine& line, FontUse& use) {
+        const int total = layOut(line.text);
+        double column = use.em / 2;
+        double squeeze = 1;
+        if (total > 0 && line.x + total * column > widthTwips + 0.5) {
+            squeeze = std::max(0.0, widthTwips - line.x) / (total * column);
+            column *= squeeze;
+        }
+        for (const Cell& cell : cells) {
+            const char32_t shown = cp932::shownAs(cell.c);
+            Placed p = place(use, shown, cell.columns, squeeze);
+            if (!p.font) p = place(use, kMissingBox, cell.columns, squeeze);
+            if (!p.font) continue;
+            if (p.font != runFont) {
+                flushRun();
+                runFont = p.font;
             }
-            col += width;
+            const std::size_t before = utf8.size();
+            appendUtf8(utf8, shown);
+            glyphs.push_back(cairo_glyph_t{p.glyph, line.x + cell.column * column,
+                                           static_cast<double>(line.baseline)});
+            clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before), 1});
         }
     }
 

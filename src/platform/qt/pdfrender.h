@@ -13,7 +13,8 @@
 // with fonts found by fontconfig. Every character stands at its column of the line (a
 // half-width character is half an em wide, a full-width one a whole em) in the script font,
 // or, when that font lacks it, in the installed font fontconfig offers for it, narrowed to its
-// cells when it is wider. The text stays extractable: every glyph carries its character.
+// cells when it is wider; a character no installed font has is a box in its cells, a control
+// character its placeholder. The text stays extractable: every glyph carries its character.
 class PdfRender {
 public:
     using Sink = std::function<bool(const char* data, std::size_t size)>;
@@ -32,9 +33,8 @@ private:
     std::unique_ptr<Stream> stream_;
 };
 
-// Half-width columns a character takes on the page: one for ASCII and half-width katakana,
-// two for everything else (as code page 932 counts bytes), none for a low surrogate (its high
-// surrogate counted the character).
+// Half-width columns a UTF-16 unit's character takes on the page (cp932::columnsOf, the width
+// the cutter and the views use): none for a low surrogate, its high surrogate counted it.
 int pageColumnsOf(QChar c);
 
 // The font fontconfig resolves a family name to, which is what pages are drawn with: every

@@ -124,6 +124,8 @@ std::optional<QString> readPlainTextFile(const QString& path, QString* error,
     if (shape.longest > kMaxLineBytes) return refuse(path + kLineTooLong.arg(kMaxLineBytes));
 
     TextFileFormat read = detectFormat(file->bytes);
+    if (!encoding::isReadable(read.encoding))
+        return refuse(path + encoding::refusedEncodingText(read.encoding));
     auto origin = std::make_shared<TextOrigin>();
     origin->path = QFileInfo(path).absoluteFilePath();
     origin->stamp = file->stamp;

@@ -1,16 +1,14 @@
 #include "windows/find/stringfind.h"
 
-#include <optional>
-
 #include <QLabel>
 #include <QTextCursor>
 #include <QTextEdit>
 
 #include "platform/dialogs.h"
-#include "state/pagetext.h"
+#include "search/matcher.h"
+#include "search/nextmatch.h"
 #include "windows/context.h"
 #include "windows/editor/frmedit.h"
-#include "windows/find/linematch.h"
 #include "windows/format.h"
 #include "windows/preview/frmpreview.h"
 #include "windows/textview.h"
@@ -24,16 +22,10 @@ constexpr QChar kQuote = QLatin1Char('"');
 
 bool hasSelection(const TextView& view) { return view.widget()->textCursor().hasSelection(); }
 
-int findFrom(const QString& text, const SharedState& s, int start) {
-    if (start > text.size()) return -1;
-    if (s.find.matchCase != 0) return static_cast<int>(text.indexOf(s.find.text, start));
-    return static_cast<int>(foldUpper(text).indexOf(foldUpper(s.find.text), start));
-}
-
-void select(TextView& view, int offset, int length) {
+void select(TextView& view, const Match& match) {
     view.focus();
-    view.setCaret(offset);
-    view.setSelectionLength(length);
+    view.setCaret(static_cast<int>(match.offset));
+    view.setSelectionLength(static_cast<int>(match.length));
 }
 
 void notFound(WindowContext& app) {
@@ -47,69 +39,43 @@ void endStep(SharedState& s, const TextView& view) {
 
 bool shown(QWidget& window) { return window.isVisible(); }
 
-// Shows the page from `first` for searching, with the page variables and lblnowpage. With
-// `keepSame` a preview that already shows exactly that text keeps its caret and selection.
-// Returns whether the text was kept.
-bool showSearchPage(WindowContext& app, frmpreview& preview, std::int64_t first, bool keepSame) {
+// Shows the search cursor's page, with lblnowpage. With `keepSame` a preview that already shows
+// exactly that text keeps its caret and selection. Returns whether the text was kept.
+bool showSearchPage(WindowContext& app, frmpreview& preview, bool keepSame) {
     SharedState& s = app.state;
-    s.page.at(first, s.linesPerPage);
     preview.lblnowpage->setText(blankNumber(s.page.number()));
-    // The page as the search sees it: its lines without the margin blanks.
-    const QString text =
-        pageText(s.document, first, first + s.linesPerPage - 1, PageTextUse::Preview);
+    const QString text = searchedPageText(s.document, s.page, s.linesPerPage);
     if (keepSame && preview.view().text() == text) return true;
     preview.view().setText(text);
     return false;
-}
-
-// The first line of the last page the page-by-page search would reach from `first`.
-std::int64_t lastPageFrom(std::int64_t first, std::int64_t lines, std::int64_t total) {
-    return first + lines * ((total - first - 1) / lines);
 }
 
 void previewStep(WindowContext& app) {
     SharedState& s = app.state;
     frmpreview& preview = app.windows.preview();
     TextView& view = preview.view();
-    const std::int64_t lines = s.linesPerPage;
-    if (lines <= 0) {
+    if (s.linesPerPage <= 0) {
         // Nothing loaded: there is no page to search.
         notFound(app);
         endStep(s, view);
         return;
     }
-    std::int64_t first = s.page.firstLine();
+    // The page shown is searched as a page of whole lines from its first line.
+    s.page.at(s.page.firstLine(), s.linesPerPage);
     // A press after a match goes on after it while the preview still shows that page; a new
     // search text, and a page the search moves on to, are searched from the page's first
     // character.
-    const bool kept = showSearchPage(app, preview, first, true);
+    const std::int64_t first = s.page.firstLine();
+    const bool kept = showSearchPage(app, preview, true);
     const int caret = kept && !s.find.isFirst ? view.caret() : 0;
     const bool after = kept && !s.find.isFirst && hasSelection(view) && caret == s.find.lastPos;
-    int found = findFrom(view.text(), s, caret + (after ? 1 : 0));
-
-    // Matches never span lines unless the search string holds a line break, so the next page
-    // with a match can be found straight from the stored lines.
-    const bool jump =
-        !s.find.text.contains(QLatin1Char('\r')) && !s.find.text.contains(QLatin1Char('\n'));
-    std::optional<LineMatcher> matcher;
-    while (found < 0) {
-        if (first + lines >= s.document.totalLines) {
-            notFound(app);
-            endStep(s, view);
-            return;
-        }
-        if (jump) {
-            if (!matcher) matcher.emplace(s.document.store, s.find.text, s.find.matchCase != 0);
-            const std::int64_t hit = matcher->firstLine(first + lines, s.document.totalLines);
-            first = hit >= 0 ? first + lines * ((hit - first) / lines)
-                             : lastPageFrom(first, lines, s.document.totalLines);
-        } else {
-            first += lines;
-        }
-        showSearchPage(app, preview, first, false);
-        found = findFrom(view.text(), s, 0);
-    }
-    select(view, found, static_cast<int>(s.find.text.size()));
+    const std::optional<Match> found =
+        nextMatch(s.document, s.page, s.linesPerPage, s.find, caret + (after ? 1 : 0));
+    if (s.page.firstLine() != first) showSearchPage(app, preview, false);
+    if (found)
+        select(view, *found);
+    else
+        notFound(app);
     endStep(s, view);
 }
 
@@ -118,11 +84,12 @@ void editorStep(WindowContext& app) {
     TextView& view = app.windows.edit().view();
     const int caret = view.caret();
     const int step = (!s.find.isFirst && caret == s.find.lastPos) ? 1 : 0;
-    const int found = findFrom(view.text(), s, caret + step);
-    if (found < 0)
-        notFound(app);
+    const std::optional<Match> found =
+        TextMatcher(s.find.text, s.find.matchCase).find(view.text(), caret + step);
+    if (found)
+        select(view, *found);
     else
-        select(view, found, static_cast<int>(s.find.text.size()));
+        notFound(app);
     endStep(s, view);
 }
 

@@ -18,6 +18,7 @@
 
 #include "document/geometry.h"
 #include "print/printsetup.h"
+#include "theme/theme.h"
 #include "windows/context.h"
 #include "windows/main/fittext.h"
 #include "windows/texts.h"
@@ -183,12 +184,11 @@ void frmzelv::buildMenus() {
     mnuoption->setObjectName(QStringLiteral("mnuoption"));
     mnucolor = mnuoption->addMenu(QStringLiteral("カラー"));
     mnucolor->setObjectName(QStringLiteral("mnucolor"));
-    mnucolorgreen = action(mnucolor, "mnucolorgreen", "ダークグリーン");
-    mnucolornezu = action(mnucolor, "mnucolornezu", "グレー");
-    mnucolorblue = action(mnucolor, "mnucolorblue", "ブルー");
-    mnucolorore = action(mnucolor, "mnucolorore", "オレンジ");
-    for (QAction* a : {mnucolorgreen, mnucolornezu, mnucolorblue, mnucolorore})
-        a->setCheckable(true);
+    for (const Theme& theme : themes()) {
+        QAction* item = action(mnucolor, theme.itemName, theme.caption);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, &theme] { mnucolor_Click(theme); });
+    }
     mnuprinter = mnuoption->addMenu(QStringLiteral("プリンタ"));
     mnuprinter->setObjectName(QStringLiteral("mnuprinter"));
     mnuhlp = menuBar()->addMenu(QStringLiteral("ヘルプ"));
@@ -204,10 +204,6 @@ void frmzelv::connectHandlers() {
     connect(cmdedit, &QPushButton::clicked, this, &frmzelv::cmdedit_Click);
     connect(cmdclip, &QPushButton::clicked, this, &frmzelv::cmdclip_Click);
     connect(cmdend, &QPushButton::clicked, this, &frmzelv::cmdend_Click);
-    connect(mnucolorgreen, &QAction::triggered, this, &frmzelv::mnucolorgreen_Click);
-    connect(mnucolornezu, &QAction::triggered, this, &frmzelv::mnucolornezu_Click);
-    connect(mnucolorblue, &QAction::triggered, this, &frmzelv::mnucolorblue_Click);
-    connect(mnucolorore, &QAction::triggered, this, &frmzelv::mnucolorore_Click);
     connect(mnuhelp, &QAction::triggered, this, &frmzelv::mnuhelp_Click);
     connect(mnuver, &QAction::triggered, this, &frmzelv::mnuver_Click);
     connect(mnuprinter, &QMenu::aboutToShow, this, &frmzelv::mnuprinter_Show);
@@ -241,6 +237,6 @@ PrintSettings printSettings(const frmzelv& main) {
     else if (main.optizon->isChecked())
         s.font = FontOption::Printer;
     s.reduced = main.chksmall->isChecked();
-    s.marginMillimetres = main.txtleftmage->text().trimmed().toInt();
+    s.marginMillimetres = marginMillimetresOf(main.txtleftmage->text());
     return s;
 }

@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include "document/encoding.h"
 #include "document/linereader.h"
 #include "document/textfile.h"
 #include "platform/dialogs.h"
@@ -189,5 +190,7 @@ bool Loadlines(WindowContext& app, const QString& path, bool stopAt50000, bool s
     s.document.dropRead();
     if (r.status == ReadResult::Status::ReadError) app.dialogs().inform(readFailure(path, r.error));
     if (r.status == ReadResult::Status::OutOfMemory) app.dialogs().inform(tooLarge(path));
+    if (r.status == ReadResult::Status::Unreadable)
+        app.dialogs().inform(path + encoding::refusedEncodingText(r.encoding));
     return false;
 }

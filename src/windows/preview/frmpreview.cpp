@@ -254,8 +254,9 @@ bool frmpreview::eventFilter(QObject* watched, QEvent* event) {
 void frmpreview::showPage() {
     const SharedState& s = app_.state;
     lblnowpage->setText(blankNumber(s.page.number()));
-    view_.setText(pageText(s.document, s.page.firstLine(), s.page.lastLine(), PageTextUse::Preview,
-                           s.marginPad));
+    view_.setText(visibleText(pageText(s.document, s.page.firstLine(), s.page.lastLine(),
+                                       PageTextUse::Preview, s.marginPad)));
+    view_.alignCells();
 }
 
 // The page number is set before the page is shown, so lblnowpage always names the page on

@@ -1,5 +1,6 @@
 #include "windows/preview/pageedit.h"
 
+#include "state/pagecursor.h"
 #include "state/pagetext.h"
 #include "windows/context.h"
 #include "windows/editor/frmedit.h"
@@ -10,7 +11,7 @@ void Pageedit(WindowContext& app, const QString& pageNumber) {
     s.editBuffer.clear();
     view.setText(QString());
     const std::int64_t perPage = s.linesPerPage;
-    const std::int64_t first = pageNumber.trimmed().toLongLong() * perPage - perPage;
+    const std::int64_t first = PageCursor::firstLineOf(pageNumber.trimmed().toLongLong(), perPage);
     s.editBuffer = pageText(s.document, first, first + perPage - 1, PageTextUse::Editor);
     view.setText(s.editBuffer);
 }

@@ -8,7 +8,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "platform/cp932.h"
+#include "cp932fragments.h"
 #include "testapp.h"
 #include "windows/preview/frmpreview.h"
 #include "windows/textview.h"
@@ -20,11 +20,6 @@ inline void loadLines(SharedState& s, const std::vector<std::string>& lines, int
     for (const std::string& l : lines) s.document.store.append(l);
     s.document.totalLines = static_cast<std::int64_t>(lines.size());
     s.linesPerPage = perPage;
-}
-
-inline std::string sj(const QString& text) {
-    QByteArray b = cp932::encode(text);
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
 inline std::vector<std::string> sjLines(const QStringList& lines) {

@@ -238,76 +238,15 @@ WalkEnd referenceWalk(const SharedState& s, std::int64_t first, const QString& p
     }
 }
 
-// Lines built from raw fragments: Japanese, ASCII and full-width letters, characters with two
-// or three codes, half-width katakana, trail bytes that look like ASCII, bad bytes, empty lines.
-std::vector<std::string> mixedDocument(unsigned seed, int count) {
-    const std::vector<std::string> pieces = {sj(QStringLiteral("検索")),
-                                             sj(QStringLiteral("あい")),
-                                             "abc",
-                                             "ABC",
-                                             "aBc",
-                                             sj(QStringLiteral("ａｂｃ")),
-                                             sj(QStringLiteral("ＡＢＣ")),
-                                             "\x81\xe6",
-                                             "\x87\x9a",
-                                             "\xfa\x5b",
-                                             "\xee\xef",
-                                             "\xfa\x40",
-                                             "\x87\x54",
-                                             "\xfa\x4a",
-                                             "\x81\xca",
-                                             "\xee\xf9",
-                                             "\xfa\x54",
-                                             sj(QStringLiteral("表")),
-                                             "\\",
-                                             "\xb1",
-                                             sj(QStringLiteral("こ")),
-                                             " ",
-                                             "\x85\x40",
-                                             "\x81",
-                                             "xyz",
-                                             sj(QStringLiteral("ア")),
-                                             "\xa0",
-                                             "\x80",
-                                             "\xfd"};
-    std::mt19937 rng(seed);
-    std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i) {
-        std::string line;
-        const int n = static_cast<int>(rng() % 6);
-        for (int k = 0; k < n; ++k) line += pieces[rng() % pieces.size()];
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-const QStringList kPatterns = {"abc",
-                               "ABC",
-                               QStringLiteral("ａｂｃ"),
-                               QStringLiteral("∵"),
-                               QStringLiteral("ⅰ"),
-                               QStringLiteral("Ⅰ"),
-                               QStringLiteral("¬"),
-                               QStringLiteral("表"),
-                               "\\",
-                               QStringLiteral("ｱ"),
-                               QStringLiteral("こ"),
-                               QStringLiteral("検索あい"),
-                               "c" + QStringLiteral("ａ"),
-                               "zz",
-                               QStringLiteral("ア"),
-                               "cA",
-                               " x"};
-
 TEST(StringfindPreview, SameEndAsThePageByPageWalk) {
     for (unsigned seed : {1u, 2u}) {
         const int perPage = static_cast<int>(4 + seed * 3);
-        const std::vector<std::string> doc = mixedDocument(seed, 160);
-        for (const QString& pattern : kPatterns) {
+        const std::vector<std::string> doc = fragmentLines(seed, 160);
+        for (const QString& pattern : cp932Patterns()) {
             for (bool matchCase : {false, true}) {
                 TestApp t;
                 loadLines(t.state(), doc, perPage);
-                t.state().find.matchCase = matchCase ? 1 : 0;
+                t.state().find.matchCase = matchCase;
                 t.state().find.text = pattern;
                 const std::int64_t pages = (160 + perPage - 1) / perPage;
                 for (std::int64_t page = 1; page <= pages; ++page) {

@@ -1,66 +1,13 @@
 #include <gtest/gtest.h>
-#include <random>
 
 #include <QLineEdit>
 
-#include "document/linestore.h"
 #include "findfixture.h"
 #include "windows/find/frmfind.h"
-#include "windows/find/linematch.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/loading.h"
 
 namespace {
-
-// What the page-by-page walk does: decode each line, fold unless the case must match, search.
-std::int64_t decodedFirstLine(const LineStore& store, const QString& pattern, bool matchCase) {
-    const QString wanted = matchCase ? pattern : foldUpper(pattern);
-    for (std::int64_t i = 0; i < store.size(); ++i) {
-        const QString line = matchCase ? store.line(i) : foldUpper(store.line(i));
-        if (line.contains(wanted)) return i;
-    }
-    return -1;
-}
-
-TEST(Utf8LineMatcher, AgreesWithDecodingEveryLine) {
-    // Letters that fold from another length (ı, ſ, the Kelvin sign), letters outside code page
-    // 932, emoji, full-width letters and kana; a bad byte as a line of its own.
-    const std::vector<QString> pieces = {
-        QStringLiteral("検索"),   QStringLiteral("abc"),    QStringLiteral("ABC"),
-        QStringLiteral("ａｂｃ"), QStringLiteral("ＡＢＣ"), QStringLiteral("ı"),
-        QStringLiteral("ſ"),      QStringLiteral("K"),      QStringLiteral("é"),
-        QStringLiteral("É"),      QStringLiteral("😀"),      QStringLiteral("𐐨"),
-        QStringLiteral("ｱｲ"),     QStringLiteral(" "),      QStringLiteral("s"),
-        QStringLiteral("k")};
-    const QString patterns[] = {
-        QStringLiteral("abc"), QStringLiteral("ＡＢＣ"), QStringLiteral("é"),
-        QStringLiteral("S"),   QStringLiteral("k"),      QStringLiteral("I"),
-        QStringLiteral("😀検"), QStringLiteral("𐐀"),      QStringLiteral("索ａ"),
-        QStringLiteral("cé"),  QStringLiteral("ｲ ")};
-    std::mt19937 rng(10);
-    for (int round = 0; round < 40; ++round) {
-        LineStore store;
-        store.setEncoding(TextEncoding::Utf8);
-        const int lines = 1 + static_cast<int>(rng() % 12);
-        for (int l = 0; l < lines; ++l) {
-            QString text;
-            const int n = static_cast<int>(rng() % 6);
-            for (int k = 0; k < n; ++k) text += pieces[rng() % pieces.size()];
-            const QByteArray b = text.toUtf8();
-            store.append(std::string_view(b.constData(), static_cast<size_t>(b.size())));
-        }
-        if (round % 5 == 0)
-            store.append(
-                "\xFF"
-                "abc");
-        for (const QString& p : patterns)
-            for (bool matchCase : {false, true}) {
-                SCOPED_TRACE(p.toStdString() + (matchCase ? " case" : " any case"));
-                EXPECT_EQ(LineMatcher(store, p, matchCase).firstLine(0, store.size()),
-                          decodedFirstLine(store, p, matchCase));
-            }
-    }
-}
 
 // A UTF-8 file or its Shift-JIS twin loaded as the preview loads them, three lines a page, and
 // the find dialog opened on the preview.

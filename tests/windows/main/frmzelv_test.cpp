@@ -142,7 +142,7 @@ TEST_F(MainWindow, FirstRunStartUp) {
     EXPECT_FALSE(w.chkpage->isChecked());
     EXPECT_FALSE(w.chksmall->isChecked());
     EXPECT_TRUE(w.optgo->isChecked());
-    EXPECT_EQ(w.startedWithFile, 0);
+    EXPECT_FALSE(w.startedWithFile);
 
     const SharedState& s = t.state();
     EXPECT_EQ(s.printerFontName, QStringLiteral("Courier New"));

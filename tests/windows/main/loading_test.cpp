@@ -12,6 +12,7 @@
 #include "document/linereader.h"
 #include "platform/cp932.h"
 #include "testapp.h"
+#include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
@@ -445,6 +446,43 @@ TEST_F(Loading, EndingProgramStopsTheRead) {
     EXPECT_TRUE(t.dialogs.shown.empty());
     EXPECT_EQ(t.state().document.loadedFile, previous);
     EXPECT_EQ(t.state().document.totalLines, 0);
+}
+
+TEST_F(Loading, FilesInEncodingsNotReadAreRefusedWithTheirNameNeverShownGarbled) {
+    const QString previous = t.writeFile("prev.txt", "kept\r\n");
+    t.state().lineWidthBytes = 92;
+    ASSERT_TRUE(Loadlines(*t.app, previous, false, false));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString encoding;
+    } cases[] = {
+        {"le.txt", QByteArray("\xFF\xFE\x42\x30\x0D\x00\x0A\x00", 8),
+         QStringLiteral("UTF-16 (リトルエンディアン)")},
+        {"be.txt", QByteArray("\xFE\xFF\x30\x42\x00\x0D\x00\x0A", 8),
+         QStringLiteral("UTF-16 (ビッグエンディアン)")},
+        // "これは、日本語です。" in EUC-JP.
+        {"euc.txt", QByteArray("\xA4\xB3\xA4\xEC\xA4\xCF\xA1\xA2\xC6\xFC\xCB\xDC\xB8\xEC"
+                               "\xA4\xC7\xA4\xB9\xA1\xA3\r\n"),
+         QStringLiteral("EUC-JP")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = t.writeFile(c.name, c.bytes);
+        t.dialogs.shown.clear();
+        EXPECT_FALSE(Loadlines(*t.app, path, false, true));
+        ASSERT_EQ(t.dialogs.shown.size(), 1u);
+        EXPECT_EQ(t.dialogs.last().text,
+                  path + QStringLiteral("は ") + c.encoding +
+                      QStringLiteral(" で書かれているため、読み込めません。Shift-JIS か UTF-8 で"
+                                     "保存し直して下さい。"));
+        EXPECT_EQ(t.dialogs.last().title, QStringLiteral("zelv"));
+        EXPECT_EQ(t.state().document.totalLines, 0);
+        EXPECT_EQ(t.state().document.loadedFile, previous);
+        QString error;
+        EXPECT_FALSE(readPlainTextFile(path, &error, nullptr));
+        EXPECT_EQ(error, t.dialogs.last().text);
+    }
 }
 
 }  // namespace

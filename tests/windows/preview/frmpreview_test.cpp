@@ -6,8 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
+#include "platform/qt/pdfrender.h"
 #include "testapp.h"
 #include "windows/find/frmfind.h"
 #include "windows/main/frmzelv.h"
@@ -331,6 +336,41 @@ TEST_F(PreviewTest, EnterAndEscapeInThePageCloseLikeTheCloseButton) {
         EXPECT_FALSE(preview().isVisible());
         EXPECT_FALSE(t.app->windows.find().isVisible());
     }
+}
+
+TEST_F(PreviewTest, EveryCharacterStandsInTheColumnsItPrintsIn) {
+    SharedState& st = t.state();
+    st.document.store.clear();
+    st.document.store.setEncoding(TextEncoding::Utf8);
+    const QStringList lines = {
+        QStringLiteral("café ¥100 ‾x−y"), QStringLiteral("αβ 😀 한국 ∑x"),
+        QStringLiteral("a\x0C" "b\x1B" "c|"), QStringLiteral("日本語 abc ｱｲｳ")};
+    for (const QString& l : lines) st.document.store.append(l.toUtf8().toStdString());
+    st.document.totalLines = lines.size();
+    st.linesPerPage = 66;
+    st.leftMarginChars = 0;
+    t.app->windows.zelv().Readfileshow();
+    QTextDocument* doc = preview().txtpreview->document();
+    doc->documentLayout()->documentSize();  // lays the page out
+    const qreal column = QFontMetricsF(doc->defaultFont()).horizontalAdvance(QLatin1Char(' '));
+    for (int b = 0; b < lines.size(); ++b) {
+        SCOPED_TRACE(lines[b].toStdString());
+        const QTextBlock block = doc->findBlockByNumber(b);
+        ASSERT_TRUE(block.layout() && block.layout()->lineCount() > 0);
+        const QTextLine line = block.layout()->lineAt(0);
+        int columns = 0;
+        const QString text = block.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            EXPECT_NEAR(line.cursorToX(static_cast<int>(i)) - line.cursorToX(0), columns * column,
+                        1.0)
+                << "before character " << i;
+            if (text[i].isLowSurrogate()) continue;
+            columns += pageColumnsOf(text[i]);
+        }
+        EXPECT_NEAR(line.naturalTextWidth(), columns * column, 1.0);
+    }
+    // Control characters show as their pictures, one for one.
+    EXPECT_EQ(doc->findBlockByNumber(2).text(), QStringLiteral("a\u240Cb\u241Bc|"));
 }
 
 }  // namespace

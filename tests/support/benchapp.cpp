@@ -1,4 +1,4 @@
-#include "common/benchapp.h"
+#include "benchapp.h"
 
 #include <fcntl.h>
 #include <stdexcept>

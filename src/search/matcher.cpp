@@ -1,15 +1,15 @@
-#include "windows/find/linematch.h"
+#include "search/matcher.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "document/linestore.h"
 #include "platform/cp932.h"
 
 namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
+using ByteSet = BytePattern::ByteSet;
 
 // One character of code page 932 and a byte sequence that decodes to it. Some characters have
 // more than one sequence (the NEC and IBM duplicates), so a search must accept each of them.
@@ -92,11 +92,16 @@ void addDoubleBytes(std::vector<Code>& codes) {
     }
 }
 
-std::vector<Code> allCodes() {
-    std::vector<Code> codes;
-    codes.reserve(12000);
-    addSingleBytes(codes);
-    addDoubleBytes(codes);
+// Every character of the code page with each of its byte sequences; made once, on the first
+// search of a Shift-JIS document.
+const std::vector<Code>& allCodes() {
+    static const std::vector<Code> codes = [] {
+        std::vector<Code> all;
+        all.reserve(12000);
+        addSingleBytes(all);
+        addDoubleBytes(all);
+        return all;
+    }();
     return codes;
 }
 
@@ -127,17 +132,30 @@ QString foldUpper(const QString& text) {
     return out;
 }
 
-LineMatcher::LineMatcher(const LineStore& store, const QString& pattern, bool matchCase)
-    : store_(store), matchCase_(matchCase), folded_(matchCase ? pattern : foldUpper(pattern)) {
-    // A replacement character stands for any bad byte: only decoding tells where one is.
-    if (folded_.isEmpty() || folded_.contains(QChar(kReplacement))) return;
-    if (store_.encoding() == TextEncoding::Cp932)
-        buildByteClasses();
-    else
-        buildUtf8Classes();
+BytePattern Matcher::bytePattern(TextEncoding) const { return {}; }
+
+TextMatcher::TextMatcher(const QString& pattern, bool matchCase)
+    : matchCase_(matchCase), folded_(matchCase ? pattern : foldUpper(pattern)) {}
+
+std::optional<Match> TextMatcher::find(QStringView text, qsizetype from) const {
+    if (from < 0 || from > text.size()) return std::nullopt;
+    const qsizetype at = matchCase_ ? text.indexOf(folded_, from)
+                                    : foldUpper(text.toString()).indexOf(folded_, from);
+    if (at < 0) return std::nullopt;
+    return Match{at, folded_.size()};
 }
 
-void LineMatcher::buildUtf8Classes() {
+bool TextMatcher::spansLines() const {
+    return folded_.contains(QLatin1Char('\r')) || folded_.contains(QLatin1Char('\n'));
+}
+
+BytePattern TextMatcher::bytePattern(TextEncoding encoding) const {
+    // A replacement character stands for any bad byte: only decoding tells where one is.
+    if (folded_.isEmpty() || folded_.contains(QChar(kReplacement))) return {};
+    return encoding == TextEncoding::Cp932 ? cp932Pattern() : utf8Pattern();
+}
+
+BytePattern TextMatcher::utf8Pattern() const {
     // The characters of the pattern; a lone surrogate matches nothing a decoder gives: decode.
     std::vector<char32_t> wanted;
     for (qsizetype i = 0; i < folded_.size(); ++i) {
@@ -147,7 +165,7 @@ void LineMatcher::buildUtf8Classes() {
             wanted.push_back(QChar::surrogateToUcs4(u, folded_[i + 1].unicode()));
             ++i;
         } else if (QChar::isSurrogate(u)) {
-            return;
+            return {};
         } else {
             wanted.push_back(u);
         }
@@ -171,10 +189,7 @@ void LineMatcher::buildUtf8Classes() {
     }
     std::vector<ByteSet> classes;
     for (const std::vector<char32_t>& chars : sources) {
-        if (chars.empty()) {
-            impossible_ = true;
-            return;
-        }
+        if (chars.empty()) return {{}, true};
         const size_t at = classes.size();
         size_t length = 0;
         for (char32_t c : chars) {
@@ -184,27 +199,17 @@ void LineMatcher::buildUtf8Classes() {
                 classes.resize(at + length, ByteSet{});
             }
             // Sequences of different lengths for one character would need alternatives; decode.
-            if (static_cast<size_t>(bytes.size()) != length) return;
+            if (static_cast<size_t>(bytes.size()) != length) return {};
             for (size_t k = 0; k < length; ++k)
                 classes[at + k][static_cast<unsigned char>(bytes[static_cast<qsizetype>(k)])] =
                     true;
         }
     }
-    setClasses(std::move(classes));
+    return {std::move(classes), false};
 }
 
-void LineMatcher::setClasses(std::vector<ByteSet> classes) {
-    classes_ = std::move(classes);
-    const size_t last = classes_.size() - 1;
-    shift_.fill(static_cast<std::int64_t>(classes_.size()));
-    for (size_t j = 0; j < last; ++j)
-        for (int b = 0; b < 256; ++b)
-            if (classes_[j][static_cast<size_t>(b)])
-                shift_[static_cast<size_t>(b)] = static_cast<std::int64_t>(last - j);
-}
-
-void LineMatcher::buildByteClasses() {
-    const std::vector<Code> codes = allCodes();
+BytePattern TextMatcher::cp932Pattern() const {
+    const std::vector<Code>& codes = allCodes();
     std::vector<ByteSet> classes;
     for (QChar wanted : folded_) {
         std::uint8_t length = 0;
@@ -217,76 +222,10 @@ void LineMatcher::buildByteClasses() {
                 classes.resize(at + length, ByteSet{});
             }
             // Sequences of different lengths for one character would need alternatives; decode.
-            if (code.length != length) return;
+            if (code.length != length) return {};
             for (std::uint8_t k = 0; k < length; ++k) classes[at + k][code.bytes[k]] = true;
         }
-        if (length == 0) {
-            impossible_ = true;
-            return;
-        }
+        if (length == 0) return {{}, true};
     }
-    setClasses(std::move(classes));
-}
-
-bool LineMatcher::lineMatches(std::int64_t index) const {
-    QString text = store_.line(index);
-    if (!matchCase_) text = foldUpper(text);
-    return text.contains(folded_);
-}
-
-std::int64_t LineMatcher::lineAt(const char* byte, std::int64_t from, std::int64_t to) const {
-    // The last line starting at or before the byte; empty lines before it share its start.
-    std::int64_t lo = from, hi = to - 1;
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo + 1) / 2;
-        if (store_.bytes(mid).data() <= byte)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
-}
-
-std::int64_t LineMatcher::scanBytes(std::int64_t from, std::int64_t to) const {
-    // Horspool's search with a set of bytes at each place; lines lie end to end in the store,
-    // so one pass covers them all, and a candidate is confirmed on its decoded line.
-    const std::string_view first = store_.bytes(from);
-    const std::string_view last = store_.bytes(to - 1);
-    if (!first.data()) return -1;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(first.data());
-    const std::int64_t size = (last.data() + last.size()) - first.data();
-    const std::int64_t n = static_cast<std::int64_t>(classes_.size());
-    const ByteSet& lastClass = classes_.back();
-    std::int64_t at = 0;
-    while (size - at >= n) {
-        const unsigned char b = bytes[at + n - 1];
-        if (lastClass[b]) {
-            std::int64_t j = 0;
-            while (j < n - 1 && classes_[static_cast<size_t>(j)][bytes[at + j]]) ++j;
-            if (j == n - 1) {
-                const std::int64_t line = lineAt(first.data() + at, from, to);
-                if (lineMatches(line)) return line;
-                // The whole line holds no match: go on after it.
-                if (line + 1 >= to) return -1;
-                at = store_.bytes(line + 1).data() - first.data();
-                continue;
-            }
-        }
-        at += shift_[b];
-    }
-    return -1;
-}
-
-std::int64_t LineMatcher::scanDecoded(std::int64_t from, std::int64_t to) const {
-    for (std::int64_t i = from; i < to; ++i)
-        if (lineMatches(i)) return i;
-    return -1;
-}
-
-std::int64_t LineMatcher::firstLine(std::int64_t from, std::int64_t to) const {
-    from = std::max<std::int64_t>(from, 0);
-    to = std::min(to, store_.size());
-    if (from >= to || impossible_) return -1;
-    if (folded_.isEmpty()) return from;
-    return classes_.empty() ? scanDecoded(from, to) : scanBytes(from, to);
+    return {std::move(classes), false};
 }

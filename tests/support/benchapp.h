@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "common/corpus.h"
+#include "corpus.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"

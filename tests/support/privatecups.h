@@ -40,6 +40,14 @@ public:
     QString jobsFolder() const;
     // The title the job of a file in jobsFolder() had.
     QString jobTitle(const QString& jobFile) const;
+    // The copies it was printed with (the backend's own argument).
+    QString jobCopies(const QString& jobFile) const;
+    // The HOME of this scheduler's clients (~/.cups/lpoptions lives there).
+    QString home() const;
+    // The scheduler dies (SIGKILL), as a crashed or killed print server does.
+    void kill();
+    // The scheduler stops answering (SIGSTOP) and goes on again (SIGCONT).
+    void pause(bool paused);
     // The options it was printed with ("media=... job-uuid=...").
     QString jobOptions(const QString& jobFile) const;
     // The queue it was printed on.

@@ -1,6 +1,7 @@
 #include "privatecups.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,13 @@ QString ppdFor(const QStringList& sizes) {
     ppd += section(QStringLiteral("PageRegion"), region);
     ppd += QStringLiteral("*DefaultImageableArea: %1\n").arg(first) + area;
     ppd += QStringLiteral("*DefaultPaperDimension: %1\n").arg(first) + dimension;
+    // Both sides of the sheet, so that a print server's queue offers them to its clients.
+    ppd += QStringLiteral(
+        "*OpenUI *Duplex/2-Sided Printing: PickOne\n*OrderDependency: 10 AnySetup *Duplex\n"
+        "*DefaultDuplex: None\n*Duplex None/Off: \"<</Duplex false>>setpagedevice\"\n"
+        "*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true/Tumble false>>setpagedevice\"\n"
+        "*Duplex DuplexTumble/Short Edge: \"<</Duplex true/Tumble true>>setpagedevice\"\n"
+        "*CloseUI: *Duplex\n");
     return ppd;
 }
 
@@ -135,6 +143,24 @@ QString PrivateCups::jobTitle(const QString& jobFile) const {
 
 QString PrivateCups::jobQueue(const QString& jobFile) const {
     return jobFacts(jobFile, QStringLiteral(".queue"));
+}
+
+QString PrivateCups::jobCopies(const QString& jobFile) const {
+    return jobFacts(jobFile, QStringLiteral(".copies"));
+}
+
+QString PrivateCups::home() const { return dir_.filePath(QStringLiteral("home")); }
+
+void PrivateCups::kill() {
+    if (cupsd_ && cupsd_->state() != QProcess::NotRunning) {
+        cupsd_->kill();  // SIGKILL to the process this object started
+        cupsd_->waitForFinished(5000);
+    }
+}
+
+void PrivateCups::pause(bool paused) {
+    if (cupsd_ && cupsd_->state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(cupsd_->processId()), paused ? SIGSTOP : SIGCONT);
 }
 
 QString PrivateCups::jobOptions(const QString& jobFile) const {
@@ -202,6 +228,7 @@ bool PrivateCups::start() {
                                 "\"$out/.$n.tmp\"; fi\n"
                                 "printf '%s\\n' \"$3\" > \"$out/$n.title\"\n"
                                 "printf '%s\\n' \"$5\" > \"$out/$n.options\"\n"
+                                "printf '%s\\n' \"$4\" > \"$out/$n.copies\"\n"
                                 "printf '%s\\n' \"$PRINTER\" > \"$out/$n.queue\"\n"
                                 "d=$(cat '") +
                             dir_.filePath(QStringLiteral("delay")) +

@@ -1,2 +1,0 @@
-// The private CUPS scheduler of the printing tests, built into this program as well.
-#include "print/privatecups.cpp"
