@@ -353,15 +353,25 @@ void countRange(int fd, Range& r, const std::atomic<bool>& stop) {
     std::vector<char> buf(static_cast<std::size_t>(kRangeBuffer));
     std::int64_t ends = 0;
     r.ok = readRange(fd, r.from, r.to, buf, stop, r.error, [&](const char* p, ssize_t n) {
+        // Each block's line-end bytes are counted in 16 byte-wide counters, summed before they
+        // can overflow: no per-block population count (a library call without POPCNT).
+        constexpr int kBlocksPerSum = 255;
+        Bytes16 counts{};
+        int blocks = 0;
+        auto sum = [&] {
+            for (int k = 0; k < 16; ++k) ends += counts[k];
+            counts = Bytes16{};
+            blocks = 0;
+        };
         ssize_t i = 0;
         for (; i + 16 <= n; i += 16) {
             Bytes16 v;
             std::memcpy(&v, p + i, 16);
-            const Bytes16 m = (v == '\r') | (v == '\n');
-            std::uint64_t w[2];
-            std::memcpy(w, &m, 16);
-            ends += std::popcount(w[0]) / 8 + std::popcount(w[1]) / 8;
+            // A match is all ones, so subtracting it adds one.
+            counts -= reinterpret_cast<Bytes16>((v == '\r') | (v == '\n'));
+            if (++blocks == kBlocksPerSum) sum();
         }
+        sum();
         for (; i < n; ++i) ends += isLineEnd(p[i]);
         return true;
     });
