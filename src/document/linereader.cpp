@@ -283,6 +283,8 @@ constexpr std::int64_t kRangeBuffer = 256 << 10;
 constexpr int kMostThreads = 8;
 // Below this the store's offsets need no wrap marks, which only the one-thread path keeps.
 constexpr std::int64_t kParallelBelow = (std::int64_t{1} << 32) - kSlack;
+// A piece is never longer than the width: up to this one, its length fits two bytes.
+constexpr int kParallelWidest = 0xFFFF;
 
 int threadsToUse(int asked) {
     if (asked > 0) return asked;
@@ -341,7 +343,9 @@ struct Range {
     std::int64_t from = 0, to = 0;  // the file's bytes: its lines
     std::int64_t out = 0;           // where their text starts in the store
     std::int64_t text = 0;          // bytes of text (the range less its line ends)
-    PodArray<std::uint32_t> ends;   // the store offsets where its pieces end
+    // The length of each of its pieces, in order from `out`: two bytes a piece while the
+    // threads run, half of what the store's own table takes.
+    PodArray<std::uint16_t> lengths;
     std::atomic<std::int64_t> pieces{0};
     bool ok = false;
     bool outOfMemory = false;
@@ -379,12 +383,13 @@ void countRange(int fd, Range& r, const std::atomic<bool>& stop) {
 }
 
 // The second pass over a range: its text into the store at r.out, its lines cut; the pieces'
-// ends are kept in r.ends. Fails when the bytes are no longer those the first pass counted.
+// lengths are kept in r.lengths. Fails when the bytes are no longer those the first pass counted.
 void storeRange(int fd, Range& r, char* store, int width, bool last,
                 const std::atomic<bool>& stop) {
     try {
         std::vector<char> buf(static_cast<std::size_t>(kRangeBuffer));
-        r.ends.reserve(static_cast<std::size_t>((r.to - r.from) / 16 + 16));
+        r.lengths.reserve(static_cast<std::size_t>((r.to - r.from) / 16 + 16));
+        std::int64_t pieceStart = r.out;
         const std::int64_t outEnd = r.out + r.text;
         std::int64_t written = r.out;
         std::int64_t lineStart = r.out;
@@ -394,7 +399,8 @@ void storeRange(int fd, Range& r, char* store, int width, bool last,
             const auto* line = reinterpret_cast<const unsigned char*>(store + lineStart);
             const std::int64_t n =
                 cutCp932Line(line, written - lineStart, width, tab, [&](std::int64_t end) {
-                    r.ends.push_back(static_cast<std::uint32_t>(lineStart + end));
+                    r.lengths.push_back(static_cast<std::uint16_t>(lineStart + end - pieceStart));
+                    pieceStart = lineStart + end;
                 });
             r.pieces.fetch_add(n, std::memory_order_relaxed);
             lineStart = written;
@@ -560,16 +566,16 @@ std::optional<ReadResult> readInRanges(int fd, std::int64_t length, LineStore& s
             return giveUp(r.error
                               ? std::optional(ReadResult{ReadResult::Status::ReadError, r.error})
                               : std::nullopt);
-        pieces += static_cast<std::int64_t>(r.ends.size());
+        pieces += static_cast<std::int64_t>(r.lengths.size());
     }
     // A file that grew since its length was taken is read whole by the one-thread path.
     char more = 0;
     if (::pread(fd, &more, 1, static_cast<off_t>(length)) != 0) return giveUp(std::nullopt);
     std::uint32_t* ends = store.setLineEnds(pieces);
     for (Range& r : ranges) {
-        if (r.ends.size()) std::memcpy(ends, r.ends.data(), r.ends.size() * sizeof(std::uint32_t));
-        ends += r.ends.size();
-        r.ends.clear();
+        auto end = static_cast<std::uint32_t>(r.out);
+        for (std::size_t i = 0; i < r.lengths.size(); ++i) *ends++ = end += r.lengths[i];
+        r.lengths.clear();
     }
     store.setByteCount(text);
     store.shrinkToFit();
@@ -604,7 +610,7 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
         return ReadResult{ReadResult::Status::ReadError, errno};
 
     if (textEncoding == TextEncoding::Cp932 && options.stopAbove == 0 &&
-        length >= options.parallelFrom && length < kParallelBelow) {
+        length >= options.parallelFrom && length < kParallelBelow && width <= kParallelWidest) {
         if (std::optional<ReadResult> r = readInRanges(fd, length, store, width, options))
             return *r;
         store.setEncoding(textEncoding, bom);
