@@ -185,7 +185,13 @@ QString PrivateCups::run(const QString& program, const QStringList& args, int* e
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    p.waitForFinished(20000);
+    if (!p.waitForFinished(120000)) {
+        // A command that did not end is a failure, not the exit code of a running process.
+        p.kill();
+        p.waitForFinished(5000);
+        if (exitCode) *exitCode = -1;
+        return QString::fromLocal8Bit(p.readAll());
+    }
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromLocal8Bit(p.readAll());
 }
