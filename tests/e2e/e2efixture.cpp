@@ -510,7 +510,8 @@ void E2ETest::startTool(const std::vector<std::string>& argv, const QString& log
 
 std::string E2ETest::dragFile(const QString& file, QPoint to) {
     const QString log = path(QStringLiteral("drag.log"));
-    startTool({ZELV_BINARY_DIR "/tools/zelv_dragsource", file.toStdString()}, log);
+    // Bytes of names that are not UTF-8 are carried in the text; they go out as bytes.
+    startTool({ZELV_BINARY_DIR "/tools/zelv_dragsource", nativeName(file).toStdString()}, log);
     const std::optional<std::string> source = waitWindow(QStringLiteral("drag source"));
     if (!source) return "no drag source";
     const QPoint from = clientGeometry(*source).center();
