@@ -75,11 +75,38 @@ void TextView::setText(const QString& text) {
     QTextCursor c = textCursor();
     c.setPosition(0);
     setTextCursor(c);
+    put_ = PutText{};
+    // The editor's box keeps its undo history, so every edit moves the document's revision.
+    if (plain_ && document()->isUndoRedoEnabled() && readsBackAsPut(text))
+        put_ = PutText{text, document()->revision(), document()->characterCount()};
+}
+
+// Whether the document reads back a text exactly: CR LF between lines, and none of the
+// characters a document takes as the end of a block.
+bool TextView::readsBackAsPut(const QString& text) {
+    const qsizetype n = text.size();
+    const QChar* d = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (u == u'\r') {
+            if (i + 1 >= n || d[i + 1].unicode() != u'\n') return false;
+            ++i;
+        } else if (u == u'\n' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // toRawText, not toPlainText: the latter turns no-break spaces into blanks and line separators
 // into breaks, which would change the text and its offsets.
-QString TextView::text() const { return toCrLf(document()->toRawText()); }
+QString TextView::text() const {
+    const QTextDocument* doc = document();
+    if (put_.revision >= 0 && doc->revision() == put_.revision &&
+        doc->characterCount() == put_.characters)
+        return put_.text;
+    return toCrLf(doc->toRawText());
+}
 
 QString TextView::selectedText() const { return toCrLf(textCursor().selectedText()); }
 
@@ -168,8 +195,8 @@ std::vector<Cluster> clustersOf(const QString& text) {
     cp932::ClusterScan scan;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const char32_t c = units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1])
-                                      : text[i].unicode();
+        const char32_t c =
+            units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
         const int at = static_cast<int>(i);
         i += units - 1;
         if (!scan.startsCluster(c) && !clusters.empty()) {
@@ -194,7 +221,8 @@ void TextView::alignCells() {
     const QFontMetricsF metrics(doc->defaultFont());
     const qreal column = metrics.horizontalAdvance(QLatin1Char(' '));
     if (column <= 0) return;
-    const bool japaneseFits = std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column) < 0.01;
+    const bool japaneseFits =
+        std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column) < 0.01;
     const QString all = doc->toRawText();
     if (std::none_of(all.cbegin(), all.cend(), [&](QChar c) {
             return needsMeasuring(c.unicode(), japaneseFits) || c.isSurrogate();

@@ -59,11 +59,20 @@ public:
 private:
     void setTextCursor(const QTextCursor& cursor);
     void applyTabStops();
+    static bool readsBackAsPut(const QString& text);
 
     QAbstractScrollArea* box_;
     QTextEdit* edit_ = nullptr;
     QPlainTextEdit* plain_ = nullptr;
     bool aligned_ = false;
+    // The text last put in, while the document still holds exactly it: reading a large text
+    // back then costs no copy. Kept only for a text that reads back as it was put in.
+    struct PutText {
+        QString text;
+        int revision = -1;
+        int characters = -1;
+    };
+    PutText put_;
 };
 
 // The text as a view shows it: a character without a visible form of its own (a control

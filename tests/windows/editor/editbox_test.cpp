@@ -61,3 +61,32 @@ TEST(EditBox, AFixedWrapWidthHoldsWhateverTheBoxsWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text read back is the box's text after every kind of edit, also one that keeps the
+// number of characters, and after an undo.
+TEST(EditBoxText, ReadsBackWhatTheBoxHoldsAfterEveryEdit) {
+    EditBox box;
+    TextView view(&box);
+    const QString put = QStringLiteral("abc\r\n日本語\r\nxyz");
+    view.setText(put);
+    EXPECT_EQ(view.text(), put);
+    view.setCaret(1);
+    view.setSelectionLength(1);
+    QTest::keyClicks(&box, QStringLiteral("B"));  // the same length as before
+    EXPECT_EQ(view.text(), QStringLiteral("aBc\r\n日本語\r\nxyz"));
+    box.undo();
+    EXPECT_EQ(view.text(), put);
+    view.setCaret(1);
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(view.text(), QStringLiteral("a\r\nbc\r\n日本語\r\nxyz"));
+    // Texts that read back otherwise: lone line ends, a paragraph separator.
+    for (const QString& odd : {QStringLiteral("a\nb"), QStringLiteral("a\rb"),
+                               QStringLiteral("a\u2029b"), QStringLiteral("a\r")}) {
+        view.setText(odd);
+        EXPECT_EQ(view.text(), toCrLf(fromCrLf(odd).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+    }
+}
+
+}  // namespace
