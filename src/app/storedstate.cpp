@@ -138,6 +138,7 @@ void savePrintOptions(App& app, const JobOptions& options) {
     store.set(kStoreApp, kPrintSection, kCopiesKey, number(options.copies));
     store.set(kStoreApp, kPrintSection, kSidesKey, options.sides);
     store.set(kStoreApp, kPrintSection, kNumberUpKey, number(options.numberUp));
+    store.save();
 }
 
 void savePrinterChoice(App& app, const QString& name) {
