@@ -68,10 +68,10 @@ int main(int argc, char* argv[]) {
     QtClipboard clipboard;
     QtProgramInfo programInfo(arguments);
     // The per-user store is written as every other file of the user's is.
-    QtUserStore userStore([records = savingRecordsFolder(programInfo)](const QString& path,
-                                                                       const QByteArray& bytes) {
-        return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly, records);
-    });
+    QtUserStore userStore(
+        [records = savingRecordsFolder(programInfo)](const QString& path, const QByteArray& bytes) {
+            return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly, records);
+        });
     QtEventPump eventPump;
     int rc = 0;
     {
