@@ -35,7 +35,8 @@ std::string markedCorpus(std::int64_t bytes, const bench::PrivateFolder& folder)
                       QLatin1Char(' ') + kJapaneseMarker);
     std::filesystem::copy_file(corpus::path(bytes), marked);
     std::ofstream(marked, std::ios::binary | std::ios::app)
-        << "\r\n" << std::string(line.constData(), static_cast<size_t>(line.size())) << "\r\n";
+        << "\r\n"
+        << std::string(line.constData(), static_cast<size_t>(line.size())) << "\r\n";
     return marked;
 }
 
