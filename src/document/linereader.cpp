@@ -283,6 +283,8 @@ constexpr std::int64_t kRangeBuffer = 256 << 10;
 constexpr int kMostThreads = 8;
 // Below this the store's offsets need no wrap marks, which only the one-thread path keeps.
 constexpr std::int64_t kParallelBelow = (std::int64_t{1} << 32) - kSlack;
+// Stores of text up to this size ask for large pages.
+constexpr std::int64_t kLargePagesUpTo = 256 << 20;
 // A piece is never longer than the width: up to this one, its length fits two bytes.
 constexpr int kParallelWidest = 0xFFFF;
 
@@ -549,7 +551,11 @@ std::optional<ReadResult> readInRanges(int fd, std::int64_t length, LineStore& s
         r.out = text;
         text += r.text;
     }
-    store.adviseLargePages();
+    // Each thread's writes take the fresh pages of its own place in the store, so the system
+    // clears them on all threads at once. Large pages save most of the faults of a store of some
+    // hundred megabytes; a gigabyte of them makes the kernel compact memory on a busy machine,
+    // and the load twice as slow.
+    if (text <= kLargePagesUpTo) store.adviseLargePages();
     char* data = store.rawData();
     if (!runOnThreads(
             n,
