@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "platform/printer.h"
 #include "platform/userstore.h"
+#include "settings/printerchoice.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmver.h"
@@ -42,13 +43,6 @@ const StoredPosition kPositions[] = {
 const QString kFirstRecent = QStringLiteral("RecentFile1");
 const QString kMainTop = QStringLiteral("zelvTop");
 const QString kFormColor = QStringLiteral("FormColor");
-const QString kPrintSection = QStringLiteral("Print");
-const QString kDestinationKey = QStringLiteral("Destination");
-const QString kCopiesKey = QStringLiteral("Copies");
-const QString kSidesKey = QStringLiteral("Sides");
-const QString kNumberUpKey = QStringLiteral("NumberUp");
-const QStringList kSides = {QStringLiteral("one-sided"), QStringLiteral("two-sided-long-edge"),
-                            QStringLiteral("two-sided-short-edge")};
 
 QString recentKey(int place) { return QStringLiteral("RecentFile%1").arg(place); }
 
@@ -117,32 +111,19 @@ void saveRecentFiles(App& app, const QString& path) {
 QString positionText(int twips) { return QString::number(static_cast<float>(twips), 'g', 7); }
 
 void loadPrinterChoice(App& app) {
-    UserStore& store = app.userStore();
-    const QString name = store.get(kStoreApp, kPrintSection, kDestinationKey);
+    const QString name = storedPrinterChoice(app.userStore());
     if (!name.isEmpty()) app.printer().chooseDestination(name);
-    // Values edited by hand into something no printer takes are left to the destination.
-    JobOptions options;
-    const int copies = store.get(kStoreApp, kPrintSection, kCopiesKey).toInt();
-    if (copies >= 1 && copies <= kMaxCopies) options.copies = copies;
-    const QString sides = store.get(kStoreApp, kPrintSection, kSidesKey);
-    if (kSides.contains(sides)) options.sides = sides;
-    const int numberUp = store.get(kStoreApp, kPrintSection, kNumberUpKey).toInt();
-    if (numberUp == 1 || numberUp == 2 || numberUp == 4) options.numberUp = numberUp;
-    app.printer().setJobOptions(options);
+    app.printer().setJobOptions(storedJobOptions(app.userStore()));
 }
 
 void savePrintOptions(App& app, const JobOptions& options) {
     app.printer().setJobOptions(options);
-    UserStore& store = app.userStore();
-    auto number = [](int n) { return n > 0 ? QString::number(n) : QString(); };
-    store.set(kStoreApp, kPrintSection, kCopiesKey, number(options.copies));
-    store.set(kStoreApp, kPrintSection, kSidesKey, options.sides);
-    store.set(kStoreApp, kPrintSection, kNumberUpKey, number(options.numberUp));
+    storeJobOptions(app.userStore(), options);
 }
 
 void savePrinterChoice(App& app, const QString& name) {
     app.printer().chooseDestination(name);
-    app.userStore().set(kStoreApp, kPrintSection, kDestinationKey, name);
+    storePrinterChoice(app.userStore(), name);
     app.userStore().save();
 }
 

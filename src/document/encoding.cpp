@@ -373,22 +373,29 @@ std::size_t utf8CutLength(std::string_view line, int width) {
     const unsigned char* widths = cp932::bmpColumns();
     std::size_t i = 0;
     int used = 0;
+    cp932::ClusterScan clusters;
     while (i < n) {
         char32_t c;
         std::size_t len = decodeOne(s + i, n - i, c);
         int w = 1;
-        if (len == 0)
+        bool starts = true;
+        if (len == 0) {
             len = 1;
-        else if (c == U'\t')
+            clusters.reset();
+        } else if (!clusters.startsCluster(c)) {
+            starts = false;
+            w = 0;  // a cluster is one cell of its base's width
+        } else if (c == U'\t') {
             w = kTabColumns - used % kTabColumns;
-        else if (c >= 0x10000)
+        } else if (c >= 0x10000) {
             w = 2;
-        else
+        } else {
             w = widths[c];
-        if (used + w > width && i > 0) break;
+        }
+        // A piece takes at least one cluster, and never ends inside one.
+        if (starts && used + w > width && i > 0) break;
         used += w;
         i += len;
-        if (used >= width) break;
     }
     return i;
 }

@@ -83,8 +83,9 @@ QString displayName(TextEncoding e, bool bom);
 // Half-width columns a character takes: cp932::columnsOf, the width the pages and the views use.
 int cp932Width(char32_t c);
 
-// Length in bytes of the longest prefix of a valid UTF-8 line whose characters together are at
-// most `width` code page 932 bytes wide (at least one character, so cutting always advances).
+// Length in bytes of the longest prefix of a valid UTF-8 line whose grapheme clusters together
+// are at most `width` columns wide (cp932::columnsOf their bases; at least one cluster, so
+// cutting always advances, and never ending inside one).
 // Bytes that are not valid UTF-8 count as one-byte characters; a tab counts the columns it
 // advances to the next multiple of 8 from the start of the line, as it prints.
 std::size_t utf8CutLength(std::string_view line, int width);

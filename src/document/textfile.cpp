@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -473,6 +474,40 @@ QByteArray nativeName(const QString& path) { return encodeLineCarrying(path, Tex
 QString nameFromNative(const QByteArray& bytes) {
     return decodeLineCarrying(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                               TextEncoding::Utf8);
+}
+
+namespace {
+
+constexpr QChar kReplacement(0xFFFD);
+
+// The entry of the folder whose name Qt would show as `shown`; empty unless there is one only.
+QString entryShownAs(const QString& folder, const QString& shown) {
+    DIR* dir = ::opendir(nativeName(folder.isEmpty() ? QStringLiteral("/") : folder).constData());
+    if (!dir) return QString();
+    QString found;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QString::fromUtf8(name) != shown) continue;
+        found = nameFromNative(name);
+        ++matches;
+    }
+    ::closedir(dir);
+    return matches == 1 ? found : QString();
+}
+
+}  // namespace
+
+QString nameOnDisk(const QString& reported) {
+    if (!reported.contains(kReplacement)) return reported;
+    const QStringList parts = reported.split(QLatin1Char('/'));
+    QString path = parts.front();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString onDisk =
+            parts[i].contains(kReplacement) ? entryShownAs(path, parts[i]) : QString();
+        path += QLatin1Char('/') + (onDisk.isEmpty() ? parts[i] : onDisk);
+    }
+    return path;
 }
 
 std::optional<FileStamp> fileStamp(const QString& path) {

@@ -21,6 +21,11 @@
 // CarriedText), so that a name from the command line opens the very file it named.
 QByteArray nativeName(const QString& path);
 QString nameFromNative(const QByteArray& bytes);
+// A path as Qt hands it back from a file dialog, where every byte that is not UTF-8 became
+// U+FFFD, turned back into the name of the file it stands for: each such part of the path is
+// looked up in its folder, and taken when exactly one entry there reads so. Other paths are
+// returned unchanged.
+QString nameOnDisk(const QString& reported);
 
 // What identifies the content of a file at one moment: a save asks before it replaces a file
 // that changed on disk since it was read.

@@ -163,6 +163,21 @@ const std::array<unsigned char, 0x10000>& bmpTable() {
 
 const unsigned char* bmpColumns() { return bmpTable().data(); }
 
+bool extendsCluster(char32_t c) {
+    if (c < 0x300) return false;
+    if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+        (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF))
+        return true;
+    switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+            return true;
+        default:
+            return false;
+    }
+}
+
 int columnsOf(char32_t c) {
     if (c < 0x80) return 1;
     if (c >= 0x10000) return 2;

@@ -29,6 +29,37 @@ int columnsOf(char32_t c);
 // The same for the Basic Multilingual Plane as a table, for the cutter's inner loop.
 const unsigned char* bmpColumns();
 
+// Grapheme clusters, as the cutter, the views and the page take them in UTF-8 text: a base
+// with what continues it (combining marks, variation selectors, emoji modifiers and tags, a
+// zero-width joiner and the character it joins, the second of a pair of regional indicators)
+// is one cell of the base's width (columnsOf the base; the rest adds nothing), never cut
+// apart. Code page 932 holds no such characters: its text is one cluster a character.
+bool extendsCluster(char32_t c);
+class ClusterScan {
+public:
+    // Whether c, the next code point, starts a cluster.
+    bool startsCluster(char32_t c) {
+        const bool regional = c >= 0x1F1E6 && c <= 0x1F1FF;
+        bool starts = true;
+        if (previous_ >= 0x20 && previous_ != 0x7F)
+            starts = !(extendsCluster(c) || (previous_ == 0x200D && isPictographic(c)) ||
+                       (regional && regionals_ % 2));
+        regionals_ = regional ? (starts ? 1 : regionals_ + 1) : 0;
+        previous_ = c;
+        return starts;
+    }
+    // The next code point follows a byte that was no character: it starts a cluster.
+    void reset() { *this = ClusterScan(); }
+
+private:
+    // Near enough the pictographs a zero-width joiner joins: symbols, dingbats and emoji.
+    static constexpr bool isPictographic(char32_t c) {
+        return c >= 0x1F000 || (c >= 0x2190 && c <= 0x2BFF);
+    }
+    char32_t previous_ = 0;
+    int regionals_ = 0;
+};
+
 // What is drawn and shown for a character that has no visible form of its own: the control
 // picture of a control character (U+2400 + code, "␡" for DEL), U+FFFD for the other controls;
 // the character itself otherwise.

@@ -105,12 +105,16 @@ PrintOutcome printPages(const PrintContext& context, const PrintedLines& lines,
 
 }  // namespace
 
+PrintOutcome printDocumentRun(const PrintContext& context, const PrintedLines& lines,
+                              const QString& title, const PageLoopHooks& hooks) {
+    PrinterJob run(context, title);
+    return printPages(context, lines, hooks, run);
+}
+
 PrintOutcome printLoadedDocument(const PrintContext& context, const PrintedLines& lines,
                                  const QString& title, const PageLoopHooks& hooks) {
-    return printUnderErrorRule(context, [&] {
-        // One run per try: a failure drops what of the run was not printed, and the pages
-        // printed again after a refusal are a job of their own.
-        PrinterJob run(context, title);
-        return printPages(context, lines, hooks, run);
-    });
+    // One run per try: a failure drops what of the run was not printed, and the pages printed
+    // again after a refusal are a job of their own.
+    return printUnderErrorRule(context,
+                               [&] { return printDocumentRun(context, lines, title, hooks); });
 }

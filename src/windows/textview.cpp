@@ -42,6 +42,7 @@ void applyTabStops(QTextEdit* edit) {
 }  // namespace
 
 void TextView::setText(const QString& text) {
+    aligned_ = false;
     applyTabStops(edit_);
     edit_->setPlainText(fromCrLf(text));
     // A text put in is the reference the user's typing is measured against.
@@ -126,6 +127,41 @@ bool needsMeasuring(char32_t c, bool japaneseFits) {
 
 }  // namespace
 
+namespace {
+
+// The grapheme clusters of a text (see cp932::ClusterScan): [from, to) in UTF-16 units, and
+// the base's code point.
+struct Cluster {
+    int from, to;
+    char32_t base;
+    bool several() const { return to - from > (QChar::requiresSurrogates(base) ? 2 : 1); }
+};
+std::vector<Cluster> clustersOf(const QString& text) {
+    std::vector<Cluster> clusters;
+    cp932::ClusterScan scan;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const char32_t c = units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                      : text[i].unicode();
+        const int at = static_cast<int>(i);
+        i += units - 1;
+        if (!scan.startsCluster(c) && !clusters.empty()) {
+            clusters.back().to = static_cast<int>(i + 1);
+            continue;
+        }
+        clusters.push_back(Cluster{at, static_cast<int>(i + 1), c});
+    }
+    return clusters;
+}
+
+void formatRange(QTextCursor& cursor, int from, int to, const QTextCharFormat& format) {
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(format);
+}
+
+}  // namespace
+
 void TextView::alignCells() {
     QTextDocument* doc = edit_->document();
     const QFontMetricsF metrics(doc->defaultFont());
@@ -137,45 +173,58 @@ void TextView::alignCells() {
             return needsMeasuring(c.unicode(), japaneseFits) || c.isSurrogate();
         }))
         return;
-    doc->documentLayout()->documentSize();  // lays the text out, to measure it
-    // The spacing each character needs, in percent of its advance as laid out (so that it
-    // follows a zoom); 100 where it fits.
-    QHash<char32_t, int> spacing;
+    QTextCursor cursor(doc);
+    if (aligned_) {
+        // Spacing set for another size goes first.
+        QTextCharFormat none;
+        none.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        none.setFontLetterSpacing(0);
+        formatRange(cursor, 0, doc->characterCount() - 1, none);
+    }
+    aligned_ = true;
+    // Clusters of several code points are shaped (the view's font does without shaping, which
+    // is faster for the text it mostly shows).
+    QTextCharFormat shaped;
+    shaped.setFontStyleStrategy(QFont::PreferDefault);
+    std::vector<std::pair<QTextBlock, std::vector<Cluster>>> blocks;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        std::vector<Cluster> clusters = clustersOf(block.text());
+        for (const Cluster& c : clusters)
+            if (c.several())
+                formatRange(cursor, block.position() + c.from, block.position() + c.to, shaped);
+        blocks.emplace_back(block, std::move(clusters));
+    }
+    // Lays the text out afresh, to measure it.
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    // The spacing each cluster needs after it, in pixels; Qt adds it to a cluster's last glyph.
+    QHash<QString, qreal> spacing;
     struct Run {
-        int from, to, percent;
+        int from, to;
+        qreal spacing;
     };
     std::vector<Run> runs;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    for (const auto& [block, clusters] : blocks) {
         const QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() == 0) continue;
         const QTextLine line = layout->lineAt(0);
         const QString text = block.text();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            const char32_t c = units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1])
-                                          : text[i].unicode();
-            const int at = static_cast<int>(i);
-            i += units - 1;
-            if (!needsMeasuring(c, japaneseFits)) continue;
-            auto it = spacing.find(c);
+        for (const Cluster& c : clusters) {
+            if (!c.several() && !needsMeasuring(c.base, japaneseFits)) continue;
+            const QString key = text.mid(c.from, c.to - c.from);
+            auto it = spacing.find(key);
             if (it == spacing.end()) {
-                const qreal advance =
-                    line.cursorToX(at + static_cast<int>(units)) - line.cursorToX(at);
-                const qreal cells = cp932::columnsOf(c) * column;
-                it = spacing.insert(c, advance > 0 ? qRound(cells / advance * 100) : 100);
+                const qreal advance = line.cursorToX(c.to) - line.cursorToX(c.from);
+                it = spacing.insert(key, cp932::columnsOf(c.base) * column - advance);
             }
-            if (*it != 100)
-                runs.push_back(Run{block.position() + at, block.position() + at + int(units), *it});
+            if (std::abs(*it) > 0.01)
+                runs.push_back(Run{block.position() + c.from, block.position() + c.to, *it});
         }
     }
-    QTextCursor cursor(doc);
     for (const Run& r : runs) {
-        cursor.setPosition(r.from);
-        cursor.setPosition(r.to, QTextCursor::KeepAnchor);
         QTextCharFormat format;
-        format.setFontLetterSpacingType(QFont::PercentageSpacing);
-        format.setFontLetterSpacing(r.percent);
-        cursor.mergeCharFormat(format);
+        format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        format.setFontLetterSpacing(r.spacing);
+        formatRange(cursor, r.from, r.to, format);
     }
     doc->setModified(false);
 }
@@ -190,6 +239,8 @@ void TextView::setFontSize(double points) {
     edit_->setFont(f);
     edit_->document()->setDefaultFont(f);
     applyTabStops(edit_);
+    // Cells are measured at one size.
+    if (aligned_) alignCells();
 }
 
 void TextView::redraw() { edit_->viewport()->update(); }

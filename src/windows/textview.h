@@ -26,7 +26,7 @@ public:
 
     // Draws every character of the text in the cells it takes on paper (cp932::columnsOf
     // half-width columns): a glyph of another width in the view's font, or from a fallback
-    // font, is spaced to its cells. The text itself is not changed.
+    // font, is spaced to its cells (again after a change of size). The text is not changed.
     void alignCells();
 
     void focus();
@@ -43,6 +43,7 @@ public:
 
 private:
     QTextEdit* edit_;
+    bool aligned_ = false;
 };
 
 // The text as a view shows it: a character without a visible form of its own (a control

@@ -213,4 +213,35 @@ TEST(Encoding, DamagedUtf8StaysUtf8AndOtherEncodingsAreRecognised) {
     }
 }
 
+TEST(Encoding, AClusterIsCutAsOneCellOfItsBasesWidth) {
+    struct Case {
+        const char* name;
+        QString cluster;
+        int columns;
+    } cases[] = {
+        {"e + combining acute", QStringLiteral("e\u0301"), 1},
+        {"か + combining voiced mark", QStringLiteral("か\u3099"), 2},
+        {"skin tone", QStringLiteral("👍\U0001F3FD"), 2},
+        {"family", QStringLiteral("👨\u200D👩\u200D👧"), 2},
+        {"flags", QStringLiteral("🇯🇵"), 2},
+        {"emoji selector", QStringLiteral("❤\uFE0F"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = utf8(c.cluster.repeated(100));
+        const std::string one = utf8(c.cluster);
+        for (int width : {2, 3, 87}) {
+            const std::size_t n = encoding::utf8CutLength(line, width);
+            EXPECT_EQ(n % one.size(), 0u) << "cut inside a cluster at width " << width;
+            EXPECT_EQ(n / one.size(), static_cast<std::size_t>(std::max(1, width / c.columns)));
+        }
+    }
+    // Regional indicators pair up: three make a flag and the start of another.
+    const std::string three = utf8(QStringLiteral("🇯🇵🇫"));
+    EXPECT_EQ(encoding::utf8CutLength(three, 2), 8u);
+    // Marks at a line's start have no base: the first is the base, two columns wide as a
+    // character code page 932 does not hold.
+    EXPECT_EQ(encoding::utf8CutLength(utf8(QStringLiteral("\u0301\u0301x")), 2), 4u);
+}
+
 }  // namespace

@@ -54,8 +54,9 @@ std::vector<bool> pairStarts(std::string_view line) {
     return starts;
 }
 
-// A UTF-8 sequence at s[i]: its length (1 for a byte that starts no valid sequence) and width.
-size_t utf8Char(std::string_view s, size_t i, int& width) {
+// A UTF-8 sequence at s[i]: its length (1 for a byte that starts no valid sequence), width and
+// character (none for a bad byte).
+size_t utf8Char(std::string_view s, size_t i, int& width, char32_t& character) {
     const auto b = static_cast<unsigned char>(s[i]);
     size_t len = b < 0x80                   ? 1
                  : (b >= 0xC2 && b <= 0xDF) ? 2
@@ -63,6 +64,7 @@ size_t utf8Char(std::string_view s, size_t i, int& width) {
                  : (b >= 0xF0 && b <= 0xF4) ? 4
                                             : 0;
     width = 1;
+    character = len == 1 ? b : 0x110000;
     if (len <= 1 || i + len > s.size()) return 1;
     char32_t c = b & (0xFF >> (len + 1));
     for (size_t k = 1; k < len; ++k) {
@@ -73,11 +75,13 @@ size_t utf8Char(std::string_view s, size_t i, int& width) {
     const char32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
     if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 1;
     width = encoding::cp932Width(c);
+    character = c;
     return len;
 }
 
-// For each byte of a line: whether a character continues past it (a cut there would split it),
-// and the width of the character that starts there (0 inside a character).
+// For each byte of a line: whether a character (in UTF-8 a grapheme cluster) continues past it
+// (a cut there would split it), and the width of the character or cluster that starts there (0
+// inside one).
 struct Layout {
     std::vector<bool> inside;
     std::vector<int> width;
@@ -86,10 +90,18 @@ struct Layout {
 Layout layoutOf(std::string_view line, bool utf8) {
     Layout l{std::vector<bool>(line.size(), false), std::vector<int>(line.size(), 0)};
     const std::vector<bool> pairs = utf8 ? std::vector<bool>() : pairStarts(line);
+    cp932::ClusterScan clusters;
     for (size_t i = 0; i < line.size();) {
         int w = 1;
-        size_t len = utf8 ? utf8Char(line, i, w) : (pairs[i] ? 2 : 1);
+        char32_t c = 0;
+        size_t len = utf8 ? utf8Char(line, i, w, c) : (pairs[i] ? 2 : 1);
         if (!utf8) w = static_cast<int>(len);
+        if (utf8 && c > 0x10FFFF) {
+            clusters.reset();
+        } else if (utf8 && !clusters.startsCluster(c) && i > 0) {
+            w = 0;  // continues the cluster before it: one cell of its base's width
+            l.inside[i - 1] = true;
+        }
         l.width[i] = w;
         for (size_t k = i; k + 1 < i + len; ++k) l.inside[k] = true;
         i += len;

@@ -348,4 +348,65 @@ TEST_F(PrintedPage, ACharacterNoFontHasIsABoxInItsColumns) {
     EXPECT_NEAR(pages[0][0].xMax, kEdgePt + 4 * 6, kTolerancePt);
 }
 
+TEST_F(PrintedPage, AClusterIsOneCellOfItsBaseShapedAndRightToLeftRunsReadInVisualOrder) {
+    struct Case {
+        const char* name;
+        QString cluster;
+        int columns;  // of its base
+    } cases[] = {
+        {"e and a combining acute", QStringLiteral("e\u0301"), 1},
+        {"か and a combining voiced mark", QStringLiteral("か\u3099"), 2},
+        {"a thumb with a skin tone", QStringLiteral("👍\U0001F3FD"), 2},
+        {"a family joined by zero-width joiners", QStringLiteral("👨\u200D👩\u200D👧"), 2},
+        {"a flag", QStringLiteral("🇯🇵"), 2},
+        {"a heart with its emoji selector", QStringLiteral("❤\uFE0F"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 40 clusters, then a word: the cut and the page count each cluster as one cell.
+        const QString line = QStringLiteral("日本 ") + c.cluster.repeated(40) + QStringLiteral(" end");
+        const QStringList files =
+            print(line.toUtf8() + "\n", Settings{"Ａ４縦", 0, "0", "optgo", false, false});
+        ASSERT_EQ(files.size(), 1);
+        const int columns = 5 + 40 * c.columns + 4;
+        ASSERT_EQ(pieces().size(), columns > 92 ? 2 : 1);
+        const auto pages = pdftools::words(files[0]);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_GE(pages[0].size(), 3u);
+        // Whatever the page holds of the clusters, they are all there, in their cells.
+        QString printed;
+        for (const pdftools::Word& w : pages[0]) printed += w.text;
+        QString expected = line;
+        expected.remove(QLatin1Char(' '));
+        EXPECT_EQ(printed, expected);
+        const pdftools::Word& clusters = pages[0][1];
+        if (columns <= 92) {
+            EXPECT_NEAR(clusters.xMin, kEdgePt + 5 * 6, kTolerancePt);
+            // (narrower glyphs leave gaps that may split the clusters into several words)
+            EXPECT_EQ(pages[0].back().text, QStringLiteral("end"));
+            EXPECT_LE(pages[0][pages[0].size() - 2].xMax,
+                      kEdgePt + (5 + 40 * c.columns) * 6 + kTolerancePt);
+            EXPECT_NEAR(pages[0].back().xMin, kEdgePt + (6 + 40 * c.columns) * 6, kTolerancePt);
+        }
+        for (const pdftools::Word& w : pages[0])
+            EXPECT_LE(w.xMax, kEdgePt + 92 * 6 + kTolerancePt);
+    }
+
+    // Hebrew letters, one word each: the first of them stands rightmost, in the columns the
+    // run takes.
+    const QString hebrew = QStringLiteral("abc ש ל ו ם xyz");
+    const QStringList files =
+        print(hebrew.toUtf8() + "\n", Settings{"Ａ４縦", 0, "0", "optgo", false, false});
+    ASSERT_EQ(files.size(), 1);
+    const auto pages = pdftools::words(files[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 6u);
+    QStringList order;
+    for (const pdftools::Word& w : pages[0]) order << w.text;
+    EXPECT_EQ(order, (QStringList{"abc", QStringLiteral("ם"), QStringLiteral("ו"),
+                                  QStringLiteral("ל"), QStringLiteral("ש"), "xyz"}));
+    EXPECT_NEAR(pages[0][1].xMin, kEdgePt + 4 * 6, kTolerancePt);
+    EXPECT_NEAR(pages[0][5].xMin, kEdgePt + 16 * 6, kTolerancePt);
+}
+
 }  // namespace

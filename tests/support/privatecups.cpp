@@ -100,7 +100,8 @@ int freeLoopbackPort() {
 
 }  // namespace
 
-PrivateCups::PrivateCups(bool listenOnLoopback) {
+PrivateCups::PrivateCups(bool listenOnLoopback, const QStringList& filters, const QString& convs)
+    : filters_(filters), convs_(convs) {
     if (listenOnLoopback) port_ = freeLoopbackPort();
     oldServer_ = qgetenv("CUPS_SERVER");
     oldServerRoot_ = qgetenv("CUPS_SERVERROOT");
@@ -203,7 +204,27 @@ bool PrivateCups::start() {
         d.mkpath(QString::fromLatin1(sub));
     QFile::link(QStringLiteral("/usr/lib/cups/daemon/cups-exec"),
                 d.filePath(QStringLiteral("bin/daemon/cups-exec")));
-    QFile::link(QStringLiteral("/usr/lib/cups/filter"), d.filePath(QStringLiteral("bin/filter")));
+    if (filters_.isEmpty()) {
+        QFile::link(QStringLiteral("/usr/lib/cups/filter"),
+                    d.filePath(QStringLiteral("bin/filter")));
+    } else {
+        // The system's filters, and copies of the test's own that the scheduler's user can run.
+        d.mkpath(QStringLiteral("bin/filter"));
+        const QDir system(QStringLiteral("/usr/lib/cups/filter"));
+        for (const QString& f : system.entryList(QDir::Files | QDir::System))
+            QFile::link(system.filePath(f), d.filePath(QStringLiteral("bin/filter/") + f));
+        for (const QString& f : filters_) {
+            const QString copy =
+                d.filePath(QStringLiteral("bin/filter/") + QFileInfo(f).fileName());
+            QFile::remove(copy);
+            QFile::copy(f, copy);
+            QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                       QFileDevice::ExeOther);
+        }
+    }
+    if (!convs_.isEmpty()) writeText(d.filePath(QStringLiteral("conf/zelvtest.convs")), convs_);
     // The IPP backend, for queues that print to another scheduler: owner-only, so it runs as
     // root as the collector does. Filters run as the scheduler's user, who may pass through
     // (not read) this folder to reach them.
@@ -365,4 +386,9 @@ QString PrivateCups::diagnostics() const {
            run(QStringLiteral("lpstat"), {QStringLiteral("-t")}) +
            run(QStringLiteral("lpstat"),
                {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+}
+
+QString PrivateCups::jobList() const {
+    return run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"),
+                                          QStringLiteral("-l"), QStringLiteral("-o")});
 }

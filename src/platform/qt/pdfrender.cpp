@@ -7,6 +7,9 @@
 #include <cmath>
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -111,6 +114,7 @@ public:
     }
     ~FontList() {
         for (Face& f : faces_) {
+            if (f.shaper) hb_font_destroy(f.shaper);
             if (f.cairo) cairo_font_face_destroy(f.cairo);
             FcPatternDestroy(f.pattern);
         }
@@ -136,10 +140,47 @@ public:
     // The cairo face of an entry, at 1 unit per em.
     cairo_font_face_t* face(int index) { return faceOf(static_cast<size_t>(index)); }
 
+    // The first entry that has every one of the code points (joiners and variation selectors
+    // aside), else the one that has the first; -1 when none has that.
+    int faceCovering(const char32_t* codes, int count) {
+        for (size_t i = 0; i < faces_.size(); ++i) {
+            FcCharSet* chars = nullptr;
+            if (FcPatternGetCharSet(faces_[i].pattern, FC_CHARSET, 0, &chars) != FcResultMatch)
+                continue;
+            bool all = true;
+            for (int k = 0; k < count && all; ++k) {
+                const char32_t c = codes[k];
+                if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) continue;
+                all = FcCharSetHasChar(chars, c);
+            }
+            if (all && faceOf(i)) return static_cast<int>(i);
+        }
+        return source(codes[0]).face;
+    }
+
+    // A HarfBuzz font on an entry's face, at its units per em (scale() of them to the em).
+    hb_font_t* shaper(int index) {
+        Face& f = faces_.at(static_cast<size_t>(index));
+        if (f.shaper) return f.shaper;
+        cairo_font_face_t* cairo = faceOf(static_cast<size_t>(index));
+        if (!cairo) return nullptr;
+        auto* ft = static_cast<FT_Face>(cairo_font_face_get_user_data(cairo, &kFaceKey));
+        if (!ft) return nullptr;
+        hb_face_t* face = hb_ft_face_create_referenced(ft);
+        f.shaper = hb_font_create(face);
+        f.unitsPerEm = static_cast<int>(hb_face_get_upem(face));
+        hb_font_set_scale(f.shaper, f.unitsPerEm, f.unitsPerEm);
+        hb_face_destroy(face);
+        return f.shaper;
+    }
+    int unitsPerEm(int index) const { return faces_.at(static_cast<size_t>(index)).unitsPerEm; }
+
 private:
     struct Face {
         FcPattern* pattern;
         cairo_font_face_t* cairo;
+        hb_font_t* shaper = nullptr;
+        int unitsPerEm = 1000;
     };
 
     cairo_font_face_t* faceOf(size_t index) {
@@ -384,17 +425,29 @@ struct PdfRender::Stream {
         utf8.clear();
     }
 
-    // The characters of a line with their columns, tabs expanded from the line's start.
+    // The grapheme clusters of a line with their columns, tabs expanded from the line's start:
+    // codes[first, first + count) of the line's code points, all of them in `codes`.
     struct Cell {
-        char32_t c;
+        int first;
+        int count;
         int column;
         int columns;
     };
     std::vector<Cell> cells;
+    std::vector<char32_t> codes;
+    bool rightToLeft = false;  // the line holds right-to-left letters
+
+    static bool isRightToLeft(char32_t c) {
+        return (c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+               (c >= 0xFE70 && c <= 0xFEFF);
+    }
 
     int layOut(const QString& text) {
         cells.clear();
+        codes.clear();
+        rightToLeft = false;
         int col = 0;
+        cp932::ClusterScan clusters;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar q = text.at(i);
             char32_t c = q.unicode();
@@ -402,22 +455,50 @@ struct PdfRender::Stream {
                 c = QChar::surrogateToUcs4(q, text.at(i + 1));
                 ++i;
             }
-            if (c == U'\t') {
-                col += kTabColumns - col % kTabColumns;
+            codes.push_back(c);
+            if (!clusters.startsCluster(c) && !cells.empty()) {
+                ++cells.back().count;  // one cell of its base's width
                 continue;
             }
-            const int columns = cp932::columnsOf(c);
-            cells.push_back(Cell{c, col, columns});
+            rightToLeft = rightToLeft || isRightToLeft(c);
+            const int columns = c == U'\t' ? kTabColumns - col % kTabColumns : cp932::columnsOf(c);
+            cells.push_back(Cell{static_cast<int>(codes.size()) - 1, 1, col, columns});
             col += columns;
         }
+        if (rightToLeft) toVisualOrder();
         return col;
     }
 
-    // Draws every character of the line in its cells. A character without a visible form
+    // Right-to-left runs in visual order: the cells keep their widths, their columns follow
+    // the order FriBidi gives them, the line read as left to right (as it is cut).
+    void toVisualOrder() {
+        std::vector<FriBidiChar> bases;
+        bases.reserve(cells.size());
+        for (const Cell& cell : cells) bases.push_back(codes[static_cast<size_t>(cell.first)]);
+        std::vector<FriBidiStrIndex> visualToLogical(bases.size());
+        FriBidiParType direction = FRIBIDI_PAR_LTR;
+        if (!fribidi_log2vis(bases.data(), static_cast<FriBidiStrIndex>(bases.size()), &direction,
+                             nullptr, nullptr, visualToLogical.data(), nullptr))
+            return;
+        std::vector<Cell> visual;
+        visual.reserve(cells.size());
+        int col = 0;
+        for (FriBidiStrIndex logical : visualToLogical) {
+            Cell cell = cells[static_cast<size_t>(logical)];
+            cell.column = col;
+            col += cell.columns;
+            visual.push_back(cell);
+        }
+        cells.swap(visual);
+    }
+
+    // Draws every cluster of the line in its cells. A character without a visible form
     // (a control character) is drawn as its placeholder, one no installed font has as a box
-    // that carries the character itself for text extraction. A line wider than the printable
-    // area (the cutter keeps stored lines within it; a text block's line may pass it) is drawn
-    // narrower as a whole: nothing is left out and nothing passes the edge.
+    // that carries the character itself for text extraction; a cluster of several code points
+    // and right-to-left letters (which join their neighbours) are shaped by HarfBuzz. A line
+    // wider than the printable area (the cutter keeps stored lines within it; a text block's
+    // line may pass it) is drawn narrower as a whole: nothing is left out and nothing passes
+    // the edge.
     void drawLine(const ScriptLine& line, FontUse& use) {
         const int total = layOut(line.text);
         double column = use.em / 2;
@@ -427,20 +508,95 @@ struct PdfRender::Stream {
             column *= squeeze;
         }
         for (const Cell& cell : cells) {
-            const char32_t shown = cp932::shownAs(cell.c);
+            const char32_t base = codes[static_cast<size_t>(cell.first)];
+            if (base == U'\t') continue;
+            const double x = line.x + cell.column * column;
+            if ((cell.count > 1 || isRightToLeft(base)) &&
+                drawShaped(use, cell, x, line.baseline, squeeze))
+                continue;
+            const char32_t shown = cp932::shownAs(base);
             Placed p = place(use, shown, cell.columns, squeeze);
             if (!p.font) p = place(use, kMissingBox, cell.columns, squeeze);
             if (!p.font) continue;
-            if (p.font != runFont) {
-                flushRun();
-                runFont = p.font;
-            }
-            const std::size_t before = utf8.size();
-            appendUtf8(utf8, shown);
-            glyphs.push_back(cairo_glyph_t{p.glyph, line.x + cell.column * column,
-                                           static_cast<double>(line.baseline)});
-            clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before), 1});
+            addGlyphs(p.font, &p.glyph, &x, line.baseline, 1);
+            appendCluster(&shown, 1);
         }
+    }
+
+    // Puts glyphs of a scaled font at x positions on the baseline (y offsets aside).
+    void addGlyphs(cairo_scaled_font_t* font, const unsigned long* ids, const double* xs,
+                   double baseline, int n, const double* dy = nullptr) {
+        if (font != runFont) {
+            flushRun();
+            runFont = font;
+        }
+        for (int k = 0; k < n; ++k)
+            glyphs.push_back(cairo_glyph_t{ids[k], xs[k], baseline + (dy ? dy[k] : 0)});
+        pendingGlyphs += n;
+    }
+    // The text of the glyphs added since the last cluster: they extract as these characters.
+    void appendCluster(const char32_t* text, int count) {
+        const std::size_t before = utf8.size();
+        for (int k = 0; k < count; ++k) appendUtf8(utf8, text[k]);
+        clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before),
+                                                pendingGlyphs});
+        pendingGlyphs = 0;
+    }
+    int pendingGlyphs = 0;
+
+    // A cluster shaped by HarfBuzz in the face that has all of it, with the line around it as
+    // context (so that a right-to-left letter takes its joining form), narrowed to its cells.
+    // False when no face has it: the caller draws its box.
+    bool drawShaped(FontUse& use, const Cell& cell, double x, double baseline, double squeeze) {
+        const char32_t* text = codes.data() + cell.first;
+        const int face = use.list->faceCovering(text, cell.count);
+        if (face < 0) return false;
+        hb_font_t* font = use.list->shaper(face);
+        if (!font) return false;
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(codes.data()),
+                            static_cast<int>(codes.size()), static_cast<unsigned>(cell.first),
+                            cell.count);
+        hb_buffer_guess_segment_properties(buffer);
+        // Joiners and variation selectors leave no glyph (not even an empty one, whose width
+        // would count in the PDF).
+        hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+        hb_shape(font, buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+        const double upem = use.list->unitsPerEm(face);
+        double advance = 0;
+        bool missing = n == 0;
+        for (unsigned k = 0; k < n; ++k) {
+            advance += pos[k].x_advance / upem;
+            missing = missing || info[k].codepoint == 0;
+        }
+        if (missing) {
+            hb_buffer_destroy(buffer);
+            return false;
+        }
+        const double cells = cell.columns / 2.0 * squeeze;
+        int step = static_cast<int>(kScaleSteps);
+        if (advance > cells * 1.001)
+            step = std::max(1, static_cast<int>(std::floor(cells / advance * kScaleSteps)));
+        const double scaleX = use.em * step / kScaleSteps / upem;
+        const double scaleY = use.em / upem;
+        // Right-to-left glyphs come in visual order already; their pen moves left to right.
+        std::vector<unsigned long> ids(n);
+        std::vector<double> xs(n), dy(n);
+        double pen = 0;
+        for (unsigned k = 0; k < n; ++k) {
+            ids[k] = info[k].codepoint;
+            xs[k] = x + (pen + pos[k].x_offset) * scaleX;
+            dy[k] = -pos[k].y_offset * scaleY;
+            pen += pos[k].x_advance;
+        }
+        hb_buffer_destroy(buffer);
+        addGlyphs(scaledFont(*use.list, face, use.em, step), ids.data(), xs.data(), baseline,
+                  static_cast<int>(n), dy.data());
+        appendCluster(text, cell.count);
+        return true;
     }
 
     static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {

@@ -152,12 +152,33 @@ public:
     }
     QString path() const { return path_; }
 
+    // The run becomes exactly this file, written beside it and put in its place (replacing
+    // what was there) only when the run is whole.
+    bool openExact(const QString& path) {
+        const QFileInfo target(path);
+        part_.setFileTemplate(target.absolutePath() + QStringLiteral("/.zelv-XXXXXX.part"));
+        if (target.isDir() || !part_.open()) {
+            failure = outputFailure(path);
+            return false;
+        }
+        ::flock(part_.handle(), LOCK_EX | LOCK_NB);
+        exactPath_ = path;
+        // A file replaced keeps its mode; a new one takes the mode the user's umask gives.
+        struct stat old {};
+        if (::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(part_.handle(), old.st_mode & 07777);
+        else
+            ::fchmod(part_.handle(), 0666 & ~processUmask());
+        return true;
+    }
+
     bool add(const PrintScript& script) override {
         pdf_.addDocument(script);
         return true;
     }
     bool finish() override {
         const bool written = pdf_.finish() && part_.flush() && part_.error() == QFile::NoError;
+        if (written && !exactPath_.isEmpty()) return placeExactly();
         if (written && placeUnderFreeName()) {
             part_.close();
             part_.remove();
@@ -177,6 +198,20 @@ public:
     }
 
 private:
+    bool placeExactly() {
+        path_ = exactPath_;
+        if (std::rename(QFile::encodeName(part_.fileName()).constData(),
+                        QFile::encodeName(exactPath_).constData()) == 0) {
+            part_.setAutoRemove(false);
+            part_.close();
+            done_ = true;
+            return true;
+        }
+        failure = outputFailure(exactPath_);
+        abandon();
+        return false;
+    }
+
     // Gives the written file the first free name of the run (name.pdf, name (2).pdf, ...): a
     // hard link fails rather than replace a file that has the name already.
     bool placeUnderFreeName() {
@@ -202,7 +237,42 @@ private:
     QString folder_;
     QString title_;
     QString path_;
+    QString exactPath_;
     bool done_ = false;
+};
+
+// A run written to an open descriptor as it is made: nothing can be taken back, so a failure
+// only stops the writing.
+class StreamOutput : public PrintSpooler::Output {
+public:
+    StreamOutput(int fd, const QString& title)
+        : fd_(fd), pdf_([this](const char* d, std::size_t n) { return writeAll(d, n); }, title) {}
+
+    bool add(const PrintScript& script) override {
+        pdf_.addDocument(script);
+        return true;
+    }
+    bool finish() override {
+        if (pdf_.finish()) return true;
+        failure = outputFailure(QStringLiteral("descriptor %1").arg(fd_));
+        return false;
+    }
+    void abandon() override {}
+
+private:
+    bool writeAll(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    PdfRender pdf_;
 };
 
 // The hidden files of runs that never ended: the lock of a running copy of the program holds
@@ -221,7 +291,8 @@ void removeLeftoverParts(const QString& folder) {
 
 }  // namespace
 
-PrintSpooler::PrintSpooler(CupsServer server) : server_(std::move(server)) {
+PrintSpooler::PrintSpooler(CupsServer server, int queueLimit)
+    : server_(std::move(server)), queueLimit_(queueLimit) {
     committer_ = std::thread([this] { commitLoop(); });
 }
 
@@ -246,7 +317,9 @@ void PrintSpooler::beginRun(Run run) {
 
 void PrintSpooler::submit(PrintScript script, const QString& media) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (queueLimit_ > 0)
+            room_.wait(lock, [this] { return events_.size() < std::size_t(queueLimit_); });
         events_.push_back(Event{Event::Kind::Document, runs_, {}, std::move(script), media});
     }
     work_.notify_one();
@@ -337,6 +410,7 @@ void PrintSpooler::commitLoop() {
             events_.pop_front();
             busy_ = true;
         }
+        room_.notify_all();
         handle(event);
         {
             std::lock_guard lock(mutex_);
@@ -362,7 +436,15 @@ void PrintSpooler::handle(Event& event) {
             if (dropped || event.run != currentRun_) break;
             if (!output_) {
                 PrintFailure failure;
-                if (current_.cupsQueue.isEmpty()) {
+                if (current_.cupsQueue.isEmpty() && current_.pdfStream >= 0) {
+                    output_ = std::make_unique<StreamOutput>(current_.pdfStream, current_.title);
+                } else if (current_.cupsQueue.isEmpty() && !current_.pdfFile.isEmpty()) {
+                    auto file = std::make_unique<FileOutput>(current_.title);
+                    if (file->openExact(current_.pdfFile))
+                        output_ = std::move(file);
+                    else
+                        failure = file->failure;
+                } else if (current_.cupsQueue.isEmpty()) {
                     auto file = std::make_unique<FileOutput>(current_.title);
                     if (file->open(current_.pdfFolder, current_.title)) {
                         output_ = std::move(file);

@@ -30,12 +30,18 @@ class PrintSpooler {
 public:
     struct Run {
         QString title;
-        QString cupsQueue;  // empty: a file in pdfFolder
+        QString cupsQueue;  // empty: a PDF file in pdfFolder, or pdfFile, or pdfStream
         QString pdfFolder;
         JobOptions options;  // for a CUPS job
+        // This one file instead of a new one in pdfFolder: replaced when the run is whole.
+        QString pdfFile;
+        // Written to this open descriptor as the pages are made (a filter's standard output).
+        int pdfStream = -1;
     };
 
-    explicit PrintSpooler(CupsServer server);
+    // queueLimit: documents waiting to be handed on at most; submit() waits for room beyond
+    // that, so a long run's memory stays flat (0: no bound).
+    explicit PrintSpooler(CupsServer server, int queueLimit = 0);
     ~PrintSpooler();
     PrintSpooler(const PrintSpooler&) = delete;
     PrintSpooler& operator=(const PrintSpooler&) = delete;
@@ -89,6 +95,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable idle_;
+    std::condition_variable room_;
+    int queueLimit_ = 0;
     std::deque<Event> events_;
     bool busy_ = false;  // the committer is handling an event
     std::optional<PrintFailure> failure_;

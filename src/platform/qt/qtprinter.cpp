@@ -88,7 +88,7 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     measure_.setDotsPerMeterX(dotsPerMetre);
     measure_.setDotsPerMeterY(dotsPerMetre);
 
-    spooler_ = std::make_unique<PrintSpooler>(server_);
+    spooler_ = std::make_unique<PrintSpooler>(server_, options_.queueLimit);
     spooler_->removeLeftovers(pdfFolder_);
 }
 
@@ -131,8 +131,7 @@ QtPrinter::Resolved QtPrinter::lookUp(const CupsServer& server, const QString& c
 void QtPrinter::startLookup() const {
     poll();
     if (pending_.valid()) overtaken_.push_back(std::move(pending_));
-    pending_ =
-        std::async(std::launch::async, &QtPrinter::lookUp, server_, chosen_, options_.forcePdf);
+    pending_ = std::async(std::launch::async, &QtPrinter::lookUp, server_, chosen_, pdfOnly());
 }
 
 void QtPrinter::poll() const {
@@ -335,17 +334,26 @@ void QtPrinter::beginJob(const QString& title) {
     if (r.fellBack)
         notices_ << QStringLiteral("プリンタ %1 が見つかりません。%2 に印刷します。")
                         .arg(chosen_, r.queue.isEmpty() ? kPdfDestination : r.queue);
-    spooler_->beginRun(PrintSpooler::Run{title, r.queue, pdfFolder_, jobOptions_});
+    spooler_->beginRun(runOf(title, r.queue));
     runToFile_ = r.queue.isEmpty();
     inRun_ = true;
     implicitRun_ = false;
+}
+
+PrintSpooler::Run QtPrinter::runOf(const QString& title, const QString& queue) const {
+    return PrintSpooler::Run{
+        title, queue, pdfFolder_, jobOptions_, options_.pdfFile, options_.pdfStream};
+}
+
+bool QtPrinter::pdfOnly() const {
+    return options_.forcePdf || !options_.pdfFile.isEmpty() || options_.pdfStream >= 0;
 }
 
 void QtPrinter::ensureRun() {
     if (inRun_) return;
     // Documents ended outside a run form one of their own.
     const Resolved& r = resolved();
-    spooler_->beginRun(PrintSpooler::Run{QStringLiteral("Zelv"), r.queue, pdfFolder_, jobOptions_});
+    spooler_->beginRun(runOf(QStringLiteral("Zelv"), r.queue));
     runToFile_ = r.queue.isEmpty();
     inRun_ = true;
     implicitRun_ = true;

@@ -14,8 +14,8 @@
 #include "platform/printer.h"
 #include "platform/qt/cupsdestination.h"
 #include "platform/qt/printscript.h"
+#include "platform/qt/printspooler.h"
 
-class PrintSpooler;
 class CupsDestination;
 
 // The system printer: a CUPS destination (the one chosen, else the default as `lp` finds it:
@@ -32,6 +32,12 @@ public:
         bool forcePdf = false;
         // The PDF folder; empty = ZELV_PDF_DIR, else Documents/Zelv.
         QString pdfFolder;
+        // Every run becomes this one PDF file instead (replaced once the run is whole).
+        QString pdfFile;
+        // Every run is written to this open descriptor as its pages are made.
+        int pdfStream = -1;
+        // Ended documents waiting to be handed on at most; endDoc waits beyond (0: no bound).
+        int queueLimit = 0;
     };
 
     QtPrinter();
@@ -117,6 +123,9 @@ private:
     // Takes a finished look-up without waiting.
     void poll() const;
     void ensureRun();
+    PrintSpooler::Run runOf(const QString& title, const QString& queue) const;
+    // Whether every run is a PDF (the folder's, the one file's or the stream's), never a job.
+    bool pdfOnly() const;
     void ensureOpen();
     const Metrics& metrics(int fontIndex);
     int fontIndex();

@@ -89,6 +89,8 @@ frmedit::frmedit(WindowContext& app) : app_(app) {
 
     rchtext = new QTextEdit(this);
     rchtext->setObjectName(QStringLiteral("rchtext"));
+    // A screen reader names the text by the window it fills.
+    rchtext->setAccessibleName(QStringLiteral("編集・部分印刷"));
     rchtext->setAcceptRichText(false);
     QFont font(kTextFont);
     font.setWeight(QFont::Normal);

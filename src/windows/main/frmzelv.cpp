@@ -1,6 +1,7 @@
 #include "windows/main/frmzelv.h"
 
 #include <type_traits>
+#include <utility>
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,6 +33,9 @@ struct ControlPlace {
     const char* tooltip;
     int left, top, width, height;  // twips; width 0 = sized to its text
 };
+
+// What a screen reader calls the file box, which has no label of its own.
+const QString kFileBoxName = QStringLiteral("テキストファイル");
 
 // The designed controls: caption, tooltip and place in twips.
 constexpr ControlPlace kPlaces[] = {
@@ -154,6 +158,7 @@ void frmzelv::buildControls() {
     optmin = make<QRadioButton>(Frame1, "optmin");
     optgo = make<QRadioButton>(Frame1, "optgo");
     widenToHold(Frame1);
+    keepInsideFrame(Frame1);
 
     QFont sizeFont(kControlFont);
     sizeFont.setPointSizeF(9);
@@ -167,6 +172,19 @@ void frmzelv::buildControls() {
     for (QComboBox* box : {cmbrecentfiles, cmbtype, cmbpage})
         box->lineEdit()->setAcceptDrops(false);
     txtleftmage->setAcceptDrops(false);
+
+    // A screen reader names each field by its label (the label's buddy); an editable combo box
+    // gives the focus to its own field, which is named so too. The file box has no label: it
+    // is named for what it holds.
+    const std::pair<QWidget*, QLabel*> labelled[] = {
+        {cmbtype, Label1}, {txtleftmage, Label3}, {cmbpage, Label4}};
+    for (const auto& [field, label] : labelled) {
+        label->setBuddy(field);
+        if (auto* box = qobject_cast<QComboBox*>(field))
+            box->lineEdit()->setAccessibleName(label->text());
+    }
+    cmbrecentfiles->setAccessibleName(kFileBoxName);
+    cmbrecentfiles->lineEdit()->setAccessibleName(kFileBoxName);
 
     QWidget* order[] = {cmbrecentfiles, cmdfileselect, cmbtype, txtleftmage, cmbpage,
                         chkpage,        chksmall,      cmdedit, cmdpreview,  cmdprint,

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "document/geometry.h"
+#include "document/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
@@ -72,10 +73,15 @@ void frmzelv::Form_Load() {
 
 void frmzelv::cmdfileselect_Click() {
     if (app_.state.jobRunning) return;
+    // The dialog starts at the file the box names, in its folder, so the user goes on from
+    // where they were.
+    const QString current = cmbrecentfiles->currentText();
+    const QString initialName =
+        current.isEmpty() ? QString() : QFileInfo(current).absoluteFilePath();
     const std::optional<QString> chosen =
-        app_.dialogs().openFile(kFileDialogTitle, kFileDialogFilter, QString());
+        app_.dialogs().openFile(kFileDialogTitle, kFileDialogFilter, initialName);
     if (!chosen) return;
-    takeChosenFile(*chosen);
+    takeChosenFile(nameOnDisk(*chosen));
 }
 
 void frmzelv::takeChosenFile(const QString& path) {
@@ -87,6 +93,6 @@ void frmzelv::takeChosenFile(const QString& path) {
     s.page.clear();
     s.find.lastPos = 0;
 
-    const QFileInfo info(path);
-    if (info.isFile()) lbldatasize->setText(formatSize(info.size()));
+    const std::optional<FileStamp> stamp = fileStamp(path);
+    if (stamp) lbldatasize->setText(formatSize(stamp->size));
 }

@@ -12,7 +12,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
-#include "platform/qt/pdfrender.h"
+#include "platform/cp932.h"
 #include "testapp.h"
 #include "windows/find/frmfind.h"
 #include "windows/main/frmzelv.h"
@@ -234,6 +234,22 @@ TEST_F(PreviewTest, BackStopsAtTheFirstPage) {
     expectPage(1);
 }
 
+// Another file chosen while the preview is open lets the loaded pages go: ↑ then finds no page
+// before, and never shows page 0 or -1.
+TEST_F(PreviewTest, BackAfterAnotherFileWasChosenShowsNoPageBeforeTheFirst) {
+    load(200, 66);
+    preview().cmdnext->click();
+    preview().show();
+    t.dialogs.chooseFile(t.writeFile(QStringLiteral("other.txt"), "other\r\n"));
+    t.app->windows.zelv().cmdfileselect_Click();
+    for (int press = 0; press < 3; ++press) {
+        preview().cmdback->click();
+        EXPECT_GE(s().page.number(), 0);
+        EXPECT_FALSE(preview().lblnowpage->text().contains(u'-'))
+            << preview().lblnowpage->text().toStdString();
+    }
+}
+
 TEST_F(PreviewTest, FirstAndLastJumpAndRebuildSilently) {
     load(140, 66, 2);
     preview().cmdend->click();
@@ -344,7 +360,8 @@ TEST_F(PreviewTest, EveryCharacterStandsInTheColumnsItPrintsIn) {
     st.document.store.setEncoding(TextEncoding::Utf8);
     const QStringList lines = {
         QStringLiteral("café ¥100 ‾x−y"), QStringLiteral("αβ 😀 한국 ∑x"),
-        QStringLiteral("a\x0C" "b\x1B" "c|"), QStringLiteral("日本語 abc ｱｲｳ")};
+        QStringLiteral("a\x0C" "b\x1B" "c|"), QStringLiteral("日本語 abc ｱｲｳ"),
+        QStringLiteral("e\u0301x か\u3099y 👍\U0001F3FDz 🇯🇵w")};
     for (const QString& l : lines) st.document.store.append(l.toUtf8().toStdString());
     st.document.totalLines = lines.size();
     st.linesPerPage = 66;
@@ -360,12 +377,18 @@ TEST_F(PreviewTest, EveryCharacterStandsInTheColumnsItPrintsIn) {
         const QTextLine line = block.layout()->lineAt(0);
         int columns = 0;
         const QString text = block.text();
+        cp932::ClusterScan clusters;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            EXPECT_NEAR(line.cursorToX(static_cast<int>(i)) - line.cursorToX(0), columns * column,
-                        1.0)
-                << "before character " << i;
-            if (text[i].isLowSurrogate()) continue;
-            columns += pageColumnsOf(text[i]);
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+            const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            if (clusters.startsCluster(c)) {
+                // Each cluster starts where its columns say.
+                EXPECT_NEAR(line.cursorToX(static_cast<int>(i)) - line.cursorToX(0),
+                            columns * column, 1.0)
+                    << "before character " << i;
+                columns += cp932::columnsOf(c);
+            }
+            if (pair) ++i;
         }
         EXPECT_NEAR(line.naturalTextWidth(), columns * column, 1.0);
     }
