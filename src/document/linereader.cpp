@@ -218,6 +218,16 @@ inline int firstLineEnd(Bytes16 v) {
     return 16;
 }
 
+// After the line end at src[scan - 1] of a read of `got` bytes: steps over the LF of a CR LF,
+// or notes a CR that ends the read, so that an LF starting the next read belongs to it.
+inline void passLineEnd(const char* src, std::int64_t got, std::int64_t& scan, bool& afterCr) {
+    if (src[scan - 1] != '\r') return;
+    if (scan == got)
+        afterCr = true;
+    else if (src[scan] == '\n')
+        ++scan;
+}
+
 // Maps the pages of a large store's room on a helper thread, a little ahead of the loader's
 // writes: taking fresh pages from the system costs about as much as reading the file, and this
 // way the two overlap. The thread touches nothing but the page tables of the room; the room
@@ -410,7 +420,7 @@ void storeRange(int fd, Range& r, char* store, int width, bool last,
         };
         const bool read =
             readRange(fd, r.from, r.to, buf, stop, r.error, [&](const char* src, ssize_t got) {
-                ssize_t scan = 0;
+                std::int64_t scan = 0;
                 if (afterCr && src[0] == '\n') scan = 1;
                 afterCr = false;
                 // Whole 16-byte blocks are stored as they are while they stay within the range's
@@ -431,12 +441,7 @@ void storeRange(int fd, Range& r, char* store, int width, bool last,
                     }
                     written += k;
                     scan += k + 1;
-                    if (src[scan - 1] == '\r') {
-                        if (scan == got)
-                            afterCr = true;
-                        else if (src[scan] == '\n')
-                            ++scan;
-                    }
+                    passLineEnd(src, got, scan, afterCr);
                     closeLine();
                 }
                 while (scan < got) {
@@ -447,12 +452,7 @@ void storeRange(int fd, Range& r, char* store, int width, bool last,
                         store[written++] = c;
                         continue;
                     }
-                    if (c == '\r') {
-                        if (scan == got)
-                            afterCr = true;
-                        else if (src[scan] == '\n')
-                            ++scan;
-                    }
+                    passLineEnd(src, got, scan, afterCr);
                     closeLine();
                 }
                 return true;
@@ -707,12 +707,7 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
             }
             written += k;
             scan += k + 1;
-            if (src[scan - 1] == '\r') {
-                if (scan == got)
-                    afterCr = true;
-                else if (src[scan] == '\n')
-                    ++scan;
-            }
+            passLineEnd(src, got, scan, afterCr);
             if (!closeLine()) return finish(stop, 0);
         }
         // The last few bytes of this read.
@@ -722,12 +717,7 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
                 out[written++] = c;
                 continue;
             }
-            if (c == '\r') {
-                if (scan == got)
-                    afterCr = true;
-                else if (src[scan] == '\n')
-                    ++scan;
-            }
+            passLineEnd(src, got, scan, afterCr);
             if (!closeLine()) return finish(stop, 0);
         }
     }
