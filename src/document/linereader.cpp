@@ -218,6 +218,16 @@ inline int firstLineEnd(Bytes16 v) {
     return 16;
 }
 
+// After the line end at src[scan - 1] of a read of `got` bytes: steps over the LF of a CR LF,
+// or notes a CR that ends the read, so that an LF starting the next read belongs to it.
+inline void passLineEnd(const char* src, std::int64_t got, std::int64_t& scan, bool& afterCr) {
+    if (src[scan - 1] != '\r') return;
+    if (scan == got)
+        afterCr = true;
+    else if (src[scan] == '\n')
+        ++scan;
+}
+
 // Maps the pages of a large store's room on a helper thread, a little ahead of the loader's
 // writes: taking fresh pages from the system costs about as much as reading the file, and this
 // way the two overlap. The thread touches nothing but the page tables of the room; the room
@@ -283,6 +293,8 @@ constexpr std::int64_t kRangeBuffer = 256 << 10;
 constexpr int kMostThreads = 8;
 // Below this the store's offsets need no wrap marks, which only the one-thread path keeps.
 constexpr std::int64_t kParallelBelow = (std::int64_t{1} << 32) - kSlack;
+// Stores of text up to this size ask for large pages.
+constexpr std::int64_t kLargePagesUpTo = 256 << 20;
 // A piece is never longer than the width: up to this one, its length fits two bytes.
 constexpr int kParallelWidest = 0xFFFF;
 
@@ -408,7 +420,7 @@ void storeRange(int fd, Range& r, char* store, int width, bool last,
         };
         const bool read =
             readRange(fd, r.from, r.to, buf, stop, r.error, [&](const char* src, ssize_t got) {
-                ssize_t scan = 0;
+                std::int64_t scan = 0;
                 if (afterCr && src[0] == '\n') scan = 1;
                 afterCr = false;
                 // Whole 16-byte blocks are stored as they are while they stay within the range's
@@ -429,12 +441,7 @@ void storeRange(int fd, Range& r, char* store, int width, bool last,
                     }
                     written += k;
                     scan += k + 1;
-                    if (src[scan - 1] == '\r') {
-                        if (scan == got)
-                            afterCr = true;
-                        else if (src[scan] == '\n')
-                            ++scan;
-                    }
+                    passLineEnd(src, got, scan, afterCr);
                     closeLine();
                 }
                 while (scan < got) {
@@ -445,12 +452,7 @@ void storeRange(int fd, Range& r, char* store, int width, bool last,
                         store[written++] = c;
                         continue;
                     }
-                    if (c == '\r') {
-                        if (scan == got)
-                            afterCr = true;
-                        else if (src[scan] == '\n')
-                            ++scan;
-                    }
+                    passLineEnd(src, got, scan, afterCr);
                     closeLine();
                 }
                 return true;
@@ -549,7 +551,11 @@ std::optional<ReadResult> readInRanges(int fd, std::int64_t length, LineStore& s
         r.out = text;
         text += r.text;
     }
-    store.adviseLargePages();
+    // Each thread's writes take the fresh pages of its own place in the store, so the system
+    // clears them on all threads at once. Large pages save most of the faults of a store of some
+    // hundred megabytes; a gigabyte of them makes the kernel compact memory on a busy machine,
+    // and the load twice as slow.
+    if (text <= kLargePagesUpTo) store.adviseLargePages();
     char* data = store.rawData();
     if (!runOnThreads(
             n,
@@ -701,12 +707,7 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
             }
             written += k;
             scan += k + 1;
-            if (src[scan - 1] == '\r') {
-                if (scan == got)
-                    afterCr = true;
-                else if (src[scan] == '\n')
-                    ++scan;
-            }
+            passLineEnd(src, got, scan, afterCr);
             if (!closeLine()) return finish(stop, 0);
         }
         // The last few bytes of this read.
@@ -716,12 +717,7 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
                 out[written++] = c;
                 continue;
             }
-            if (c == '\r') {
-                if (scan == got)
-                    afterCr = true;
-                else if (src[scan] == '\n')
-                    ++scan;
-            }
+            passLineEnd(src, got, scan, afterCr);
             if (!closeLine()) return finish(stop, 0);
         }
     }
