@@ -1,17 +1,21 @@
 // A print run through a CUPS scheduler of its own whose queue saves each job, against
 // `paps FILE | lp` of the same text in the same run: the time from the print command to the
-// last page saved, for each page count given. Zelv's command loads the file ("Ａ４縦", 10 mm,
-// 12-point Gothic, 66 lines a page), prints every page and closes the job; paps turns the
-// same text (UTF-8) into PostScript for lp, once sent raw (a printer taking PostScript) and once
-// converted by the queue for its PDF printer. Prints the times and the ratios (Zelv / paps; at
-// most 1 means Zelv is at least as fast).
+// last page saved, for each page count given. The text is the benchmarks' real Japanese corpus
+// (the Debian FAQ in Japanese, repeated to the pages asked for). Zelv's command loads the file
+// ("Ａ４縦", 10 mm, 12-point Gothic, 66 lines a page), prints every page and closes the job;
+// paps turns the same text (UTF-8) into PostScript for lp (both started directly, no shell),
+// once sent raw (a printer taking PostScript) and, for short texts, once converted by the
+// queue for its PDF printer. Prints the times, the ratio Zelv / paps | lp -o raw, the target
+// (<= 0.5) and MET or MISSED.
 //
-//   bench_cups [pages ...]          (default: 300 3000)
+//   bench_cups [PAGES ...]          (default: 300 3000)
 //
 // Needs root and cupsd, as the printing tests do.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,14 +23,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include "app/app.h"
 #include "benchapp.h"
+#include "corpus.h"
 #include "document/geometry.h"
+#include "peers.h"
 #include "platform/cp932.h"
 #include "platform/qt/qtprinter.h"
 #include "privatecups.h"
@@ -36,22 +39,21 @@
 
 namespace {
 
-constexpr int kLinesPerPage = 66;
 constexpr int kLongestConverted = 300;
+// The FAQ as the job prints it: about this many bytes of the file to a page.
+constexpr std::int64_t kBytesPerPage = 2900;
+constexpr double kTarget = 0.5;
 
-// A Japanese text of `pages` A4 pages in code page 932 and in UTF-8.
-void writeText(const QString& sjisPath, const QString& utf8Path, int pages) {
-    const QString line = QStringLiteral(
-        "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い");
-    QFile sjis(sjisPath), utf8(utf8Path);
-    sjis.open(QIODevice::WriteOnly);
-    utf8.open(QIODevice::WriteOnly);
-    for (int p = 1; p <= pages; ++p)
-        for (int l = 1; l <= kLinesPerPage; ++l) {
-            const QString text = QStringLiteral("%1-%2 ").arg(p).arg(l) + line;
-            sjis.write(cp932::encode(text) + "\r\n");
-            utf8.write(text.toUtf8() + "\n");
-        }
+// The corpus as paps reads it: UTF-8 with LF line ends.
+void writeUtf8(const QString& sjisPath, const QString& utf8Path) {
+    QFile in(sjisPath), out(utf8Path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(utf8Path));
+        std::exit(1);
+    }
+    QByteArray bytes = in.readAll();
+    bytes.replace("\r\n", "\n");
+    out.write(cp932::decode(std::string_view(bytes.constData(), bytes.size())).toUtf8());
 }
 
 // Waits until the queue has saved `count` jobs; false after ten minutes.
@@ -91,26 +93,37 @@ double zelvRun(PrivateCups& cups, const QString& path, int jobsBefore) {
 double papsRun(PrivateCups& cups, const QString& utf8, int jobsBefore, bool raw) {
     QElapsedTimer clock;
     clock.start();
-    const QString cmd =
-        QStringLiteral("paps --paper=a4 --font='IPAGothic 12' '%1' | lp -d bench -t paps%2")
-            .arg(utf8, raw ? QStringLiteral(" -o raw") : QString());
-    int rc = -1;
-    cups.admin(QStringLiteral("sh"), {QStringLiteral("-c"), cmd}, &rc);
-    if (rc != 0 || !waitForJobs(cups, jobsBefore + 1)) return -1;
+    std::vector<std::string> lp = {"lp", "-d", "bench", "-t", "paps"};
+    if (raw) lp.insert(lp.end(), {"-o", "raw"});
+    const bench::ProgramRun run =
+        bench::runPipeline({"paps", "--paper=a4", "--font=IPAGothic 12", utf8.toStdString()}, lp);
+    if (!run.ok || !waitForJobs(cups, jobsBefore + 1)) return -1;
     return clock.elapsed() / 1000.0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The arguments first: a wrong one starts no scheduler.
+    if (const int end = corpus::checkArguments(argc, argv, "[PAGES ...]", {}, 8); end >= 0)
+        return end;
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        char* rest = nullptr;
+        const long n = std::strtol(argv[i], &rest, 10);
+        if (*rest != '\0' || n <= 0 || n > 1'000'000) {
+            std::fprintf(stderr, "%s: a page count is a positive number, not '%s'\n", argv[0],
+                         argv[i]);
+            return 2;
+        }
+        counts.push_back(static_cast<int>(n));
+    }
+    if (counts.empty()) counts = {300, 3000};
+
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     setUpJapanese(qapp);
-
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-    if (counts.empty()) counts = {300, 3000};
 
     PrivateCups cups;
     if (!cups.unavailable().isEmpty()) {
@@ -121,12 +134,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no queue: %s\n", qPrintable(cups.unavailable()));
         return 1;
     }
-    QTemporaryDir dir;
+    bench::PrivateFolder dir;
     int jobs = 0;
+    bool met = true;
     for (int pages : counts) {
-        const QString sjis = dir.filePath(QStringLiteral("text%1.txt").arg(pages));
-        const QString utf8 = dir.filePath(QStringLiteral("text%1.utf8").arg(pages));
-        writeText(sjis, utf8, pages);
+        const QString sjis = QString::fromStdString(corpus::path(pages * kBytesPerPage));
+        const QString utf8 =
+            QString::fromStdString(dir.file("text" + std::to_string(pages) + ".utf8"));
+        writeUtf8(sjis, utf8);
         const double zelv = zelvRun(cups, sjis, jobs++);
         const double raw = papsRun(cups, utf8, jobs++, true);
         // The queue's conversion takes about half a second a page: left out for long texts.
@@ -137,14 +152,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "a job did not arrive:\n%s\n", qPrintable(cups.diagnostics()));
             return 1;
         }
-        std::printf("%5d pages: zelv %.3f s; paps | lp -o raw %.3f s, ratio %.3f (target <= 1)",
-                    pages, zelv, raw, zelv / raw);
+        const bool thisMet = zelv / raw <= kTarget;
+        met = met && thisMet;
+        std::printf(
+            "%5d pages: zelv %.3f s; paps | lp -o raw %.3f s; ratio %.3f (target <= %.1f) %s",
+            pages, zelv, raw, zelv / raw, kTarget, bench::verdict(thisMet));
         if (converted > 0)
             std::printf("; paps | lp (the queue converts to PDF) %.3f s, ratio %.3f", converted,
                         zelv / converted);
         std::printf("\n");
         std::fflush(stdout);
     }
+    std::printf("result: %s\n", met ? "every target MET" : "a target MISSED");
     // ZELV_BENCH_VERBOSE=1 (with ZELV_CUPS_LOGLEVEL=debug): the scheduler's story of the jobs.
     if (std::getenv("ZELV_BENCH_VERBOSE"))
         std::fprintf(stderr, "%s\n", qPrintable(cups.diagnostics()));

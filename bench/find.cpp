@@ -35,7 +35,8 @@ std::string markedCorpus(std::int64_t bytes, const bench::PrivateFolder& folder)
                       QLatin1Char(' ') + kJapaneseMarker);
     std::filesystem::copy_file(corpus::path(bytes), marked);
     std::ofstream(marked, std::ios::binary | std::ios::app)
-        << "\r\n" << std::string(line.constData(), static_cast<size_t>(line.size())) << "\r\n";
+        << "\r\n"
+        << std::string(line.constData(), static_cast<size_t>(line.size())) << "\r\n";
     return marked;
 }
 
@@ -55,7 +56,7 @@ double seconds(std::chrono::steady_clock::time_point t0) {
 double timeSearch(const SharedState& s, const Search& search, int runs, bool& ok) {
     FindState find;
     find.text = search.text;
-    find.matchCase = search.matchCase ? 1 : 0;
+    find.matchCase = search.matchCase;
     std::vector<double> times;
     ok = true;
     for (int i = 0; i < runs; ++i) {

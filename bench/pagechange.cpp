@@ -1,6 +1,7 @@
 // Next page in the preview on the 100 MB corpus and on a small document: the median time of one
-// press on the shown window, the handler alone and the handler plus the repaint. A page change must
-// not grow with the document.
+// press on the shown window, the handler alone and the handler plus the repaint. Target: with the
+// repaint at most 3 ms on the 100 MB document, and not growing with the document (at most 1.5 x
+// the small document's time in the same run).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "app/app.h"
 #include "benchapp.h"
 #include "corpus.h"
+#include "peers.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
@@ -111,8 +113,13 @@ int main(int argc, char** argv) {
         "  100 kB document: %lld lines, %lld pages: handler %.3f ms, with repaint %.3f ms\n",
         static_cast<long long>(smallF.lines), static_cast<long long>(smallF.pages),
         smallF.handlerMs, smallF.repaintMs);
-    std::printf(
-        "  ratio 100 MB / 100 kB: handler %.2f, with repaint %.2f (target: about 1, under 2 ms)\n",
-        bigF.handlerMs / smallF.handlerMs, bigF.repaintMs / smallF.repaintMs);
+    constexpr double kTargetMs = 3;
+    constexpr double kTargetGrowth = 1.5;
+    const double growth = bigF.repaintMs / smallF.repaintMs;
+    std::printf("  ratio 100 MB / 100 kB: handler %.2f, with repaint %.2f (target <= %.1f)   %s\n",
+                bigF.handlerMs / smallF.handlerMs, growth, kTargetGrowth,
+                bench::verdict(growth <= kTargetGrowth));
+    std::printf("  with repaint on 100 MB: %.3f ms (target <= %.0f ms)   %s\n", bigF.repaintMs,
+                kTargetMs, bench::verdict(bigF.repaintMs <= kTargetMs));
     return 0;
 }

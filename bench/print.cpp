@@ -1,40 +1,41 @@
-// The main print job to PDF against paps, for real Japanese documents of about 300 and 3,000
-// pages: each is loaded as "Ａ４縦" (margin 10 mm, 12-point Gothic, 66 lines a page), then
-//   - the job's page loop prints every page as its own document through the Qt backend into a
-//     PDF folder (one file for the run, cairo), and flush waits until the file is written;
-//   - the same pages rendered by PdfRender alone as one PDF stream (the render step of a job
-//     that makes one PDF of all its pages);
-//   - paps turns the same text (UTF-8) into PostScript in the same run, and once more piped
-//     through ps2pdf for its PDF size.
-// Prints pages per second, the ratios to paps and PDF bytes per page of each.
+// Print to PDF as a whole process against paps, for real Japanese documents of about 300 and
+// 3,000 pages (the Debian FAQ in Japanese, repeated): the time from starting a process that
+// loads the file as "Ａ４縦" (margin 10 mm, 12-point Gothic, 66 lines a page) and prints it
+// through the Qt backend into a PDF folder, to its exit with the file in place; against the
+// time of `paps` turning the same text (UTF-8) into PostScript, started directly, in the same
+// run. Also the render step alone (the pages drawn by PdfRender as one stream, in this
+// process). Prints pages per second, the ratio to paps, the target (>= 5 x paps's pages per
+// second) and MET or MISSED, and PDF bytes per page (paps's through ps2pdf, first 100 pages).
 //
-//   bench_print [pages, default: 300 and 3000]
+//   bench_print [PAGES ...]          (default: 300 3000)
 //
-// ZELV_BENCH_KEEP=<folder> keeps the PDFs of the print job there; ZELV_BENCH_SKIP_PEER=1 leaves
-// paps out (for profiling).
+// Everything is written in a private temporary folder, removed at the end. ZELV_BENCH_KEEP=
+// <folder> keeps the PDFs of the print job there; ZELV_BENCH_SKIP_PEER=1 leaves paps out.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include "app/app.h"
 #include "benchapp.h"
 #include "corpus.h"
 #include "document/geometry.h"
+#include "peers.h"
 #include "platform/clipboard.h"
+#include "platform/cp932.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 #include "platform/programinfo.h"
@@ -60,13 +61,6 @@ struct Run {
 // The FAQ as the job prints it: about this many bytes of the file to a page.
 constexpr std::int64_t kBytesPerPage = 2900;
 
-std::int64_t folderBytes(const QString& folder) {
-    std::int64_t bytes = 0;
-    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        bytes += f.size();
-    return bytes;
-}
-
 // The main window set as the job prints ("Ａ４縦", 10 mm, Gothic) and the document loaded.
 void loadAsJob(App& app, QtPrinter& printer, const QString& path) {
     frmzelv& main = app.windows.zelv();
@@ -83,49 +77,65 @@ void loadAsJob(App& app, QtPrinter& printer, const QString& path) {
     computeLinesPerPage(settings, app.state);
 }
 
-// One print job of the loaded document into a fresh PDF folder.
-Run printJob(const QString& path, int threads) {
-    QTemporaryDir out(QString::fromStdString(corpus::folder() + "/print-XXXXXX"));
+// The child's work: the file loaded and printed as the job does, into `folder`; the process
+// ends once the file is in place.
+int printInChild(int argc, char** argv, const QString& path, const QString& folder) {
+    QApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    setUpJapanese(qapp);
     QtPrinter::Options options;
     options.forcePdf = true;
-    // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
-    const QString keep = qEnvironmentVariable("ZELV_BENCH_KEEP");
-    options.pdfFolder = keep.isEmpty() ? out.path() : keep;
-    (void)threads;
+    options.pdfFolder = folder;
     QtPrinter printer(options);
     bench::BenchApp run(&printer);
-    App& app = run.app;
-    loadAsJob(app, printer, path);
-
-    const auto start = std::chrono::steady_clock::now();
-    app.windows.zelv().printLoadedDocument(false);
-    const double loop = seconds(start);
+    loadAsJob(run.app, printer, path);
+    run.app.windows.zelv().printLoadedDocument(false);
     printer.flush();
-    if (std::getenv("ZELV_BENCH_VERBOSE")) std::fprintf(stderr, "page loop %.3f s\n", loop);
+    return 0;
+}
+
+std::string selfPath() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "bench_print";
+    buf[n] = '\0';
+    return buf;
+}
+
+std::int64_t pdfPages(const std::string& pdf) {
+    const std::string info = bench::programOutput({"pdfinfo", pdf});
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoll(info.c_str() + at + 6);
+}
+
+// One print job as a whole process, into a fresh PDF folder.
+Run printJob(const std::string& path, const bench::PrivateFolder& scratch, int n) {
+    // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
+    const QString keep = qEnvironmentVariable("ZELV_BENCH_KEEP");
+    const std::string folder =
+        keep.isEmpty() ? scratch.file("job-" + std::to_string(n)) : keep.toStdString();
+    const bench::ProgramRun child = bench::runProgram({selfPath(), "--child", path, folder});
     Run r;
-    r.seconds = seconds(start);
-    // One PDF file holds the run; its pages are counted by pdfinfo.
-    for (const QString& f :
-         QDir(options.pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
-        const std::string cmd = "pdfinfo '" + QDir(options.pdfFolder).filePath(f).toStdString() +
-                                "' | sed -n 's/^Pages: *//p'";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            long long n = 0;
-            if (std::fscanf(p, "%lld", &n) == 1) r.pages += n;
-            pclose(p);
-        }
+    if (!child.ok) {
+        std::fprintf(stderr, "the print process failed\n");
+        std::exit(1);
     }
-    r.bytes = folderBytes(options.pdfFolder);
+    r.seconds = child.seconds;
+    for (const QFileInfo& f : QDir(QString::fromStdString(folder))
+                                  .entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
+        r.pages += pdfPages(f.filePath().toStdString());
+        r.bytes += f.size();
+        if (keep.isEmpty()) QFile::remove(f.filePath());
+    }
     return r;
 }
 
 // The pages of the job as print documents: the start line, 66 lines from 10 mm, in the
 // IPA Gothic the job prints "ＭＳ ゴシック" with.
-std::vector<PrintScript> pagesOf(const QString& path) {
+std::vector<PrintScript> pagesOf(const QString& path, const bench::PrivateFolder& scratch) {
     QtPrinter::Options options;
     options.forcePdf = true;
-    QTemporaryDir out(QStringLiteral("/tmp/zelv-bench/pages-XXXXXX"));
-    options.pdfFolder = out.path();
+    options.pdfFolder = QString::fromStdString(scratch.file("pages"));
     QtPrinter printer(options);
     bench::BenchApp run(&printer);
     App& app = run.app;
@@ -151,8 +161,8 @@ std::vector<PrintScript> pagesOf(const QString& path) {
 }
 
 // Renders every page into one PDF stream, written to a file.
-Run oneStream(const std::vector<PrintScript>& pages) {
-    const std::string path = "/tmp/zelv-bench/one-stream.pdf";
+Run oneStream(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch) {
+    const std::string path = scratch.file("one-stream.pdf");
     const auto start = std::chrono::steady_clock::now();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     Run r;
@@ -181,11 +191,15 @@ std::int64_t countPages(const std::string& ps) {
     return pages;
 }
 
+// paps started directly, its PostScript into `ps`.
 Run paps(const std::string& utf8, const std::string& ps) {
-    // Grouped, so that the timer's own redirection of the output leaves paps's file alone.
-    const std::string cmd = "{ paps --font='IPAGothic 12' '" + utf8 + "' > '" + ps + "'; }";
+    const bench::ProgramRun run = bench::runProgram({"paps", "--font=IPAGothic 12", utf8}, {}, ps);
     Run r;
-    r.seconds = corpus::timeCommand(cmd);
+    if (!run.ok) {
+        std::fprintf(stderr, "paps failed (is it installed?)\n");
+        std::exit(1);
+    }
+    r.seconds = run.seconds;
     r.pages = countPages(ps);
     return r;
 }
@@ -193,23 +207,26 @@ Run paps(const std::string& utf8, const std::string& ps) {
 // paps's PostScript turned into PDF by ps2pdf, for the size of a page: its first pages only
 // (ghostscript takes long over paps's outlines), not timed.
 constexpr int kPdfSamplePages = 100;
-std::int64_t papsPdfBytesPerPage(const std::string& utf8) {
-    const std::string pdf = "/tmp/zelv-bench/paps.pdf";
-    const std::string cmd = "paps --font='IPAGothic 12' '" + utf8 +
-                            "' 2>/dev/null | ps2pdf -dLastPage=" + std::to_string(kPdfSamplePages) +
-                            " - '" + pdf + "'";
-    if (std::system(cmd.c_str()) != 0) return 0;
+std::int64_t papsPdfBytesPerPage(const std::string& ps, const bench::PrivateFolder& scratch) {
+    const std::string pdf = scratch.file("paps.pdf");
+    if (!bench::runProgram({"ps2pdf", "-dLastPage=" + std::to_string(kPdfSamplePages), ps, pdf}).ok)
+        return 0;
     const auto bytes = static_cast<std::int64_t>(QFileInfo(QString::fromStdString(pdf)).size());
-    const QString info = [&] {
-        QProcess p;
-        p.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
-        p.waitForFinished();
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }();
+    const std::int64_t pages = pdfPages(pdf);
     std::remove(pdf.c_str());
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    const int pages = m.hasMatch() ? m.captured(1).toInt() : 0;
     return pages > 0 ? bytes / pages : 0;
+}
+
+// The corpus as paps reads it: UTF-8 with LF line ends.
+void writeUtf8(const std::string& sjisPath, const std::string& utf8Path) {
+    QFile in(QString::fromStdString(sjisPath)), out(QString::fromStdString(utf8Path));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", utf8Path.c_str());
+        std::exit(1);
+    }
+    QByteArray bytes = in.readAll();
+    bytes.replace("\r\n", "\n");
+    out.write(cp932::decode(std::string_view(bytes.constData(), bytes.size())).toUtf8());
 }
 
 template <class F>
@@ -221,27 +238,24 @@ Run medianOf(int n, F f) {
     return runs[runs.size() / 2];
 }
 
-void measure(std::int64_t pages, int threads) {
+constexpr double kTarget = 5;
+
+// Measures one size; true when the target is met.
+bool measure(std::int64_t pages) {
+    bench::PrivateFolder scratch;
     const std::string path = corpus::path(pages * kBytesPerPage);
-    const std::string utf8 = path + ".utf8";
-    const std::string ps = path + ".ps";
-    if (std::system(
-            ("iconv -c -f CP932 -t UTF-8 '" + path + "' 2>/dev/null | tr -d '\\r' > '" + utf8 + "'")
-                .c_str()) != 0) {
-        std::fprintf(stderr, "iconv failed\n");
-        std::exit(1);
-    }
+    const std::string utf8 = scratch.file("faq.utf8");
+    const std::string ps = scratch.file("faq.ps");
+    writeUtf8(path, utf8);
 
     constexpr int kRuns = 3;
-    const Run job =
-        medianOf(kRuns, [&] { return printJob(QString::fromStdString(path), threads); });
-    const std::vector<PrintScript> scripts = pagesOf(QString::fromStdString(path));
-    const Run stream = medianOf(kRuns, [&] { return oneStream(scripts); });
+    int n = 0;
+    const Run job = medianOf(kRuns, [&] { return printJob(path, scratch, n++); });
+    const std::vector<PrintScript> scripts = pagesOf(QString::fromStdString(path), scratch);
+    const Run stream = medianOf(kRuns, [&] { return oneStream(scripts, scratch); });
     const bool peerRuns = !std::getenv("ZELV_BENCH_SKIP_PEER");
-    const Run peer = peerRuns ? medianOf(kRuns, [&] { return paps(utf8, ps); }) : Run{1, 1};
-    const std::int64_t peerPdf = peerRuns ? papsPdfBytesPerPage(utf8) : 0;
-    std::remove(ps.c_str());
-    std::remove(utf8.c_str());
+    const Run peer = peerRuns ? medianOf(kRuns, [&] { return paps(utf8, ps); }) : Run{1, 1, 0};
+    const std::int64_t peerPdf = peerRuns ? papsPdfBytesPerPage(ps, scratch) : 0;
 
     const double papsRate = peer.pages / peer.seconds;
     auto line = [&](const char* what, const Run& r) {
@@ -253,33 +267,45 @@ void measure(std::int64_t pages, int threads) {
     };
     std::printf("document: %s (%lld bytes), median of %d runs\n", path.c_str(),
                 static_cast<long long>(pages * kBytesPerPage), kRuns);
-    line("zelv print job, one PDF a run:", job);
+    line("zelv print, whole process:", job);
     line("zelv pages rendered as one PDF stream:", stream);
     std::printf(
         "%-40s %6lld pages in %7.3f s = %7.1f pages/s, %6lld PDF bytes/page (| ps2pdf, first 100 "
         "pages)\n",
-        "paps to PostScript:", static_cast<long long>(peer.pages), peer.seconds, papsRate,
-        static_cast<long long>(peerPdf));
-    std::printf("target: >= 3 x paps\n\n");
+        "paps to PostScript, whole process:", static_cast<long long>(peer.pages), peer.seconds,
+        papsRate, static_cast<long long>(peerPdf));
+    const double ratio = (job.pages / job.seconds) / papsRate;
+    const bool met = peerRuns && job.pages > 0 && ratio >= kTarget;
+    std::printf("ratio %.2f x paps's pages per second (target >= %.0f x)   %s\n\n", ratio, kTarget,
+                bench::verdict(met));
+    return met;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int end = corpus::checkArguments(argc, argv, "[BYTES [THREADS]]", {}, 2); end >= 0)
-        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // No CUPS destination may take part: the job goes to the PDF folder.
-    qputenv("CUPS_SERVER", (corpus::folder() + "/no-cups.sock").c_str());
+    qputenv("CUPS_SERVER", "/nonexistent/zelv-bench-no-cups.sock");
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return printInChild(argc, argv, QString::fromLocal8Bit(argv[2]),
+                            QString::fromLocal8Bit(argv[3]));
+    if (const int end = corpus::checkArguments(argc, argv, "[PAGES ...]", {}, 8); end >= 0)
+        return end;
+    std::vector<std::int64_t> counts;
+    for (int i = 1; i < argc; ++i) counts.push_back(std::atoll(argv[i]));
+    if (counts.empty()) counts = {300, 3000};
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     setUpJapanese(qapp);
-
-    const int threads = argc > 2 ? std::atoi(argv[2]) : 0;
-    if (argc > 1) {
-        measure(std::atoll(argv[1]), threads);
-    } else {
-        for (std::int64_t pages : {300, 3000}) measure(pages, threads);
+    bool met = true;
+    for (std::int64_t pages : counts) {
+        if (pages <= 0) {
+            std::fprintf(stderr, "%s: a page count is a positive number\n", argv[0]);
+            return 2;
+        }
+        met = measure(pages) && met;
     }
+    std::printf("result: %s\n", met ? "every target MET" : "a target MISSED");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QFile>
@@ -31,6 +32,22 @@ QIcon programIcon() {
     return icon;
 }
 
+// Qt ends the process with abort() when no window system can be opened, and tells the user to
+// reinstall it. Without a display the program can only say so and end with a failure status.
+QtMessageHandler qtMessages = nullptr;
+void windowSystemStartMessage(QtMsgType type, const QMessageLogContext& context,
+                              const QString& text) {
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, text);
+        return;
+    }
+    std::fputs(
+        "zelv: no display: Zelv shows windows and needs a graphical session (DISPLAY or "
+        "WAYLAND_DISPLAY).\nOnly \"zelv --help\" and \"zelv --version\" work without one.\n",
+        stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -50,7 +67,9 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << nameFromNative(QByteArray(argv[i]));
     int qtArgc = 1;
+    qtMessages = qInstallMessageHandler(windowSystemStartMessage);
     QApplication qapp(qtArgc, argv);
+    qInstallMessageHandler(qtMessages);
     QApplication::setApplicationName(QStringLiteral("zelv"));
     QApplication::setApplicationVersion(QStringLiteral(ZELV_VERSION));
     // Task bars and docks match the windows to the desktop entry by this name (Wayland's app
@@ -65,7 +84,10 @@ int main(int argc, char* argv[]) {
     QtDialogs dialogs;
     QtPrinter printer;
     QtClipboard clipboard;
-    QtUserStore userStore;
+    // The per-user store is written as every other file of the user's is.
+    QtUserStore userStore([](const QString& path, const QByteArray& bytes) {
+        return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly);
+    });
     QtProgramInfo programInfo(arguments);
     QtEventPump eventPump;
     int rc = 0;

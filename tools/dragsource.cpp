@@ -41,7 +41,9 @@ private:
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QList<QUrl> urls;
-    for (const QString& path : QApplication::arguments().mid(1)) urls << QUrl::fromLocalFile(path);
+    // The names' bytes, percent-escaped as a file manager sends them (UTF-8 or not).
+    for (int i = 1; i < argc; ++i)
+        urls << QUrl::fromEncoded("file://" + QByteArray(argv[i]).toPercentEncoding("/"));
     Source source(urls);
     source.move(900, 700);
     source.show();

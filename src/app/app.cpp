@@ -7,3 +7,4 @@ void App::loadStoredState() { Stateload(*this); }
 void App::saveStoredState(const QString& path) { Statesave(*this, path); }
 
 void App::choosePrinter(const QString& name) { savePrinterChoice(*this, name); }
+void App::choosePrintOptions(const JobOptions& options) { savePrintOptions(*this, options); }

@@ -11,4 +11,5 @@ public:
     void loadStoredState() override;
     void saveStoredState(const QString& path) override;
     void choosePrinter(const QString& name) override;
+    void choosePrintOptions(const JobOptions& options) override;
 };

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "platform/printer.h"
 #include "platform/userstore.h"
+#include "settings/printerchoice.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmver.h"
@@ -42,8 +43,6 @@ const StoredPosition kPositions[] = {
 const QString kFirstRecent = QStringLiteral("RecentFile1");
 const QString kMainTop = QStringLiteral("zelvTop");
 const QString kFormColor = QStringLiteral("FormColor");
-const QString kPrintSection = QStringLiteral("Print");
-const QString kDestinationKey = QStringLiteral("Destination");
 
 QString recentKey(int place) { return QStringLiteral("RecentFile%1").arg(place); }
 
@@ -92,7 +91,9 @@ void saveRecentFiles(App& app, const QString& path) {
         if (!entry.isEmpty() && !list.contains(entry, Qt::CaseSensitive)) list << entry;
     };
     take(path);
-    for (int place = 1; place < kRecentFiles; ++place) take(get(app, recentKey(place)));
+    // All twenty places: a path already in the list leaves room for the twentieth.
+    for (int place = 1; place <= kRecentFiles; ++place) take(get(app, recentKey(place)));
+    if (list.size() > kRecentFiles) list.resize(kRecentFiles);
     for (int place = 1; place <= kRecentFiles; ++place)
         put(app, recentKey(place), place <= list.size() ? list[place - 1] : QString());
     // Places past the list (left by another version or by hand) would be read on every start
@@ -110,13 +111,20 @@ void saveRecentFiles(App& app, const QString& path) {
 QString positionText(int twips) { return QString::number(static_cast<float>(twips), 'g', 7); }
 
 void loadPrinterChoice(App& app) {
-    const QString name = app.userStore().get(kStoreApp, kPrintSection, kDestinationKey);
+    const QString name = storedPrinterChoice(app.userStore());
     if (!name.isEmpty()) app.printer().chooseDestination(name);
+    app.printer().setJobOptions(storedJobOptions(app.userStore()));
+}
+
+void savePrintOptions(App& app, const JobOptions& options) {
+    app.printer().setJobOptions(options);
+    storeJobOptions(app.userStore(), options);
 }
 
 void savePrinterChoice(App& app, const QString& name) {
     app.printer().chooseDestination(name);
-    app.userStore().set(kStoreApp, kPrintSection, kDestinationKey, name);
+    storePrinterChoice(app.userStore(), name);
+    app.userStore().save();
 }
 
 void Stateload(App& app) {
@@ -138,4 +146,6 @@ void Statesave(App& app, const QString& path) {
         put(app, QString::fromLatin1(p.leftKey), positionText(pxToTwips(at->x())));
     }
     put(app, kFormColor, app.state.formColor);
+    // One write for everything above, the removal of stale keys included.
+    app.userStore().save();
 }

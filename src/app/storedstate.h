@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/printer.h"
+
 class App;
 
 // Where the per-user values live: application "Zelv", section "Recent Files".
@@ -20,6 +22,9 @@ void Statesave(App& app, const QString& path);
 // "Destination"): read at start-up and given to the printer, written when it is chosen.
 void loadPrinterChoice(App& app);
 void savePrinterChoice(App& app, const QString& name);
+// The 印刷設定 choices kept with it (keys "Copies", "Sides", "NumberUp" of the same section;
+// empty: the destination's own).
+void savePrintOptions(App& app, const JobOptions& options);
 
 // A window position in twips as the store holds it: decimal text of a single-precision number.
 QString positionText(int twips);

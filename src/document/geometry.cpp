@@ -5,18 +5,20 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/printer.h"
+
 namespace {
 
 // In the order of cmbtype's items. The base numbers are those of the 12-point fonts.
 constexpr std::array<PaperType, 8> kPapers = {{
-    {"Ａ３横", 8, 2, 66, 188},
-    {"Ａ３縦", 8, 1, 95, 134},
-    {"Ｂ４横", 12, 2, 57, 165},
-    {"Ｂ４縦", 12, 1, 82, 115},
-    {"Ａ４横", 9, 2, 46, 134},
-    {"Ａ４縦", 9, 1, 66, 92},
-    {"Ｂ５横", 13, 2, 39, 115},
-    {"Ｂ５縦", 13, 1, 57, 80},
+    {"Ａ３横", kPaperA3, kLandscape, 66, 188},
+    {"Ａ３縦", kPaperA3, kPortrait, 95, 134},
+    {"Ｂ４横", kPaperB4, kLandscape, 57, 165},
+    {"Ｂ４縦", kPaperB4, kPortrait, 82, 115},
+    {"Ａ４横", kPaperA4, kLandscape, 46, 134},
+    {"Ａ４縦", kPaperA4, kPortrait, 66, 92},
+    {"Ｂ５横", kPaperB5, kLandscape, 39, 115},
+    {"Ｂ５縦", kPaperB5, kPortrait, 57, 80},
 }};
 
 constexpr const char* kAdjustments[] = {"-10", "-9", "-8", "-7", "-6", "-5", "-4",
@@ -49,10 +51,9 @@ std::optional<int> parseMargin(const QString& text) {
     return static_cast<int>(value);
 }
 
-// The margin as the width and lines use it; a text that was not checked counts as 0 mm.
+// The margin as the width and lines use it: two millimetres a character.
 std::int16_t marginChars(const QString& text) {
-    const int mm = parseMargin(text).value_or(0);
-    return static_cast<std::int16_t>(mm / 2);
+    return static_cast<std::int16_t>(marginMillimetresOf(text) / 2);
 }
 
 // The number after the first character of an adjustment text ("+3" → 3), 0 when there is none.
@@ -98,6 +99,8 @@ QString checkPageSettings(const PageSettings& settings) {
     if (!adjustOk) return kAdjustNotListed;
     return {};
 }
+
+int marginMillimetresOf(const QString& marginText) { return parseMargin(marginText).value_or(0); }
 
 std::int16_t leftMarginCharsOf(const PageSettings& settings) {
     return marginChars(settings.marginText);

@@ -9,8 +9,8 @@
 // One row of the paper table.
 struct PaperType {
     const char* name;
-    int paperSize;    // printer paper-size code
-    int orientation;  // 1 portrait, 2 landscape
+    int paperSize;    // printer paper-size code (kPaperA3 ...)
+    int orientation;  // kPortrait or kLandscape
     int baseLines;    // lines per page of the 12-point fonts
     int baseWidth;    // bytes per line
 };
@@ -34,6 +34,9 @@ struct PageSettings {
 // usable. Checked before anything is loaded or printed.
 QString checkPageSettings(const PageSettings& settings);
 
+// The left margin in millimetres, as the print paths place the text (a text that was not
+// checked counts as 0 mm).
+int marginMillimetresOf(const QString& marginText);
 // The left margin in half-width characters (a text that was not checked counts as 0 mm).
 std::int16_t leftMarginCharsOf(const PageSettings& settings);
 // The bytes per line; nothing for a wrong paper type.

@@ -4,8 +4,12 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -51,9 +55,10 @@ bool hasTab(const char* line, std::int64_t n) {
 
 // Cuts a Shift-JIS line that holds a tab by columns: a tab advances to the next multiple of 8
 // from the start of its piece, as print and the views expand it, so a piece never prints wider
-// than the width. A piece takes at least one character, so the cut always advances.
-std::int64_t cutTabbedLine(LineStore& store, std::int64_t at, std::int64_t n, int width) {
-    const auto* line = reinterpret_cast<const unsigned char*>(store.rawData() + at);
+// than the width. A piece takes at least one character, so the cut always advances. `endAt` is
+// told where each piece ends, counted from the line's start.
+template <class EndAt>
+std::int64_t cutTabbedLine(const unsigned char* line, std::int64_t n, int width, EndAt&& endAt) {
     std::int64_t pieces = 0;
     std::int64_t start = 0;
     int column = 0;
@@ -62,7 +67,7 @@ std::int64_t cutTabbedLine(LineStore& store, std::int64_t at, std::int64_t n, in
         const int len = pair ? 2 : 1;
         const int w = line[i] == '\t' ? kTabColumns - column % kTabColumns : len;
         if (column + w > width && i > start) {
-            store.endLineAt(at + i);
+            endAt(i);
             ++pieces;
             start = i;
             column = 0;
@@ -71,29 +76,39 @@ std::int64_t cutTabbedLine(LineStore& store, std::int64_t at, std::int64_t n, in
         column += w;
         i += len;
     }
-    store.endLineAt(at + n);
+    endAt(n);
     return pieces + 1;
 }
 
-// Closes the pieces of a line whose n bytes stand at [at, at + n) of the store's buffer.
-std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int width) {
+// Cuts a Shift-JIS line of n bytes into its pieces. `mayHoldTab` false promises that the line
+// holds no tab; a line without one that is cut by columns gives the same pieces, only slower.
+template <class EndAt>
+std::int64_t cutCp932Line(const unsigned char* line, std::int64_t n, int width, bool mayHoldTab,
+                          EndAt&& endAt) {
     if (n == 0) {
-        store.endLineAt(at);
+        endAt(0);
         return 1;
     }
-    if (hasTab(store.rawData() + at, n)) return cutTabbedLine(store, at, n, width);
-    const auto* line = reinterpret_cast<const unsigned char*>(store.rawData() + at);
+    if (mayHoldTab && hasTab(reinterpret_cast<const char*>(line), n))
+        return cutTabbedLine(line, n, width, endAt);
     std::int64_t pieces = 0;
     std::int64_t p = 0;
     while (n - p > width) {
         const std::int64_t last = p + width - 1;
         const std::int64_t end = startsTwoByte(line, p, last) ? last : last + 1;
-        store.endLineAt(at + end);
+        endAt(end);
         ++pieces;
         p = end;
     }
-    store.endLineAt(at + n);
+    endAt(n);
     return pieces + 1;
+}
+
+// Closes the pieces of a line whose n bytes stand at [at, at + n) of the store's buffer.
+std::int64_t cutLine(LineStore& store, std::int64_t at, std::int64_t n, int width) {
+    const auto* line = reinterpret_cast<const unsigned char*>(store.rawData() + at);
+    return cutCp932Line(line, n, width, true,
+                        [&store, at](std::int64_t end) { store.endLineAt(at + end); });
 }
 
 // The same for a UTF-8 line: pieces end at character boundaries and hold as many characters as
@@ -257,6 +272,318 @@ private:
 // Below this a file is read before a thread would have started.
 constexpr std::int64_t kPrefaultThreadFrom = 8 << 20;
 
+// A large Shift-JIS file read whole is stored and cut on several threads. The file is split
+// into ranges, each holding the input lines that start in it, and read twice with pread: the
+// first pass counts each range's line-end bytes, which places its text in the store; the second
+// stores and cuts its lines there, each thread keeping its piece ends, which are then put into
+// the store's table in order. Nothing is mapped, so a file that another program truncates or
+// rewrites meanwhile cannot fault the program: a range whose bytes no longer fit the place the
+// first pass gave it is seen, and the file is read again by the one-thread path.
+constexpr std::int64_t kRangeBuffer = 256 << 10;
+constexpr int kMostThreads = 8;
+// Below this the store's offsets need no wrap marks, which only the one-thread path keeps.
+constexpr std::int64_t kParallelBelow = (std::int64_t{1} << 32) - kSlack;
+// A piece is never longer than the width: up to this one, its length fits two bytes.
+constexpr int kParallelWidest = 0xFFFF;
+
+int threadsToUse(int asked) {
+    if (asked > 0) return asked;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores, 1, kMostThreads);
+}
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Reads [from, to) of the file in buffer-sized parts, each handed to part(bytes, count);
+// false (with err) on a read error, or when the file ends before `to` or `stop` is set.
+template <class Part>
+bool readRange(int fd, std::int64_t from, std::int64_t to, std::vector<char>& buf,
+               const std::atomic<bool>& stop, int& err, Part&& part) {
+    for (std::int64_t at = from; at < to;) {
+        if (stop.load(std::memory_order_relaxed)) return false;
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kRangeBuffer));
+        const ssize_t got = ::pread(fd, buf.data(), want, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (got == 0) return false;  // shorter than it was
+        if (!part(buf.data(), got)) return false;
+        at += got;
+    }
+    return true;
+}
+
+// The first line start at or after `at`: the byte after an LF, or after a CR that no LF follows.
+// `length` where none is.
+std::int64_t lineStartFrom(int fd, std::int64_t at, std::int64_t length, std::vector<char>& buf) {
+    if (at <= 0) return 0;
+    bool afterCr = false;
+    for (std::int64_t q = at - 1; q < length;) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(length - q, kRangeBuffer));
+        const ssize_t got = ::pread(fd, buf.data(), want, static_cast<off_t>(q));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return length;  // the second pass sees what went wrong
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = buf[static_cast<std::size_t>(i)];
+            if (afterCr && c != '\n') return q + i;
+            if (c == '\n') return q + i + 1;
+            afterCr = c == '\r';
+        }
+        q += got;
+    }
+    return length;
+}
+
+struct Range {
+    std::int64_t from = 0, to = 0;  // the file's bytes: its lines
+    std::int64_t out = 0;           // where their text starts in the store
+    std::int64_t text = 0;          // bytes of text (the range less its line ends)
+    // The length of each of its pieces, in order from `out`: two bytes a piece while the
+    // threads run, half of what the store's own table takes.
+    PodArray<std::uint16_t> lengths;
+    std::atomic<std::int64_t> pieces{0};
+    bool ok = false;
+    bool outOfMemory = false;
+    int error = 0;
+};
+
+// The first pass over a range: its text bytes.
+void countRange(int fd, Range& r, const std::atomic<bool>& stop) {
+    std::vector<char> buf(static_cast<std::size_t>(kRangeBuffer));
+    std::int64_t ends = 0;
+    r.ok = readRange(fd, r.from, r.to, buf, stop, r.error, [&](const char* p, ssize_t n) {
+        // Each block's line-end bytes are counted in 16 byte-wide counters, summed before they
+        // can overflow: no per-block population count (a library call without POPCNT).
+        constexpr int kBlocksPerSum = 255;
+        Bytes16 counts{};
+        int blocks = 0;
+        auto sum = [&] {
+            for (int k = 0; k < 16; ++k) ends += counts[k];
+            counts = Bytes16{};
+            blocks = 0;
+        };
+        ssize_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            Bytes16 v;
+            std::memcpy(&v, p + i, 16);
+            // A match is all ones, so subtracting it adds one.
+            counts -= reinterpret_cast<Bytes16>((v == '\r') | (v == '\n'));
+            if (++blocks == kBlocksPerSum) sum();
+        }
+        sum();
+        for (; i < n; ++i) ends += isLineEnd(p[i]);
+        return true;
+    });
+    r.text = r.to - r.from - ends;
+}
+
+// The second pass over a range: its text into the store at r.out, its lines cut; the pieces'
+// lengths are kept in r.lengths. Fails when the bytes are no longer those the first pass counted.
+void storeRange(int fd, Range& r, char* store, int width, bool last,
+                const std::atomic<bool>& stop) {
+    try {
+        std::vector<char> buf(static_cast<std::size_t>(kRangeBuffer));
+        r.lengths.reserve(static_cast<std::size_t>((r.to - r.from) / 16 + 16));
+        std::int64_t pieceStart = r.out;
+        const std::int64_t outEnd = r.out + r.text;
+        std::int64_t written = r.out;
+        std::int64_t lineStart = r.out;
+        bool afterCr = false;
+        bool tab = false;  // the line being stored may hold a tab
+        auto closeLine = [&]() {
+            const auto* line = reinterpret_cast<const unsigned char*>(store + lineStart);
+            const std::int64_t n =
+                cutCp932Line(line, written - lineStart, width, tab, [&](std::int64_t end) {
+                    r.lengths.push_back(static_cast<std::uint16_t>(lineStart + end - pieceStart));
+                    pieceStart = lineStart + end;
+                });
+            r.pieces.fetch_add(n, std::memory_order_relaxed);
+            lineStart = written;
+            tab = false;
+        };
+        const bool read =
+            readRange(fd, r.from, r.to, buf, stop, r.error, [&](const char* src, ssize_t got) {
+                ssize_t scan = 0;
+                if (afterCr && src[0] == '\n') scan = 1;
+                afterCr = false;
+                // Whole 16-byte blocks are stored as they are while they stay within the range's
+                // place; `written` moves on only over the bytes before a line end.
+                while (scan + 16 <= got && written + 16 <= outEnd) {
+                    Bytes16 v;
+                    std::memcpy(&v, src + scan, 16);
+                    std::memcpy(store + written, &v, 16);
+                    const Bytes16 t = v == '\t';
+                    std::uint64_t tw[2];
+                    std::memcpy(tw, &t, 16);
+                    tab = tab || (tw[0] | tw[1]) != 0;
+                    const int k = firstLineEnd(v);
+                    if (k == 16) {
+                        scan += 16;
+                        written += 16;
+                        continue;
+                    }
+                    written += k;
+                    scan += k + 1;
+                    if (src[scan - 1] == '\r') {
+                        if (scan == got)
+                            afterCr = true;
+                        else if (src[scan] == '\n')
+                            ++scan;
+                    }
+                    closeLine();
+                }
+                while (scan < got) {
+                    const char c = src[scan++];
+                    if (!isLineEnd(c)) {
+                        if (written >= outEnd) return false;  // the file changed
+                        tab = tab || c == '\t';
+                        store[written++] = c;
+                        continue;
+                    }
+                    if (c == '\r') {
+                        if (scan == got)
+                            afterCr = true;
+                        else if (src[scan] == '\n')
+                            ++scan;
+                    }
+                    closeLine();
+                }
+                return true;
+            });
+        // Only the file's last range may end without a line end.
+        if (read && last && written > lineStart) closeLine();
+        r.ok = read && written == outEnd && lineStart == written;
+    } catch (const std::bad_alloc&) {
+        r.outOfMemory = true;
+        r.ok = false;
+    }
+}
+
+// Runs job(i) for i in [0, n) on threads of their own while the calling thread reports the
+// progress every few milliseconds; false when a thread could not be had.
+template <class Job>
+bool runOnThreads(int n, Job&& job, const std::function<void()>& progress) {
+    std::vector<std::thread> threads;
+    std::atomic<int> left{n};
+    std::mutex m;
+    std::condition_variable done;
+    try {
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                job(i);
+                if (left.fetch_sub(1) == 1) {
+                    std::lock_guard lock(m);
+                    done.notify_all();
+                }
+            });
+    } catch (const std::system_error&) {
+        left.fetch_sub(n - static_cast<int>(threads.size()));
+        for (std::thread& t : threads) t.join();
+        return false;
+    }
+    {
+        std::unique_lock lock(m);
+        while (!done.wait_for(lock, std::chrono::milliseconds(10), [&] { return left == 0; }))
+            if (progress) {
+                lock.unlock();
+                progress();
+                lock.lock();
+            }
+    }
+    for (std::thread& t : threads) t.join();
+    return true;
+}
+
+// The parallel read of a whole Shift-JIS file of `length` bytes into an empty store sized for
+// it. Nothing when it could not be done (the file changed, no threads): the store is then empty
+// again for the one-thread path.
+std::optional<ReadResult> readInRanges(int fd, std::int64_t length, LineStore& store, int width,
+                                       const ReadOptions& options) {
+    const int n = static_cast<int>(std::min<std::int64_t>(threadsToUse(options.threads),
+                                                          std::max<std::int64_t>(1, length >> 16)));
+    std::vector<Range> ranges(static_cast<std::size_t>(n));
+    {
+        std::vector<char> buf(static_cast<std::size_t>(kRangeBuffer));
+        std::int64_t from = 0;
+        for (int i = 0; i < n; ++i) {
+            Range& r = ranges[static_cast<std::size_t>(i)];
+            r.from = from;
+            r.to = i + 1 == n
+                       ? length
+                       : std::max(from, lineStartFrom(fd, length / n * (i + 1), length, buf));
+            from = r.to;
+        }
+    }
+    std::atomic<bool> stop{false};
+    bool aborted = false;
+    auto report = [&] {
+        if (!options.progress || aborted) return;
+        std::int64_t pieces = 0;
+        for (const Range& r : ranges) pieces += r.pieces.load(std::memory_order_relaxed);
+        if (!options.progress(pieces)) {
+            aborted = true;
+            stop = true;
+        }
+    };
+    auto giveUp = [&](std::optional<ReadResult> result) {
+        store.reset(std::max<std::int64_t>(length / 10, 10000) + 1, length + kSlack);
+        return result;
+    };
+    report();
+    if (aborted) return giveUp(ReadResult{ReadResult::Status::Aborted, 0});
+    if (!runOnThreads(
+            n, [&](int i) { countRange(fd, ranges[static_cast<std::size_t>(i)], stop); }, report))
+        return giveUp(std::nullopt);
+    std::int64_t text = 0;
+    for (Range& r : ranges) {
+        if (aborted) return giveUp(ReadResult{ReadResult::Status::Aborted, 0});
+        if (!r.ok)
+            return giveUp(r.error
+                              ? std::optional(ReadResult{ReadResult::Status::ReadError, r.error})
+                              : std::nullopt);
+        r.out = text;
+        text += r.text;
+    }
+    store.adviseLargePages();
+    char* data = store.rawData();
+    if (!runOnThreads(
+            n,
+            [&](int i) {
+                storeRange(fd, ranges[static_cast<std::size_t>(i)], data, width, i + 1 == n, stop);
+            },
+            report))
+        return giveUp(std::nullopt);
+    std::int64_t pieces = 0;
+    for (const Range& r : ranges) {
+        if (aborted) return giveUp(ReadResult{ReadResult::Status::Aborted, 0});
+        if (r.outOfMemory) throw std::bad_alloc();
+        if (!r.ok)
+            return giveUp(r.error
+                              ? std::optional(ReadResult{ReadResult::Status::ReadError, r.error})
+                              : std::nullopt);
+        pieces += static_cast<std::int64_t>(r.lengths.size());
+    }
+    // A file that grew since its length was taken is read whole by the one-thread path.
+    char more = 0;
+    if (::pread(fd, &more, 1, static_cast<off_t>(length)) != 0) return giveUp(std::nullopt);
+    std::uint32_t* ends = store.setLineEnds(pieces);
+    for (Range& r : ranges) {
+        auto end = static_cast<std::uint32_t>(r.out);
+        for (std::size_t i = 0; i < r.lengths.size(); ++i) *ends++ = end += r.lengths[i];
+        r.lengths.clear();
+    }
+    store.setByteCount(text);
+    store.shrinkToFit();
+    ReadResult done{ReadResult::Status::Done, 0};
+    done.threads = n;
+    return done;
+}
+
 }  // namespace
 
 std::int64_t appendWrapped(LineStore& store, std::string_view line, int width) {
@@ -281,6 +608,13 @@ ReadResult readLines(int fd, std::int64_t sizeHint, LineStore& store, const Read
     // The mark is no text: the first line starts after it.
     if (bom && ::lseek(fd, static_cast<off_t>(encoding::kUtf8Bom.size()), SEEK_CUR) < 0)
         return ReadResult{ReadResult::Status::ReadError, errno};
+
+    if (textEncoding == TextEncoding::Cp932 && options.stopAbove == 0 &&
+        length >= options.parallelFrom && length < kParallelBelow && width <= kParallelWidest) {
+        if (std::optional<ReadResult> r = readInRanges(fd, length, store, width, options))
+            return *r;
+        store.setEncoding(textEncoding, bom);
+    }
 
     // The file comes in through a small buffer that stays in the cache; its bytes go once, line
     // ends dropped, into the store's room. The store's buffer is the only copy of the text.

@@ -17,9 +17,9 @@
 // width.
 //
 // A file that is UTF-8 (it starts with the byte-order mark, or encoding::detect finds it UTF-8,
-// a few damaged bytes allowed) is stored as it is, without the mark, and its lines are cut at character
-// boundaries by code page 932 widths (a character code page 932 cannot hold counts 2), so that
-// it gives the same pieces as its Shift-JIS twin. The store's encoding tells which was read.
+// a few damaged bytes allowed) is stored as it is, without the mark, and its lines are cut at
+// character boundaries by code page 932 widths (a character code page 932 cannot hold counts 2), so
+// that it gives the same pieces as its Shift-JIS twin. The store's encoding tells which was read.
 struct ReadOptions {
     int width = 0;
     // Stops after the input line whose pieces bring the count above this; 0 = no limit.
@@ -28,14 +28,19 @@ struct ReadOptions {
     // number of stored lines. Before that, while a large file that may be UTF-8 is checked, it
     // is called every few megabytes with 0. Returning false ends the read (status Aborted).
     std::function<bool(std::int64_t)> progress;
+    // A Shift-JIS file of at least parallelFrom bytes read whole (no stopAbove) is stored and cut
+    // on this many threads; 0: one for each core the process may run on, at most 8.
+    int threads = 0;
+    std::int64_t parallelFrom = 16 << 20;
 };
 
 struct ReadResult {
     // Unreadable: the file is in an encoding that is recognised but not read (UTF-16, EUC-JP).
     enum class Status { Done, Stopped, Aborted, ReadError, OutOfMemory, Unreadable };
     Status status = Status::Done;
-    int error = 0;  // errno of a read error
+    int error = 0;                                // errno of a read error
     TextEncoding encoding = TextEncoding::Cp932;  // the file's, for Unreadable
+    int threads = 1;                              // the threads that stored and cut the lines
 };
 
 // Empties the store and fills it from fd (a regular file, positioned at its start). sizeHint is

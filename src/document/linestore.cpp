@@ -17,6 +17,24 @@ void LineStore::prefault(std::int64_t from, std::int64_t bytes) {
     ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
+namespace {
+
+void adviseHuge(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = 2 << 20;
+    const auto base = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (base + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = base + bytes;
+    // Only a hint, like the one above.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void LineStore::adviseLargePages() {
+    adviseHuge(data_.data(), data_.capacity());
+    adviseHuge(starts_.data(), starts_.capacity() * sizeof(std::uint32_t));
+}
+
 void LineStore::reset(std::int64_t lines, std::int64_t bytes) {
     data_.clear();
     starts_.clear();

@@ -146,6 +146,18 @@ public:
             markWraps(e);
         starts_.push_back(static_cast<std::uint32_t>(e));
     }
+    // For a loader that fills the table of line starts itself (a text below 4 GiB): makes the
+    // store hold `lines` lines and returns the table's entries after the first, entry i the end
+    // of line i (the start of the next); the caller fills all of them in ascending order.
+    std::uint32_t* setLineEnds(std::int64_t lines) {
+        starts_.reserve(static_cast<std::size_t>(lines) + 1);
+        starts_.setSize(static_cast<std::size_t>(lines) + 1);
+        starts_[0] = 0;
+        return starts_.data() + 1;
+    }
+    // Asks the system for large pages under the room already reserved: a load that fills it at
+    // once takes a fraction of the page faults.
+    void adviseLargePages();
     // Gives back unused room (after a load that stopped early or overestimated).
     void shrinkToFit();
 

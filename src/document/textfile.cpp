@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -21,6 +23,15 @@ namespace {
 // Reasons given when a file is not read or written.
 const QString kNotRegularReason = QStringLiteral("通常のファイルではありません。");
 const QString kTooLargeReason = QStringLiteral("ファイルが大きすぎます。");
+const QString kReadOnlyReason = QStringLiteral("書き込みが禁止されているファイルです。");
+const QString kForeignLinkReason = QStringLiteral("リンク先が自分のファイルではありません。");
+
+// Names of the files a save puts beside its target: short, so that a target of the longest name
+// the file system allows still has room, and recognisable in a listing.
+constexpr const char* kTemporaryPrefix = ".zelv-tmp.";
+constexpr const char* kBackupPrefix = ".zelv-bak.";
+const QByteArray kTemporaryKind = QByteArrayLiteral("temporary");
+const QByteArray kBackupKind = QByteArrayLiteral("backup");
 
 // A byte that is no character of the file's encoding is carried through the edit box as a
 // character of the last private-use plane, U+10FD00 + byte: it can occur in no code page 932
@@ -148,14 +159,87 @@ std::vector<LineEnd> lineEndsFor(const QList<QStringView>& lines, LineEnd newEnd
     return ends;
 }
 
-// Creates a temporary file beside target; its path in tempPath.
-int makeTemporaryBeside(const QByteArray& target, QByteArray& tempPath) {
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
-    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
-    QByteArray pattern = (slash < 0 ? QByteArray() : folder) + '.' + base + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) tempPath = pattern;
+bool writeAll(int fd, const QByteArray& bytes, int& err);
+
+// The folder part of a path, with its slash ("" for a bare name).
+QByteArray folderOf(const QByteArray& path) { return path.left(path.lastIndexOf('/') + 1); }
+
+// While a temporary or backup file of a save exists, a small file in the records folder names
+// it, its kind and its target. The record's name starts with the process id, so a later start
+// can tell the records of a process that ended from those of one still saving; it is on disk
+// before the file it names is created, so no moment leaves that file unrecorded.
+class SaveRecord {
+public:
+    SaveRecord() = default;
+    ~SaveRecord() { drop(); }
+    SaveRecord(const SaveRecord&) = delete;
+    SaveRecord& operator=(const SaveRecord&) = delete;
+
+    // Makes the record in folder, empty for now; the six random characters of its name, which
+    // the file it will name takes too. Empty when no record could be made.
+    QByteArray open(const QString& folder) {
+        const QByteArray dir = nativeName(folder);
+        ::mkdir(dir.constData(), 0700);
+        QByteArray pattern = dir + '/' + QByteArray::number(::getpid()) + ".XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return {};
+        ::close(fd);
+        path_ = pattern;
+        return pattern.right(6);
+    }
+    // What the record says; written in full before it counts.
+    void name(const QByteArray& kind, const QByteArray& aside, const QByteArray& target) {
+        aside_ = aside;
+        target_ = target;
+        mark(kind);
+    }
+    // The record of another kind, put in its place at once (a new file renamed over it), so
+    // that it never reads half the one and half the other.
+    void mark(const QByteArray& kind) {
+        if (path_.isEmpty()) return;
+        QByteArray pattern = path_ + ".XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return;
+        int err = 0;
+        const bool written =
+            writeAll(fd, kind + '\n' + aside_ + '\n' + target_ + '\n', err) && ::fsync(fd) == 0;
+        if (::close(fd) == 0 && written && ::rename(pattern.constData(), path_.constData()) == 0)
+            return;
+        ::unlink(pattern.constData());
+    }
+    void drop() {
+        if (!path_.isEmpty()) ::unlink(path_.constData());
+        path_.clear();
+    }
+
+private:
+    QByteArray path_, aside_, target_;
+};
+
+// Creates a file of a short name (prefix + six random characters) in folder (which ends with its
+// slash, or is empty for the working folder), for target; its path in asidePath. With a records
+// folder the record comes first.
+int createAside(const QByteArray& folder, const char* prefix, const QByteArray& kind,
+                const QByteArray& target, const QString& records, SaveRecord& record,
+                QByteArray& asidePath) {
+    const QByteArray random = records.isEmpty() ? QByteArray() : record.open(records);
+    if (random.isEmpty()) {
+        QByteArray pattern = folder + prefix + "XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) asidePath = pattern;
+        return fd;
+    }
+    const QByteArray path = folder + prefix + random;
+    record.name(kind, path, target);
+    const int fd =
+        ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        record.drop();
+        errno = err;
+        return -1;
+    }
+    asidePath = path;
     return fd;
 }
 
@@ -229,9 +313,11 @@ enum class TempOutcome { Written, UseInPlace, Failed };
 // The write through a temporary file renamed over the target. existing: the target's state, or
 // nothing for a new file.
 TempOutcome writeThroughTemporary(const QByteArray& target, const QByteArray& bytes,
-                                  const struct stat* existing, int& err) {
+                                  const struct stat* existing, const QString& records, int& err) {
     QByteArray temp;
-    const int fd = makeTemporaryBeside(target, temp);
+    SaveRecord record;
+    const int fd = createAside(folderOf(target), kTemporaryPrefix, kTemporaryKind, target, records,
+                               record, temp);
     if (fd < 0) {
         err = errno;
         // A folder the user cannot write may still hold a file they can.
@@ -250,7 +336,8 @@ TempOutcome writeThroughTemporary(const QByteArray& target, const QByteArray& by
             ::fchown(fd, existing->st_uid, existing->st_gid) != 0)
             return fail(TempOutcome::UseInPlace);
         if (::fchmod(fd, existing->st_mode & 07777) != 0) return fail(TempOutcome::UseInPlace);
-        const int source = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int source =
+            ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
         const bool copied = source >= 0 && copyExtendedAttributes(source, fd);
         if (source >= 0) ::close(source);
         if (!copied) return fail(TempOutcome::UseInPlace);
@@ -274,69 +361,83 @@ TempOutcome writeThroughTemporary(const QByteArray& target, const QByteArray& by
     return TempOutcome::Written;
 }
 
-// A copy of the old content for the in-place write: beside the file when the folder allows it,
-// else in the temporary folder. Empty path when none could be made (the content is still held
-// in memory).
-QByteArray writeBackup(const QByteArray& target, const QByteArray& old) {
-    QByteArray path;
-    int fd = makeTemporaryBeside(target, path);
-    if (fd < 0) {
-        QByteArray pattern = nativeName(QDir::tempPath()) + "/zelv-backup.XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) return {};
-        path = pattern;
+// A file for the copy of the old content for the in-place write: beside the file when the folder
+// allows it, else in the records folder or the temporary folder. -1 when none could be made
+// (the content is then held in memory only). Until the copy is whole the record calls it a
+// temporary file, to be removed after a kill: the file itself has not been touched yet.
+int makeBackupFile(const QByteArray& target, const QString& records, SaveRecord& record,
+                   QByteArray& path) {
+    int fd =
+        createAside(folderOf(target), kBackupPrefix, kTemporaryKind, target, records, record, path);
+    for (const QString& folder : {records, QDir::tempPath()}) {
+        if (fd >= 0 || folder.isEmpty()) continue;
+        ::mkdir(nativeName(folder).constData(), 0700);
+        fd = createAside(nativeName(folder) + '/', kBackupPrefix, kTemporaryKind, target, records,
+                         record, path);
     }
-    ::fchmod(fd, 0600);
-    int err = 0;
-    const bool ok = writeAll(fd, old, err) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(path.constData());
-        return {};
-    }
-    return path;
+    if (fd >= 0) ::fchmod(fd, 0600);
+    return fd;
 }
 
+bool writeBackup(int fd, const QByteArray& old) {
+    int err = 0;
+    const bool ok = writeAll(fd, old, err) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// Empties the file first: a write cut short then leaves a shorter file, never the new text
+// followed by the tail of the old one.
 bool overwrite(int fd, const QByteArray& bytes, int& err) {
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(fd, bytes, err) ||
-        ::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0) {
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(fd, bytes, err) ||
+        ::fsync(fd) != 0) {
         if (err == 0) err = errno;
         return false;
     }
     return true;
 }
 
-// The write over the same inode: links, owner, mode and attributes stay as they are.
+// The write over the same inode: links, owner, mode and attributes stay as they are. The old
+// content is in a backup on disk before the file is touched, and stays there until the new
+// content is.
 bool writeInPlace(const QByteArray& target, const struct stat& expected, const QByteArray& bytes,
-                  QString* error) {
-    const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                  const QString& records, QString* error) {
+    const int fd =
+        ::open(target.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (error) *error = systemError(errno);
         return false;
     }
+    auto fail = [&](const QString& reason) {
+        ::close(fd);
+        if (error) *error = reason;
+        return false;
+    };
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != expected.st_ino ||
-        st.st_dev != expected.st_dev) {
-        ::close(fd);
-        if (error) *error = kNotRegularReason;
-        return false;
-    }
+        st.st_dev != expected.st_dev)
+        return fail(kNotRegularReason);
     QByteArray old;
     int err = 0;
-    if (!readAllFrom(fd, old, std::numeric_limits<std::int64_t>::max(), err)) {
-        ::close(fd);
-        if (error) *error = systemError(err);
-        return false;
+    if (!readAllFrom(fd, old, std::numeric_limits<std::int64_t>::max(), err))
+        return fail(systemError(err));
+    // With no place for a backup at all the old content is held in memory only, as a failed
+    // write still puts it back; only a kill during the write would then lose it.
+    QByteArray backup;
+    SaveRecord record;
+    const int backupFd = makeBackupFile(target, records, record, backup);
+    if (backupFd >= 0 && !writeBackup(backupFd, old)) {
+        ::unlink(backup.constData());
+        backup.clear();
     }
-    const QByteArray backup = writeBackup(target, old);
-    // Room first, so that a full disk refuses the write before the file is touched.
+    if (backupFd < 0) backup.clear();
+    if (!backup.isEmpty()) record.mark(kBackupKind);
+    // Room first, without changing the file's size, so that a full disk refuses the write before
+    // the file is touched.
     if (bytes.size() > old.size()) {
-        const int r = ::posix_fallocate(fd, 0, bytes.size());
-        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) {
-            ::close(fd);
+        const int r = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) == 0 ? 0 : errno;
+        if (r != 0 && r != EOPNOTSUPP && r != ENOSYS) {
             if (!backup.isEmpty()) ::unlink(backup.constData());
-            if (error) *error = systemError(r);
-            return false;
+            return fail(systemError(r));
         }
     }
     if (overwrite(fd, bytes, err)) {
@@ -357,6 +458,15 @@ bool writeInPlace(const QByteArray& target, const struct stat& expected, const Q
     return false;
 }
 
+// Whether a name that is a link may be followed under the rule: the link and the regular file it
+// ends at both the user's own. st is the link's own state.
+bool mayFollow(const QByteArray& native, const struct stat& link, LinkRule links) {
+    if (links == LinkRule::Follow) return true;
+    struct stat target {};
+    return link.st_uid == ::geteuid() && ::stat(native.constData(), &target) == 0 &&
+           S_ISREG(target.st_mode) && target.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 QByteArray nativeName(const QString& path) { return encodeLineCarrying(path, TextEncoding::Utf8); }
@@ -366,16 +476,64 @@ QString nameFromNative(const QByteArray& bytes) {
                               TextEncoding::Utf8);
 }
 
+namespace {
+
+constexpr QChar kReplacement(0xFFFD);
+
+// The entry of the folder whose name Qt would show as `shown`; empty unless there is one only.
+QString entryShownAs(const QString& folder, const QString& shown) {
+    DIR* dir = ::opendir(nativeName(folder.isEmpty() ? QStringLiteral("/") : folder).constData());
+    if (!dir) return QString();
+    QString found;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QString::fromUtf8(name) != shown) continue;
+        found = nameFromNative(name);
+        ++matches;
+    }
+    ::closedir(dir);
+    return matches == 1 ? found : QString();
+}
+
+}  // namespace
+
+QString nameOnDisk(const QString& reported) {
+    if (!reported.contains(kReplacement)) return reported;
+    const QStringList parts = reported.split(QLatin1Char('/'));
+    QString path = parts.front();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString onDisk =
+            parts[i].contains(kReplacement) ? entryShownAs(path, parts[i]) : QString();
+        path += QLatin1Char('/') + (onDisk.isEmpty() ? parts[i] : onDisk);
+    }
+    return path;
+}
+
 std::optional<FileStamp> fileStamp(const QString& path) {
     struct stat st {};
     if (::stat(nativeName(path).constData(), &st) != 0) return std::nullopt;
     return stampOf(st);
 }
 
-OpenedFile openRegularFile(const QString& path) {
+OpenedFile openRegularFile(const QString& path, LinkRule links) {
     OpenedFile opened;
     const QByteArray native = nativeName(path);
     struct stat st {};
+    int noFollow = 0;
+    bool throughLink = false;
+    if (links == LinkRule::OwnedOnly) {
+        if (::lstat(native.constData(), &st) != 0) {
+            opened.error = errno;
+            return opened;
+        }
+        if (S_ISLNK(st.st_mode) && !mayFollow(native, st, links)) {
+            opened.notRegular = true;
+            return opened;
+        }
+        throughLink = S_ISLNK(st.st_mode);
+        if (!throughLink) noFollow = O_NOFOLLOW;
+    }
     // Refused before the open, which could otherwise wait for a writer or start a device.
     if (::stat(native.constData(), &st) != 0) {
         opened.error = errno;
@@ -385,13 +543,16 @@ OpenedFile openRegularFile(const QString& path) {
         opened.notRegular = true;
         return opened;
     }
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
     if (fd < 0) {
-        opened.error = errno;
+        opened.error = errno == ELOOP ? 0 : errno;
+        opened.notRegular = errno == ELOOP;
         return opened;
     }
     // It may have been replaced by something else between the two looks.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (throughLink && st.st_uid != ::geteuid())) {
         ::close(fd);
         opened.notRegular = true;
         return opened;
@@ -406,13 +567,13 @@ QString notRegularFileMessage(const QString& path) {
 }
 
 std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBytes, QString* error,
-                                         ReadRefusal* refusal) {
+                                         ReadRefusal* refusal, LinkRule links) {
     auto refuse = [&](ReadRefusal why, const QString& text) {
         if (refusal) *refusal = why;
         if (error) *error = text;
         return std::nullopt;
     };
-    const OpenedFile opened = openRegularFile(path);
+    const OpenedFile opened = openRegularFile(path, links);
     if (opened.notRegular) return refuse(ReadRefusal::NotRegular, notRegularFileMessage(path));
     if (opened.fd < 0)
         return refuse(opened.error == ENOENT ? ReadRefusal::Missing : ReadRefusal::Unreadable,
@@ -445,7 +606,8 @@ std::optional<QByteArray> readRegularFileStart(const QString& path, std::int64_t
     return bytes;
 }
 
-bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* error, LinkRule links) {
+bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* error, LinkRule links,
+                     const QString& records) {
     auto refuse = [&](const QString& text) {
         if (error) *error = text;
         return false;
@@ -455,19 +617,23 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     const bool exists = ::lstat(target.constData(), &st) == 0;
     if (!exists && errno != ENOENT) return refuse(systemError(errno));
     if (exists && S_ISLNK(st.st_mode)) {
+        if (!mayFollow(target, st, links)) return refuse(kForeignLinkReason);
         char resolved[PATH_MAX];
         if (!::realpath(target.constData(), resolved))
             return refuse(QStringLiteral("リンク先のファイルがありません。"));
         target = resolved;
-        if (::stat(target.constData(), &st) != 0) return refuse(systemError(errno));
-        if (links == LinkRule::OwnedOnly && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))
-            return refuse(QStringLiteral("リンク先が自分のファイルではありません。"));
+        if (::lstat(target.constData(), &st) != 0) return refuse(systemError(errno));
     }
     if (exists && !S_ISREG(st.st_mode)) return refuse(kNotRegularReason);
+    // Renaming over a file needs only the folder's permission: a file the user marked read-only
+    // would be replaced without a word.
+    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return refuse(errno == EROFS ? systemError(errno) : kReadOnlyReason);
 
     int err = 0;
     if (!exists || st.st_nlink <= 1) {
-        switch (writeThroughTemporary(target, bytes, exists ? &st : nullptr, err)) {
+        switch (writeThroughTemporary(target, bytes, exists ? &st : nullptr, records, err)) {
             case TempOutcome::Written:
                 return true;
             case TempOutcome::Failed:
@@ -476,7 +642,54 @@ bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* erro
                 break;
         }
     }
-    return writeInPlace(target, st, bytes, error);
+    return writeInPlace(target, st, bytes, records, error);
+}
+
+namespace {
+
+// One record's three lines: kind, the file beside the target, the target.
+struct Record {
+    QByteArray kind, aside, target;
+};
+
+std::optional<Record> readRecord(const QByteArray& path) {
+    const std::optional<QByteArray> bytes = readRegularFileStart(nameFromNative(path), 65536);
+    if (!bytes) return std::nullopt;
+    const QList<QByteArray> lines = bytes->split('\n');
+    if (lines.size() < 3) return std::nullopt;
+    return Record{lines[0], lines[1], lines[2]};
+}
+
+bool processRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Only a file of the name a save gives is ever removed: a record edited by hand cannot make the
+// program delete something else.
+bool namedAsTemporary(const QByteArray& aside) {
+    const QByteArray name = aside.mid(aside.lastIndexOf('/') + 1);
+    return name.startsWith(kTemporaryPrefix) || name.startsWith(kBackupPrefix);
+}
+
+}  // namespace
+
+std::vector<UnfinishedSave> takeUnfinishedSaves(const QString& records) {
+    std::vector<UnfinishedSave> left;
+    const QDir dir(records);
+    // Records never start with a dot; backups that could go nowhere else do, and stay.
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        const pid_t pid = static_cast<pid_t>(name.section(QLatin1Char('.'), 0, 0).toLongLong());
+        if (processRuns(pid)) continue;
+        const QByteArray recordPath = nativeName(dir.filePath(name));
+        const std::optional<Record> record = readRecord(recordPath);
+        struct stat st {};
+        const bool asideThere =
+            record && ::lstat(record->aside.constData(), &st) == 0 && S_ISREG(st.st_mode);
+        if (asideThere && record->kind == kTemporaryKind && namedAsTemporary(record->aside))
+            ::unlink(record->aside.constData());
+        else if (asideThere && record->kind == kBackupKind)
+            left.push_back({nameFromNative(record->target), nameFromNative(record->aside)});
+        ::unlink(recordPath.constData());
+    }
+    return left;
 }
 
 CarriedText decodeCarrying(std::string_view bytes, TextEncoding encoding) {

@@ -21,6 +21,11 @@
 // CarriedText), so that a name from the command line opens the very file it named.
 QByteArray nativeName(const QString& path);
 QString nameFromNative(const QByteArray& bytes);
+// A path as Qt hands it back from a file dialog, where every byte that is not UTF-8 became
+// U+FFFD, turned back into the name of the file it stands for: each such part of the path is
+// looked up in its folder, and taken when exactly one entry there reads so. Other paths are
+// returned unchanged.
+QString nameOnDisk(const QString& reported);
 
 // What identifies the content of a file at one moment: a save asks before it replaces a file
 // that changed on disk since it was read.
@@ -34,6 +39,13 @@ struct FileStamp {
 // The stamp of the file a path names now; nothing when it does not exist.
 std::optional<FileStamp> fileStamp(const QString& path);
 
+// Whether a link is followed. The editor reads and writes where the user pointed it. A settings
+// file is reached through a link only when the link itself and the regular file it ends at both
+// belong to the user running the program; a link that another user could have planted (in a
+// shared folder, or as root) is not followed, and a name that is not a link is opened without
+// following one.
+enum class LinkRule { Follow, OwnedOnly };
+
 // A regular file opened for reading, without blocking (a FIFO opened meanwhile is refused, not
 // waited on). fd is -1 when the open failed: error is then errno, or 0 with notRegular.
 struct OpenedFile {
@@ -42,7 +54,7 @@ struct OpenedFile {
     bool notRegular = false;
     FileStamp stamp;
 };
-OpenedFile openRegularFile(const QString& path);
+OpenedFile openRegularFile(const QString& path, LinkRule links = LinkRule::Follow);
 
 // The loader's words for a name that is not a regular file.
 QString notRegularFileMessage(const QString& path);
@@ -55,23 +67,34 @@ struct FileBytes {
 };
 enum class ReadRefusal { None, Missing, NotRegular, TooLarge, Unreadable };
 std::optional<FileBytes> readRegularFile(const QString& path, std::int64_t maxBytes,
-                                         QString* error = nullptr, ReadRefusal* refusal = nullptr);
+                                         QString* error = nullptr, ReadRefusal* refusal = nullptr,
+                                         LinkRule links = LinkRule::Follow);
 // The first maxBytes of a regular file (all of a shorter one).
 std::optional<QByteArray> readRegularFileStart(const QString& path, std::int64_t maxBytes);
 
-// Whether a link may be written through. The editor writes where the user pointed it; a
-// settings file is written through a link only when it ends at a regular file the user owns.
-enum class LinkRule { Follow, OwnedOnly };
-
 // Writes bytes as the file's whole new content. A new file, or one whose owner, group, mode and
-// extended attributes a copy can carry, is written to a temporary file in the same folder and
-// renamed over it. A file with several links, or whose metadata cannot be carried, or in a
-// folder that cannot be written, is written in place over the same inode; its old content is
-// first copied to a backup file, which stays (and error names it) only if even putting the old
-// content back failed. Never replaces anything but a regular file and never creates a file
-// through a dangling link. False with error (for the user) when the file was not written.
+// extended attributes a copy can carry, is written to a temporary file in the same folder (a
+// short name, so the longest names can be saved) and renamed over it. A file with several links,
+// or whose metadata cannot be carried, or in a folder that cannot be written, is written in place
+// over the same inode: its old content is first copied to a backup file, the file is emptied and
+// written, and the backup goes once the new content is on disk (it stays, and error names it,
+// only if even putting the old content back failed). A file the user may not write (marked
+// read-only) is refused. Never replaces anything but a regular file and never creates a file
+// through a dangling link. With a records folder, every temporary and backup file is recorded
+// there while it exists (see takeUnfinishedSaves). False with error (for the user) when the file
+// was not written.
 bool writeFileSafely(const QString& path, const QByteArray& bytes, QString* error,
-                     LinkRule links = LinkRule::Follow);
+                     LinkRule links = LinkRule::Follow, const QString& records = QString());
+
+// What saves cut short (the program killed, the machine stopped) left behind, found in the
+// records folder of writeFileSafely: records of processes that still run are left alone. The
+// temporary files of rename saves are removed; the backups of in-place saves stay where they are
+// and are returned, so the user can be told. The records themselves go.
+struct UnfinishedSave {
+    QString target;
+    QString backup;
+};
+std::vector<UnfinishedSave> takeUnfinishedSaves(const QString& records);
 
 // The line end after each line of a file as it was read.
 enum class LineEnd : std::uint8_t { None, CrLf, Lf, Cr };

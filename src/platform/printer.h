@@ -29,6 +29,19 @@ struct PrintDestination {
     bool isDefault = false;
 };
 
+inline constexpr int kMaxCopies = 999;
+
+// What office users change per run: copies, two-sided printing and pages per sheet. Zero or
+// empty leaves it to the destination's saved options (the user's lpoptions), else to the
+// destination's own default. PDF files take none of them.
+struct JobOptions {
+    int copies = 0;
+    QString sides;     // "one-sided", "two-sided-long-edge" or "two-sided-short-edge"
+    int numberUp = 0;  // 1, 2 or 4 pages per sheet
+
+    bool operator==(const JobOptions&) const = default;
+};
+
 // The name that stands for PDF files in the output folder; a CUPS name never holds a blank.
 inline const QString kPdfDestination = QStringLiteral("PDF ファイル");
 
@@ -78,7 +91,15 @@ public:
     // Waits until every document of the run has been handed on, then closes the job; a failure
     // in handing one on or in closing is thrown here.
     virtual void endJob() { flush(); }
-    // Ends the run without printing what has not been handed on yet: the open document and the
+    // Ends a run the program leaves in the middle (it is ending): what has been ended goes on
+    // to a printer as endJob sends it, but a file is never left under its name as if it were
+    // the whole run, so a run to a file is dropped. Never throws.
+    virtual void endUnfinishedJob() {
+        try {
+            endJob();
+        } catch (const PrintFailure&) {
+        }
+    }  // Ends the run without printing what has not been handed on yet: the open document and the
     // ones waiting are dropped and the job, if it was created, is cancelled. Never throws.
     virtual void cancelJob() { killDoc(); }
     // What the user is to be told about the runs: the destination chosen earlier has gone, or
@@ -91,6 +112,18 @@ public:
     // is not there now is kept; the run then goes to the default and says so.
     virtual void chooseDestination(const QString& name) { (void)name; }
     virtual QString chosenDestination() const { return QString(); }
+    // Starts asking for the destination list afresh, unless that is under way.
+    virtual void refreshDestinations() {}
+    // Whether the destination list is still being looked up: destinations() gives what is
+    // known so far, and asking again later gives more.
+    virtual bool destinationsPending() const { return false; }
+
+    // The options the following runs are sent with (the 印刷設定 choices).
+    virtual void setJobOptions(const JobOptions& options) { (void)options; }
+    virtual JobOptions jobOptions() const { return {}; }
+    // The chosen destination's saved options (lpoptions) and whether it prints on both sides.
+    virtual JobOptions savedJobOptions() const { return {}; }
+    virtual bool printsTwoSided() const { return false; }
 
     // Waits until every ended document has been handed on (at the end of a job and before the
     // process ends); a failure in handing one on that no earlier operation reported is thrown

@@ -16,6 +16,9 @@ public:
     virtual QString versionComment() const = 0;
     // Whether the user may write into the program's folder (false for a system-wide install).
     virtual bool programDirWritable() const { return true; }
+    // Whether the program runs from where it was installed (PREFIX/lib/zelv, reached through
+    // PREFIX/bin/zelv) rather than from a copy in a folder of its own.
+    virtual bool runsInstalled() const { return false; }
     // The user's own configuration folder for the program (~/.config/Zelv).
     virtual QString userConfigDir() const { return {}; }
 };

@@ -20,4 +20,7 @@ public:
     virtual void remove(const QString& app, const QString& section, const QString& key) {
         (void)app, (void)section, (void)key;
     }
+    // Puts what was set and removed since the last save into the store's file at once (a store
+    // may keep changes in memory until then).
+    virtual void save() {}
 };

@@ -22,6 +22,11 @@ void PrinterJob::end() {
     tellNotices();
 }
 
+void PrinterJob::endUnfinished() {
+    ended_ = true;
+    context_.printer.endUnfinishedJob();
+}
+
 void PrinterJob::tellNotices() {
     for (const QString& notice : context_.printer.takeNotices()) {
         if (context_.noticesToStandardOutput) {

@@ -50,6 +50,9 @@ public:
 
     // Waits for the run's documents to be handed on and closes the job. Throws PrintFailure.
     void end();
+    // The program ends in the middle of the run: what has been ended goes on to a printer,
+    // a file of the run is dropped rather than left looking whole. Never throws.
+    void endUnfinished();
     // Shows what the printer has to tell since the last call.
     void tellNotices();
 

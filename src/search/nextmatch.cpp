@@ -38,6 +38,6 @@ std::optional<Match> nextMatch(const Document& document, PageCursor& page,
 
 std::optional<Match> nextMatch(const Document& document, PageCursor& page,
                                std::int64_t linesPerPage, const FindState& find, qsizetype from) {
-    return nextMatch(document, page, linesPerPage, TextMatcher(find.text, find.matchCase != 0),
+    return nextMatch(document, page, linesPerPage, TextMatcher(find.text, find.matchCase),
                      from);
 }

@@ -38,7 +38,10 @@ QByteArray joinLines(const QStringList& lines) {
 }
 
 std::optional<QByteArray> readAll(const QString& path, ReadRefusal* refusal = nullptr) {
-    std::optional<FileBytes> file = readRegularFile(path, kMaxSettingsBytes, nullptr, refusal);
+    // A link is followed only as the writer would write through it: another user's link is left
+    // alone, and the settings live in memory for the run.
+    std::optional<FileBytes> file =
+        readRegularFile(path, kMaxSettingsBytes, nullptr, refusal, LinkRule::OwnedOnly);
     if (!file) return std::nullopt;
     return std::move(file->bytes);
 }
@@ -110,30 +113,47 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
     return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly);
 }
 
+namespace {
+
+// Root can write the installed folder too, and must not: every other user would start with
+// root's settings, and removing the package would leave the file behind.
+bool keptBesideProgram(const ProgramInfo& info) {
+    return info.programDirWritable() && !info.runsInstalled();
+}
+
+}  // namespace
+
 QString settingsFilePath(const ProgramInfo& info) {
     const QString beside = QDir(info.programDir()).filePath(kSettingsFileName);
-    if (info.programDirWritable()) return beside;
-    // A system-wide install: the user's own copy wins once there is one.
+    if (keptBesideProgram(info)) return beside;
     const QString own = QDir(info.userConfigDir()).filePath(kSettingsFileName);
     return QFileInfo::exists(own) ? own : beside;
 }
 
 QString settingsWritePath(const ProgramInfo& info) {
-    if (info.programDirWritable()) return QDir(info.programDir()).filePath(kSettingsFileName);
+    if (keptBesideProgram(info)) return QDir(info.programDir()).filePath(kSettingsFileName);
     QDir().mkpath(info.userConfigDir());
     return QDir(info.userConfigDir()).filePath(kSettingsFileName);
 }
 
 SettingsLines loadSettings(const ProgramInfo& info) {
     ReadRefusal refusal = ReadRefusal::None;
-    std::optional<QByteArray> bytes = readAll(settingsFilePath(info), &refusal);
+    const QString readPath = settingsFilePath(info);
+    std::optional<QByteArray> bytes = readAll(readPath, &refusal);
+    const QString path = settingsWritePath(info);
+    // The user's own file starts as the copy installed beside the program.
+    if (bytes && readPath != path) replaceFile(path, *bytes);
     // Something that is not a settings file (a pipe, a device, a huge file) is left alone.
     const bool replaceable = refusal == ReadRefusal::Missing || refusal == ReadRefusal::Unreadable;
     if (!bytes && replaceable) {
-        const QString path = settingsWritePath(info);
         replaceFile(path, defaultSettingsBytes());
         bytes = readAll(path);
     }
     // A folder where the file can be neither read nor created: run on the defaults.
+    return parseSettings(bytes ? *bytes : defaultSettingsBytes());
+}
+
+SettingsLines readSettings(const ProgramInfo& info) {
+    const std::optional<QByteArray> bytes = readAll(settingsFilePath(info));
     return parseSettings(bytes ? *bytes : defaultSettingsBytes());
 }

@@ -36,17 +36,21 @@ QByteArray settingsBytes(const std::array<QString, kSettingsEntries>& comments,
                          const QStringList& values);
 
 // Replaces the file whole or not at all, keeping its owner, mode and links. A file marked
-// read-only, anything but a regular file, and a link that does not end at a regular file of the
-// user's own are left alone. Returns whether it was written.
+// read-only, anything but a regular file, and a link that is not the user's own or does not end
+// at a regular file of the user's own are left alone. Returns whether it was written.
 bool replaceFile(const QString& path, const QByteArray& bytes);
 
-// The Zelv.dat that is read: beside the program; for a program folder the user cannot write
-// (a system-wide install), the user's own ~/.config/Zelv/Zelv.dat once it exists.
+// Where Zelv.dat lives: beside a portable copy of the program whose folder the user can write;
+// for the installed program (or a folder the user cannot write) in the user's configuration
+// folder, beside Zelv.ini, so that the program never writes beside itself.
+// The Zelv.dat that is read: the user's own once it exists, else the one beside the program.
 QString settingsFilePath(const ProgramInfo& info);
-// The Zelv.dat that is written: beside the program when its folder is writable (a portable
-// copy), otherwise in the user's configuration folder, so the settings can always be saved.
+// The Zelv.dat that is written.
 QString settingsWritePath(const ProgramInfo& info);
 
-// The settings as read from Zelv.dat, the default file written first when it cannot be opened;
-// the defaults when no file can be read or created.
+// The settings as read from Zelv.dat. The user's own file is first made from the one installed
+// beside the program, or from the default file when there is none or it cannot be opened; the
+// defaults when no file can be read or created.
 SettingsLines loadSettings(const ProgramInfo& info);
+// The same settings without writing anything: the defaults when no file can be read.
+SettingsLines readSettings(const ProgramInfo& info);

@@ -8,7 +8,7 @@
 // editor and the help viewer, which search with it.
 struct FindState {
     QString text;
-    std::int16_t matchCase = 0;  // 1 = letter case must match
+    bool matchCase = false;      // letter case must match
     std::int32_t lastPos = 0;    // where the last match was, in the searched text
     bool isFirst = false;        // the next step is the first of a new search
 

@@ -7,7 +7,9 @@ std::int64_t pageCount(std::int64_t totalLines, std::int64_t linesPerPage) {
 }
 
 bool PageCursor::back(std::int64_t linesPerPage) {
-    if (first_ - linesPerPage < 0) return false;
+    // With no page height (the document was let go when another file was chosen) there is no
+    // page before this one.
+    if (linesPerPage <= 0 || number_ <= 1 || first_ - linesPerPage < 0) return false;
     first_ -= linesPerPage;
     number_ -= 1;
     return true;

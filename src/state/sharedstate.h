@@ -27,8 +27,9 @@ struct SharedState {
     // Print paths and the printer.
     QString fontChoice;
     QString printerFontName;
-    std::int16_t useCurrentPrinterSettings = 0;
-    std::int16_t stopRequested = 0;
+    // A refused paper was answered Yes: the pages take the printer's own paper.
+    bool useCurrentPrinterSettings = false;
+    bool stopRequested = false;  // 中止 was pressed in the print-cancel dialog
     QString savedMainCaption;
 
     // The editor: its base text, the clipboard text of a clipboard edit, its mode.

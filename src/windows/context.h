@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/printer.h"
 #include "state/sharedstate.h"
 #include "windows/registry.h"
 
@@ -57,6 +58,8 @@ public:
     virtual void saveStoredState(const QString& path) = 0;
     // Gives the printer the destination chosen in the menu and keeps the choice.
     virtual void choosePrinter(const QString& name) = 0;
+    // Gives the printer the 印刷設定 choices and keeps them with the printer choice.
+    virtual void choosePrintOptions(const JobOptions& options) = 0;
 
     Services services;
     SharedState state;

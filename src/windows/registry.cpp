@@ -1,5 +1,7 @@
 #include "windows/registry.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QMargins>
 #include <QTimer>
@@ -28,11 +30,15 @@ bool everShown(const QWidget* w) { return w && w->windowHandle(); }
 // the frame's real size.
 class FramePlacement : public QObject {
 public:
-    FramePlacement(QWidget& window, QPoint wanted)
+    // `showing`: made while the window's Show event is delivered, too late to wait for it.
+    FramePlacement(QWidget& window, QPoint wanted, bool showing = false)
         : QObject(&window), window_(window), wanted_(wanted) {
-        window.installEventFilter(this);
         poll_.setInterval(25);
         connect(&poll_, &QTimer::timeout, this, &FramePlacement::settle);
+        if (showing)
+            poll_.start();
+        else
+            window.installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
@@ -84,10 +90,32 @@ private:
     int moves_ = 0;
 };
 
-void moveFrameTo(QWidget& w, QPoint frameTopLeft) {
+void moveFrameTo(QWidget& w, QPoint frameTopLeft, bool showing = false) {
     w.move(ontoNearestScreen(frameTopLeft, w.frameGeometry().size()));
-    new FramePlacement(w, frameTopLeft);
+    new FramePlacement(w, frameTopLeft, showing);
 }
+
+// A window the program hides and shows again would be placed anew by the window manager, as a
+// window that never asked for a place: shown again, it asks for the place it was hidden at.
+class HiddenPlace : public QObject {
+public:
+    explicit HiddenPlace(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->spontaneous()) return false;
+        if (event->type() == QEvent::Hide && everShown(&window_)) left_ = window_.pos();
+        // Delivered before the window is mapped: the place goes with the mapping.
+        if (event->type() == QEvent::Show && left_)
+            moveFrameTo(window_, *std::exchange(left_, {}), true);
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::optional<QPoint> left_;
+};
 
 }  // namespace
 
@@ -96,6 +124,7 @@ W& Windows::obtain(W*& slot, WindowId id) {
     if (!slot) {
         slot = new W(app_);
         keepOnScreen(*slot);
+        new HiddenPlace(*slot);
         if (const std::optional<QPoint>& p = places_[static_cast<int>(id)]) moveFrameTo(*slot, *p);
     }
     return *slot;

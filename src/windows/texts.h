@@ -13,6 +13,9 @@ inline const QString kMissingSuffix = QStringLiteral("は存在しません。")
 // An empty file box.
 inline const QString kNoPrintFileMessage =
     QStringLiteral("印刷するテキストファイルを選択して下さい。");
+// An empty file box where a file is to be edited.
+inline const QString kNoEditFileMessage =
+    QStringLiteral("編集するテキストファイルを選択して下さい。");
 // A paper text outside the paper table.
 inline const QString kWrongPaperMessage =
     QStringLiteral("用紙選択が間違っています。選択し直して下さい。");

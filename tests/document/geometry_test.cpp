@@ -170,4 +170,17 @@ TEST(Geometry, EveryAcceptedMarginLeavesAUsableWidth) {
     }
 }
 
+// The printed margin and the width's margin come from one reading of the text: what the check
+// accepts gives its millimetres, anything else counts as 0 mm for both.
+TEST(Geometry, OneReadingOfTheMarginForPrintAndWidth) {
+    const std::pair<const char*, int> cases[] = {
+        {"10", 10}, {" 12 ", 12}, {"0", 0}, {"", 0}, {"abc", 0}, {"-5", 0}, {"+5", 0}, {"7.5", 0}};
+    for (const auto& [text, mm] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(marginMillimetresOf(QString::fromUtf8(text)), mm);
+        const PageSettings s{QStringLiteral("Ａ４縦"), QString::fromUtf8(text), "0", false, false};
+        EXPECT_EQ(leftMarginCharsOf(s), mm / 2);
+    }
+}
+
 }  // namespace

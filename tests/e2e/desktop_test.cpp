@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QThread>
 
+#include "document/textfile.h"
 #include "e2efixture.h"
 
 namespace {
@@ -132,7 +137,7 @@ protected:
         const std::optional<std::string> main = waitWindow(kMain);
         if (!main) return "no main window";
         const QString log = path(QStringLiteral("drag.log"));
-        startTool({ZELV_BINARY_DIR "/tools/zelv_dragsource", file.toStdString()}, log);
+        startTool({ZELV_BINARY_DIR "/tools/zelv_dragsource", nativeName(file).toStdString()}, log);
         const std::optional<std::string> source = waitWindow(QStringLiteral("drag source"));
         if (!source) return "no drag source";
         const QPoint from = clientGeometry(*source).center();
@@ -171,6 +176,18 @@ TEST_F(DropTest, ATextFileDroppedOnTheMainWindowIsChosen) {
     startZelv();
     EXPECT_EQ(dragOntoMainWindow(file), "accepted");
     EXPECT_EQ(storedFirstRecentFile(), file);
+}
+
+// A name that is not UTF-8 (Shift-JIS bytes) is taken with its bytes, and 終了 keeps it so.
+TEST_F(DropTest, AFileWhoseNameIsNotUtf8IsChosenWithItsBytes) {
+    const QByteArray native = QFile::encodeName(path(QString())) + "/\x93\xfa\x96\x7b.txt";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "text\r\n", 6), 6);
+    ::close(fd);
+    startZelv();
+    EXPECT_EQ(dragOntoMainWindow(nameFromNative(native)), "accepted");
+    EXPECT_EQ(nativeName(storedFirstRecentFile()), native);
 }
 
 TEST_F(DropTest, APictureIsRefused) {

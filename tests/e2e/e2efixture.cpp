@@ -1,5 +1,6 @@
 #include "e2efixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -156,6 +158,17 @@ QWidget& windowOf(LayoutCopy& copy, Form form) {
 
 }  // namespace
 
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+struct stat statOf(const QString& path, bool follow) {
+    struct stat st {};
+    if (follow)
+        ::stat(native(path).constData(), &st);
+    else
+        ::lstat(native(path).constData(), &st);
+    return st;
+}
+
 std::string shown(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ')).toStdString();
 }
@@ -297,7 +310,11 @@ QString E2ETest::userStoreFile() const { return home() + QStringLiteral("/.confi
 
 void E2ETest::startZelv(const QStringList& args, const QString& waitFor) {
     ASSERT_FALSE(display_.isEmpty());
-    std::vector<std::string> argv = {(programDir() + QStringLiteral("/zelv")).toStdString()};
+    std::vector<std::string> argv;
+    if (user_)
+        argv = {"setpriv", "--reuid=" + std::to_string(user_->first),
+                "--regid=" + std::to_string(user_->second), "--clear-groups", "--"};
+    argv.push_back((programDir() + QStringLiteral("/zelv")).toStdString());
     // Bytes of names that are not UTF-8 are carried in the text; they go out as bytes.
     for (const QString& a : args) argv.push_back(nativeName(a).toStdString());
     std::vector<std::string> env;
@@ -313,6 +330,18 @@ void E2ETest::startZelv(const QStringList& args, const QString& waitFor) {
     ASSERT_TRUE(waitWindow(waitFor, 15000))
         << "no window \"" << waitFor.toStdString()
         << "\"; log: " << readFile(path(QStringLiteral("zelv.log"))).toStdString();
+}
+
+void E2ETest::runAsUser(uid_t uid, gid_t gid) {
+    user_ = {uid, gid};
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    for (const QString& folder : {home(), programDir()}) {
+        EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), uid, gid), 0);
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_EQ(
+                ::chown(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), uid, gid),
+                0);
+    }
 }
 
 bool E2ETest::zelvRunning() {
@@ -488,6 +517,20 @@ void E2ETest::typeIntoFileBox(const QString& file) {
     key("ctrl+a");
     key("BackSpace");
     type(file);
+}
+
+int E2ETest::windowsNamedZelv() {
+    const std::string ids = xdotool({"search", "--onlyvisible", "--name", "^zelv$"});
+    return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+}
+
+bool E2ETest::waitZelvWindows(int count, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (windowsNamedZelv() != count) {
+        if (Clock::now() > end) return false;
+        pause(40);
+    }
+    return true;
 }
 
 bool E2ETest::windowBeforeExit(const QString& title, int ms) {

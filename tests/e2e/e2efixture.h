@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -81,6 +83,11 @@ public:
     std::string openInEditor(const QString& path);
     // Waits for the box or dialog with the title, makes it active and sends the keys.
     void answer(const QString& title, const std::string& keys);
+    // The program's message boxes are titled "zelv", which the window search (it ignores case)
+    // cannot tell from the main window "ZELV": they are counted instead, the main window among
+    // them.
+    int windowsNamedZelv();
+    bool waitZelvWindows(int count, int ms = 10000);
     // Waits until the program ends or a window with the title shows; true when it showed.
     bool windowBeforeExit(const QString& title, int ms = 10000);
 
@@ -116,6 +123,11 @@ public:
     std::string screen_ = "1280x1024x24";
     std::vector<std::string> programEnvironment_;
 
+    // From now on the program runs as this user (through setpriv, without supplementary
+    // groups), as an ordinary user runs it: the scratch folder is opened to them, and the
+    // private HOME and the program folder become theirs. Needs root.
+    void runAsUser(uid_t uid, gid_t gid);
+
 private:
     pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                 const QString& log);
@@ -129,7 +141,12 @@ private:
     pid_t zelv_ = -1;
     std::vector<pid_t> tools_;
     pid_t clipboardOwner_ = -1;
+    std::optional<std::pair<uid_t, gid_t>> user_;
 };
+
+// A path's bytes for the system's calls, and its state (of the link itself with follow false).
+QByteArray native(const QString& path);
+struct stat statOf(const QString& path, bool follow = true);
 
 // Text of a file's bytes for failure messages.
 std::string shown(const QByteArray& bytes);

@@ -58,3 +58,44 @@ TEST_F(E2ETest, AStoredPlaceOffTheScreenComesOntoIt) {
     EXPECT_GE(frame.left(), 0) << at(frame.topLeft());
     EXPECT_LE(frame.right(), 1279) << at(frame.topLeft());
 }
+
+// Within a run, a window without a stored place that is closed and opened again comes back
+// where the user left it (the window manager would place it anew), and that place is what
+// 終了 stores.
+TEST_F(E2ETest, AWindowReopenedInTheSameRunComesBackWhereItWasClosed) {
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + QByteArray::number(i) + "\r\n";
+    const QString file = writeFile(QStringLiteral("text.txt"), lines);
+    startZelv();
+    const QPoint previewPlace(150, 100);
+    const QPoint helpPlace(300, 200);
+
+    typeIntoFileBox(file);
+    clickControl(title::kMain, Form::Main, "cmdpreview");
+    moveFrame(activate(title::kPreview), previewPlace);
+    clickControl(title::kPreview, Form::Preview, "cmdclose");
+    ASSERT_TRUE(waitWindowGone(title::kPreview));
+    clickControl(title::kMain, Form::Main, "cmdpreview");
+    answer(QStringLiteral("再読込確認"), "Return");  // the pages already read
+    EXPECT_EQ(at(frameGeometry(activate(title::kPreview)).topLeft()), at(previewPlace));
+    clickControl(title::kPreview, Form::Preview, "cmdclose");
+    ASSERT_TRUE(waitWindowGone(title::kPreview));
+
+    const QString help = QStringLiteral("ヘルプ");
+    activate(title::kMain);
+    key("F1");
+    moveFrame(activate(help), helpPlace);
+    key("Escape");
+    ASSERT_TRUE(waitWindowGone(help));
+    activate(title::kMain);
+    key("F1");
+    EXPECT_EQ(at(frameGeometry(activate(help)).topLeft()), at(helpPlace));
+    key("Escape");
+    ASSERT_TRUE(waitWindowGone(help));
+
+    clickControl(title::kMain, Form::Main, "cmdend");
+    ASSERT_TRUE(waitZelvExit());
+    const QByteArray store = readFile(userStoreFile());
+    EXPECT_TRUE(store.contains("preTop=1500")) << shown(store);
+    EXPECT_TRUE(store.contains("preLeft=2250")) << shown(store);
+}

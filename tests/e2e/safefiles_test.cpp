@@ -25,17 +25,6 @@ const QString kOverwrite = QStringLiteral("上書確認");
 const QString kChangedOnDisk = QStringLiteral("変更確認");
 constexpr uid_t kNobody = 65534;
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-struct stat statOf(const QString& path, bool follow = true) {
-    struct stat st {};
-    if (follow)
-        ::stat(native(path).constData(), &st);
-    else
-        ::lstat(native(path).constData(), &st);
-    return st;
-}
-
 class SafeFilesE2E : public E2ETest {
 protected:
     void openInEditor(const QString& file) {
@@ -60,20 +49,6 @@ protected:
         activate(kOverwrite);
         key("Return");
         ASSERT_TRUE(waitWindowGone(kOverwrite));
-    }
-
-    // The program's message boxes are titled "zelv", which the window search (it ignores case)
-    // cannot tell from the main window "ZELV": they are counted instead.
-    int windowsNamedZelv() {
-        const std::string ids = xdotool({"search", "--onlyvisible", "--name", "^zelv$"});
-        return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
-    }
-    bool waitZelvWindows(int count) {
-        for (int i = 0; i < 250; ++i) {
-            if (windowsNamedZelv() == count) return true;
-            QThread::msleep(40);
-        }
-        return false;
     }
 
     // Waits until the file holds the bytes (a save renames or rewrites it a moment after the

@@ -16,16 +16,37 @@ trap cleanup EXIT
 cpack -G DEB --config "$ZELV_BINARY_DIR/CPackConfig.cmake" -B "$work/pkg" >/dev/null
 deb=$(ls "$work"/pkg/*.deb)
 deps=$(dpkg-deb -f "$deb" Depends)
-for need in fonts-ipafont-gothic fonts-ipafont-mincho libqt6widgets6 libcairo2 libfontconfig1; do
+for need in fonts-ipafont-gothic fonts-ipafont-mincho libqt6widgets6 libcairo2 libfontconfig1 libcups2; do
   grep -q "$need" <<<"$deps" || { echo "package does not depend on $need: $deps"; exit 1; }
 done
+# Every package once.
+repeated=$(tr ',' '\n' <<<"$deps" | sed 's/(.*//; s/ //g' | sort | uniq -d)
+[ -z "$repeated" ] || { echo "Depends names $repeated more than once: $deps"; exit 1; }
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 test -x "$root/usr/lib/zelv/zelv"
 test -f "$root/usr/lib/zelv/zelv.txt"
 [ "$(readlink "$root/usr/bin/zelv")" = "../lib/zelv/zelv" ]
+# The programs without a window: zelv-print beside the program, the CUPS filter and its
+# conversion where CUPS looks for them; neither links a widget library.
+test -x "$root/usr/lib/zelv/zelv-print"
+[ "$(readlink "$root/usr/bin/zelv-print")" = "../lib/zelv/zelv-print" ]
+test -x "$root/usr/lib/cups/filter/zelvtopdf"
+grep -q '^text/plain.*zelvtopdf' "$root/usr/share/cups/mime/zelv.convs"
+for program in "$root/usr/lib/zelv/zelv-print" "$root/usr/lib/cups/filter/zelvtopdf"; do
+  if objdump -p "$program" | grep -q 'NEEDED.*Widgets'; then echo "$program links widgets"; exit 1; fi
+done
+printf 'テスト\r\n' | iconv -f UTF-8 -t CP932 >"$work/cli.txt"
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME="$work" \
+  "$root/usr/bin/zelv-print" -o "$work/cli.pdf" "$work/cli.txt"
+[ "$(pdfinfo "$work/cli.pdf" | sed -n 's/^Pages: *//p')" = 1 ] || { echo "zelv-print made no page"; exit 1; }
+echo "zelv-print and zelvtopdf are installed and print without a display"
 desktop-file-validate "$root/usr/share/applications/org.zelv.Zelv.desktop"
+# The icon as SVG and, for desktops that take only bitmaps, as a 48 x 48 PNG.
+test -f "$root/usr/share/icons/hicolor/scalable/apps/org.zelv.Zelv.svg"
+file "$root/usr/share/icons/hicolor/48x48/apps/org.zelv.Zelv.png" | grep -q 'PNG image data, 48 x 48' ||
+  { echo "no 48 x 48 PNG icon"; exit 1; }
 # Pedantic: even a hint fails the test, not only an error.
 metainfo="$root/usr/share/metainfo/org.zelv.zelv.metainfo.xml"
 report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
@@ -48,13 +69,27 @@ grep -q "<release version=\"${version#zelv }\"" "$metainfo" ||
 env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/zelv" --help | grep -q '^Usage: zelv \[FILE\]'
 echo "zelv --version and --help answer without a display: $version"
 
-# The manual page renders without a warning from groff, in English and in Japanese.
+# zelv-print's manual page renders without a warning too.
+man_warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+  "$root/usr/share/man/man1/zelv-print.1.gz" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || { echo "zelv-print man page warnings: $man_warnings"; exit 1; }
+
+# The manual pages render without a warning from groff: the English one in any locale, the C
+# locale's plain ASCII too (nothing shows as "?"), the Japanese one in a Japanese locale.
 man_page="$root/usr/share/man/man1/zelv.1.gz"
-man_warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null)
-[ -z "$man_warnings" ] || { echo "man page warnings: $man_warnings"; exit 1; }
-rendered=$(LANG=C.UTF-8 MANWIDTH=80 man -l "$man_page")
-for heading in NAME SYNOPSIS FILES ENVIRONMENT PRINTING 日本語 Zelv.dat Zelv.ini zelv.txt; do
+ja_page="$root/usr/share/man/ja/man1/zelv.1.gz"
+for page in "$man_page" "$ja_page"; do
+  man_warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+  [ -z "$man_warnings" ] || { echo "man page warnings ($page): $man_warnings"; exit 1; }
+done
+rendered=$(LC_ALL=C LANG=C MANWIDTH=80 man -l "$man_page" 2>/dev/null)
+for heading in NAME SYNOPSIS FILES ENVIRONMENT PRINTING Zelv.dat Zelv.ini zelv.txt; do
   grep -q "$heading" <<<"$rendered" || { echo "man page lacks $heading"; exit 1; }
+done
+! grep -q '?' <<<"$rendered" || { echo "the man page under LANG=C shows:"; grep '?' <<<"$rendered"; exit 1; }
+rendered=$(LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 MANWIDTH=80 man -l "$ja_page" 2>&1)
+for heading in 名前 書式 説明 ファイル 環境変数 印刷 Zelv.dat Zelv.ini zelv.txt; do
+  grep -q "$heading" <<<"$rendered" || { echo "Japanese man page lacks $heading"; exit 1; }
 done
 test -f "$root/usr/share/doc/zelv/copyright"
 zcat "$root/usr/share/doc/zelv/changelog.gz" | head -n1 | grep -q "^zelv (${version#zelv })"
@@ -92,9 +127,18 @@ HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$root/usr/bin/zelv" \
 ppid_=$!
 wait_for_main_window
 echo "installed program shows its main window"
+# Even run by root, who could write there, the installed program keeps its settings in the
+# user's folder and leaves its own folder as the package installed it.
+test ! -e "$root/usr/lib/zelv/Zelv.dat" || { echo "Zelv.dat written beside the installed program"; exit 1; }
+test -f "$work/home/.config/Zelv/Zelv.dat" || { echo "no Zelv.dat in the user's folder"; exit 1; }
 # The window carries the program's icon (drawn from the SVG through the plugin the package
 # depends on) and the class the desktop entry names.
 main_id=$(DISPLAY="$display" xwininfo -root -tree | awk '/"ZELV"/ {print $1; exit}')
+# The icon is set on the window just after it is mapped: give it a moment.
+for _ in $(seq 20); do
+  DISPLAY="$display" xprop -id "$main_id" _NET_WM_ICON | grep -q 'Icon (' && break
+  sleep 0.1
+done
 DISPLAY="$display" xprop -id "$main_id" _NET_WM_ICON | grep -q 'Icon (' ||
   { echo "the main window has no icon"; exit 1; }
 wm_class=$(DISPLAY="$display" xprop -id "$main_id" WM_CLASS)

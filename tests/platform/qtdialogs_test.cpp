@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -146,14 +147,43 @@ TEST_F(QtDialogsTest, FiltersMatchEveryFileAndShowTheirCaptionsOnce) {
                                     QString());
         },
         &seen, QString());
-    EXPECT_EQ(seen.filters,
-              (QStringList{QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn) (*.txt *.doc "
-                                          "*.log *.prn)"),
-                           QStringLiteral("すべてのファイル(*.*) (*)")}));
+    EXPECT_EQ(
+        seen.filters,
+        (QStringList{QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn) (*.[tT][xX][tT] "
+                                    "*.[dD][oO][cC] *.[lL][oO][gG] *.[pP][rR][nN])"),
+                     QStringLiteral("すべてのファイル(*.*) (*)")}));
     EXPECT_EQ(seen.captions,
               (QStringList{QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)"),
                            QStringLiteral("すべてのファイル(*.*)")}));
     EXPECT_TRUE(QDir::match(QStringLiteral("*"), QStringLiteral("README")));
+}
+
+// The patterns find names of any case even where they are matched case-sensitively, as GTK's
+// dialog matches them; a native dialog shows the caption whole although it cuts at "(".
+TEST(QtDialogsFilter, PatternsMatchAnyCaseAndNativeCaptionsKeepTheirPatterns) {
+    const QString filter = QtDialogs::toQtFilter(
+        QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|"
+                       "すべてのファイル(*.*)|*.*"));
+    const QString patterns =
+        filter.split(QStringLiteral(";;")).front().section(u'(', -1).chopped(1);
+    auto matches = [&](const QString& name) {
+        for (const QString& p : patterns.split(u' '))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p))
+                    .match(name)
+                    .hasMatch())
+                return true;
+        return false;
+    };
+    for (const char* name : {"memo.txt", "UPPER.TXT", "notes.Log", "a.Doc", "list.PRN"})
+        EXPECT_TRUE(matches(QString::fromLatin1(name))) << name;
+    for (const char* name : {"picture.png", "txt", "memo.txt.bak"})
+        EXPECT_FALSE(matches(QString::fromLatin1(name))) << name;
+
+    const QString native = QtDialogs::toQtFilter(
+        QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn"), true);
+    // What a native dialog shows: the text before the first "(".
+    EXPECT_EQ(native.left(native.indexOf(u'(')).trimmed(),
+              QStringLiteral("テキストファイル（*.txt,*.doc *.log *.prn）"));
 }
 
 }  // namespace

@@ -192,11 +192,15 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
     ASSERT_TRUE(cups.addQueue(QStringLiteral("zelvall"), {"A4"}, true));
     ASSERT_TRUE(cups.addQueue(QStringLiteral("zelvother"), {"A4"}, false));
     auto menuOf = [](App& app) {
+        // The list as the server gives it, once the look-ups under way have ended.
+        while (app.printer().destinationsPending()) QThread::msleep(10);
         frmzelv& m = app.windows.zelv();
         m.mnuprinter_Show();
         QStringList items;
         for (QAction* a : m.mnuprinter->actions())
-            items << (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text();
+            // The line that says the list is being asked for afresh, which it is at every show.
+            if (a->isEnabled() || a->isSeparator())
+                items << (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text();
         return items;
     };
     {
@@ -204,7 +208,8 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
         std::unique_ptr<App> app = appOn(*printer);
         EXPECT_EQ(menuOf(*app),
                   (QStringList{QStringLiteral("* zelvall (既定)"), QStringLiteral("zelvother"),
-                               QStringLiteral("PDF ファイル")}));
+                               QStringLiteral("PDF ファイル"), QString(),
+                               QStringLiteral("印刷設定...")}));
         app->windows.zelv().mnuprinter->actions().at(1)->trigger();
         EXPECT_EQ(printer->destination(), QStringLiteral("zelvother"));
     }
@@ -218,9 +223,10 @@ TEST_F(CupsOutput, TheDestinationMenuListsTheQueuesAndTheChoiceOutlivesARestart)
     Stateload(*app);
     app->windows.zelv().cmbtype->setEditText(QStringLiteral("Ａ４縦"));
     EXPECT_EQ(printer->destination(), QStringLiteral("zelvother"));
-    EXPECT_EQ(menuOf(*app),
-              (QStringList{QStringLiteral("zelvall (既定)"), QStringLiteral("* zelvother"),
-                           QStringLiteral("PDF ファイル")}));
+    EXPECT_EQ(
+        menuOf(*app),
+        (QStringList{QStringLiteral("zelvall (既定)"), QStringLiteral("* zelvother"),
+                     QStringLiteral("PDF ファイル"), QString(), QStringLiteral("印刷設定...")}));
     fillLines(*app, {QStringLiteral("選んだ先")}, 1);
     app->windows.zelv().printLoadedDocument(false);
     QStringList jobs = cups.waitForJobs(1);

@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -155,7 +158,7 @@ TEST_F(PdfOutput, RunsOfOneNameTakeTheNextFreeNameAndReplaceNothing) {
         printer->endJob();
         const QString file = out.filePath(expected[run]);
         EXPECT_EQ(printer->takeNotices(),
-                  QStringList{QStringLiteral("印刷結果を PDF ファイルに保存します: ") + file});
+                  QStringList{QStringLiteral("印刷結果を PDF ファイルに保存しました: ") + file});
         EXPECT_EQ(pdftools::text(file), (QStringList{QStringLiteral("run %1 page 1").arg(run),
                                                      QStringLiteral("run %1 page 2").arg(run)}));
     }
@@ -174,6 +177,72 @@ TEST_F(PdfOutput, ACancelledOrEmptyRunLeavesNoFile) {
     printer->beginJob(QStringLiteral("memo.txt"));
     printer->endJob();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// While a run is written, nothing stands under its name: a run killed on the way leaves no empty
+// or cut-off "name.pdf" (and the next run is not pushed to "name (2).pdf"). Where the file is
+// is said once the run has ended, and the run never waits on that box.
+TEST_F(PdfOutput, TheFileTakesItsNameOnlyWhenTheRunIsWhole) {
+    fill(numbered(12), 2);
+    app->windows.zelv().cmbrecentfiles->setEditText(QStringLiteral("/home/u/月報.txt"));
+    QStringList namedDuringRun;
+    std::size_t boxesDuringRun = 0;
+    t.eventPump.onPump = [&](int pump) {
+        if (pump != 4) return;
+        printer->flush();  // the pages so far are written
+        namedDuringRun = pdftools::pdfsIn(out.path());
+        boxesDuringRun = t.dialogs.shown.size();
+    };
+    app->windows.zelv().printLoadedDocument(false);
+    EXPECT_EQ(namedDuringRun, QStringList());
+    EXPECT_EQ(boxesDuringRun, 0u);
+    const QString file = out.filePath(QStringLiteral("月報.pdf"));
+    EXPECT_EQ(pdftools::pdfsIn(out.path()), QStringList{file});
+    EXPECT_EQ(pdftools::pages(file), 6);
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.dialogs.shown[0].text,
+              QStringLiteral("印刷結果を PDF ファイルに保存しました: ") + file);
+    EXPECT_EQ(t.dialogs.shown[0].title, QStringLiteral("zelv"));
+}
+
+// The program ending in the middle of a run (SIGTERM, the session closing) leaves no part of
+// the run under its name, and no hidden file either.
+TEST_F(PdfOutput, ARunTheProgramLeavesInTheMiddleLeavesNoFile) {
+    fill(numbered(12), 2);
+    t.eventPump.onPump = [&](int pump) {
+        if (pump == 4) app->state.ending = true;
+    };
+    app->windows.zelv().printLoadedDocument(false);
+    printer->flush();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(t.dialogs.shown.empty());
+}
+
+// What a killed run left (its hidden file) goes at the next start; the file a running copy of
+// the program is writing, which it keeps locked, stays.
+TEST_F(PdfOutput, LeftoversOfAKilledRunAreRemovedAtTheNextStart) {
+    QTemporaryDir folder;
+    const QString killed = folder.filePath(QStringLiteral(".zelv-Ab12Cd.part"));
+    const QString running = folder.filePath(QStringLiteral(".zelv-Ef34Gh.part"));
+    const QString users = folder.filePath(QStringLiteral("報告.pdf"));
+    for (const QString& f : {killed, running, users}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.5 part");
+    }
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    {
+        QtPrinter::Options o;
+        o.forcePdf = true;
+        o.pdfFolder = folder.path();
+        QtPrinter next(o);
+        next.flush();
+    }
+    ::close(held);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".zelv-Ef34Gh.part"), QStringLiteral("報告.pdf")}));
 }
 
 TEST_F(PdfOutput, TheBasePageFitsItsPaperWithPageNumbers) {

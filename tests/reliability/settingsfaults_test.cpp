@@ -305,6 +305,27 @@ TEST_F(UserStoreFaults, CorruptStoreFiles) {
     }
 }
 
+// A file name that is not UTF-8 goes into the recent list and comes back from it with its
+// bytes, so choosing it from the list opens the very file.
+TEST_F(UserStoreFaults, ANameThatIsNotUtf8ComesBackFromTheRecentList) {
+    const QByteArray native = "/docs/\x93\xfa\x96\x7b \xff.txt";
+    {
+        TestApp run;
+        App app(Services{run.dialogs, run.printer, run.clipboard, store, run.programInfo,
+                         run.eventPump});
+        startUp(app);
+        Statesave(app, nameFromNative(native));
+    }
+    QtUserStore again;
+    TestApp run;
+    App app(
+        Services{run.dialogs, run.printer, run.clipboard, again, run.programInfo, run.eventPump});
+    startUp(app);
+    frmzelv& m = app.windows.zelv();
+    ASSERT_GE(m.cmbrecentfiles->count(), 1);
+    EXPECT_EQ(nativeName(m.cmbrecentfiles->itemText(0)), native);
+}
+
 TEST_F(UserStoreFaults, UnreadableStoreFile) {
     const QByteArray stored =
         "[Recent Files]\nRecentFile1=/docs/a.txt\nzelvTop=1500\nzelvLeft=1500\n";

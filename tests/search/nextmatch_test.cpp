@@ -49,7 +49,7 @@ TEST(NextMatch, SameEndAsThePageByPageWalk) {
             for (bool matchCase : {false, true}) {
                 FindState find;
                 find.text = pattern;
-                find.matchCase = matchCase ? 1 : 0;
+                find.matchCase = matchCase;
                 for (std::int64_t first = 0; first < d.totalLines; first += perPage) {
                     for (qsizetype from : {0, 5}) {
                         SCOPED_TRACE(testing::Message()

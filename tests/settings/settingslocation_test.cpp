@@ -56,4 +56,34 @@ TEST(SettingsLocation, FirstStartOfASystemWideInstallWritesTheDefaultForTheUser)
     EXPECT_EQ(TestApp::readFile(t.programInfo.configDir + "/Zelv.dat"), defaultSettingsBytes());
 }
 
+// The installed program never writes beside itself, even for a user who could (root): its
+// settings live in the user's folder, begun as a copy of the file installed beside it.
+TEST(SettingsLocation, InstalledProgramKeepsItInTheUsersFolderEvenWhenItCouldWriteBesideItself) {
+    QByteArray installed = defaultSettingsBytes();
+    installed.replace(TestApp::sjis(QStringLiteral("Ａ４縦")),
+                      TestApp::sjis(QStringLiteral("Ｂ５横")));
+    for (const bool besideExists : {true, false}) {
+        SCOPED_TRACE(besideExists ? "installed file beside the program" : "nothing beside it");
+        TestApp t;
+        t.programInfo.installed = true;
+        ASSERT_TRUE(t.programInfo.dirWritable);
+        if (besideExists) t.writeFile("Zelv.dat", installed);
+        const QString own = t.programInfo.configDir + "/Zelv.dat";
+
+        readSettingsFile(*t.app);
+        frmzelv& main = t.app->windows.zelv();
+        EXPECT_EQ(TestApp::readFile(own), besideExists ? installed : defaultSettingsBytes());
+        EXPECT_EQ(main.cmbtype->currentText(),
+                  besideExists ? QStringLiteral("Ｂ５横") : QStringLiteral("Ａ４縦"));
+
+        main.cmbtype->setEditText(QStringLiteral("Ａ３縦"));
+        writeSettingsFile(*t.app);
+        EXPECT_TRUE(TestApp::readFile(own).contains(TestApp::sjis(QStringLiteral("Ａ３縦"))));
+        if (besideExists)
+            EXPECT_EQ(TestApp::readFile(t.path("Zelv.dat")), installed);
+        else
+            EXPECT_FALSE(QFile::exists(t.path("Zelv.dat")));
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace corpus {
 namespace {
@@ -82,7 +83,10 @@ std::string path(std::int64_t bytes) {
         static_cast<std::int64_t>(std::filesystem::file_size(p)) == bytes)
         return p;
     const std::string& base = baseText();
-    std::ofstream out(p + ".tmp", std::ios::binary);
+    // A name of this process's own: two benchmarks making the same corpus at once each write
+    // their own copy and the last rename wins.
+    const std::string part = p + "." + std::to_string(::getpid()) + ".tmp";
+    std::ofstream out(part, std::ios::binary);
     std::int64_t left = bytes;
     while (left > 0) {
         std::int64_t n = std::min<std::int64_t>(left, static_cast<std::int64_t>(base.size()));
@@ -90,15 +94,8 @@ std::string path(std::int64_t bytes) {
         left -= n;
     }
     out.close();
-    std::filesystem::rename(p + ".tmp", p);
+    std::filesystem::rename(part, p);
     return p;
-}
-
-double timeCommand(const std::string& command) {
-    auto start = std::chrono::steady_clock::now();
-    int rc = std::system((command + " >/dev/null 2>&1").c_str());
-    (void)rc;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::int64_t peakRss() {

@@ -24,9 +24,6 @@ std::string path(std::int64_t bytes);
 // The base text in code page 932 (the whole FAQ once).
 const std::string& baseText();
 
-// Wall-clock seconds of a shell command's run (its output discarded), for peer programs.
-double timeCommand(const std::string& command);
-
 // Peak resident memory of this process in bytes.
 std::int64_t peakRss();
 

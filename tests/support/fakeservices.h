@@ -58,8 +58,10 @@ public:
     QString versionComment() const override { return kVersionComment; }
     bool programDirWritable() const override { return dirWritable; }
     QString userConfigDir() const override { return configDir; }
+    bool runsInstalled() const override { return installed; }
     QString dir;
     bool dirWritable = true;
+    bool installed = false;
     QString configDir;
     QString fileName = QStringLiteral("zelv");
     QString args;

@@ -12,12 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,6 +34,23 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace faultkit {
+
+// Runs fn in a child process that is user and group nobody (65534) without supplementary groups;
+// its result is the child's.
+inline bool asNobody(const std::function<bool()>& fn) {
+    constexpr uid_t nobody = 65534;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(2);
+        ::_exit(fn() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
 
 // Whether this build runs under AddressSanitizer (its memory figures and speed are not the
 // program's own).

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -38,6 +39,89 @@ double timeProgram(const std::vector<std::string>& argv) {
     return seconds;
 }
 
+namespace {
+
+// Starts argv with the given standard input and output files (or descriptors, when not -1);
+// its pid, or -1.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& input,
+            const std::string& output, int outFd, int inFd = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (inFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
+                                         O_RDONLY, 0);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+bool exitedWell(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input,
+                      const std::string& output) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = spawn(argv, input, output, -1);
+    ProgramRun r;
+    r.ok = pid > 0 && exitedWell(pid);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+}
+
+ProgramRun runPipeline(const std::vector<std::string>& first,
+                       const std::vector<std::string>& second, const std::string& input) {
+    const auto start = std::chrono::steady_clock::now();
+    ProgramRun r;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return r;
+    const pid_t a = spawn(first, input, {}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    const pid_t b = spawn(second, {}, {}, -1, pipeFds[0]);
+    ::close(pipeFds[0]);
+    // Both are waited for, whatever became of the other.
+    const bool firstOk = a > 0 && exitedWell(a);
+    const bool secondOk = b > 0 && exitedWell(b);
+    r.ok = firstOk && secondOk;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+}
+
+std::string programOutput(const std::vector<std::string>& argv) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    const pid_t pid = spawn(argv, {}, {}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    if (pid <= 0 || !exitedWell(pid)) return {};
+    return out;
+}
+
 PrivateFolder::PrivateFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelv-bench-XXXXXX";
@@ -55,8 +139,7 @@ bool reportRatio(const char* what, double ours, const char* peer, double theirs,
     const double ratio = theirs > 0 ? ours / theirs : 0;
     const bool met = theirs > 0 && ratio <= target;
     std::printf("%-44s %8.2f %s   %-10s %8.2f %s   ratio %5.2f   target <= %.2f   %s\n", what,
-                ours * scale, unit, peer, theirs * scale, unit, ratio, target,
-                met ? "MET" : "MISSED");
+                ours * scale, unit, peer, theirs * scale, unit, ratio, target, verdict(met));
     return met;
 }
 

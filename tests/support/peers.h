@@ -12,6 +12,23 @@ namespace bench {
 // match").
 double timeProgram(const std::vector<std::string>& argv);
 
+// A peer program run directly (no shell between): argv[0] is looked up in PATH, its standard
+// input read from `input` (else /dev/null), its output written to `output` (else discarded).
+struct ProgramRun {
+    double seconds = 0;
+    bool ok = false;  // it ran and exited with status 0
+};
+ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input = {},
+                      const std::string& output = {});
+// `first | second`, both started directly, first's standard input and second's output as above.
+ProgramRun runPipeline(const std::vector<std::string>& first,
+                       const std::vector<std::string>& second, const std::string& input = {});
+// The same, its standard output returned (empty when it failed).
+std::string programOutput(const std::vector<std::string>& argv);
+
+// "MET" or "MISSED", as every benchmark's verdict reads.
+inline const char* verdict(bool met) { return met ? "MET" : "MISSED"; }
+
 // A folder of this run's own (mode 700) under $TMPDIR or /tmp, removed with what it holds when
 // the object goes.
 class PrivateFolder {

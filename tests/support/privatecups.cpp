@@ -1,6 +1,7 @@
 #include "privatecups.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,13 @@ QString ppdFor(const QStringList& sizes) {
     ppd += section(QStringLiteral("PageRegion"), region);
     ppd += QStringLiteral("*DefaultImageableArea: %1\n").arg(first) + area;
     ppd += QStringLiteral("*DefaultPaperDimension: %1\n").arg(first) + dimension;
+    // Both sides of the sheet, so that a print server's queue offers them to its clients.
+    ppd += QStringLiteral(
+        "*OpenUI *Duplex/2-Sided Printing: PickOne\n*OrderDependency: 10 AnySetup *Duplex\n"
+        "*DefaultDuplex: None\n*Duplex None/Off: \"<</Duplex false>>setpagedevice\"\n"
+        "*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true/Tumble false>>setpagedevice\"\n"
+        "*Duplex DuplexTumble/Short Edge: \"<</Duplex true/Tumble true>>setpagedevice\"\n"
+        "*CloseUI: *Duplex\n");
     return ppd;
 }
 
@@ -92,7 +100,8 @@ int freeLoopbackPort() {
 
 }  // namespace
 
-PrivateCups::PrivateCups(bool listenOnLoopback) {
+PrivateCups::PrivateCups(bool listenOnLoopback, const QStringList& filters, const QString& convs)
+    : filters_(filters), convs_(convs) {
     if (listenOnLoopback) port_ = freeLoopbackPort();
     oldServer_ = qgetenv("CUPS_SERVER");
     oldServerRoot_ = qgetenv("CUPS_SERVERROOT");
@@ -137,6 +146,24 @@ QString PrivateCups::jobQueue(const QString& jobFile) const {
     return jobFacts(jobFile, QStringLiteral(".queue"));
 }
 
+QString PrivateCups::jobCopies(const QString& jobFile) const {
+    return jobFacts(jobFile, QStringLiteral(".copies"));
+}
+
+QString PrivateCups::home() const { return dir_.filePath(QStringLiteral("home")); }
+
+void PrivateCups::kill() {
+    if (cupsd_ && cupsd_->state() != QProcess::NotRunning) {
+        cupsd_->kill();  // SIGKILL to the process this object started
+        cupsd_->waitForFinished(5000);
+    }
+}
+
+void PrivateCups::pause(bool paused) {
+    if (cupsd_ && cupsd_->state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(cupsd_->processId()), paused ? SIGSTOP : SIGCONT);
+}
+
 QString PrivateCups::jobOptions(const QString& jobFile) const {
     return jobFacts(jobFile, QStringLiteral(".options"));
 }
@@ -158,7 +185,13 @@ QString PrivateCups::run(const QString& program, const QStringList& args, int* e
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    p.waitForFinished(20000);
+    if (!p.waitForFinished(120000)) {
+        // A command that did not end is a failure, not the exit code of a running process.
+        p.kill();
+        p.waitForFinished(5000);
+        if (exitCode) *exitCode = -1;
+        return QString::fromLocal8Bit(p.readAll());
+    }
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromLocal8Bit(p.readAll());
 }
@@ -171,7 +204,27 @@ bool PrivateCups::start() {
         d.mkpath(QString::fromLatin1(sub));
     QFile::link(QStringLiteral("/usr/lib/cups/daemon/cups-exec"),
                 d.filePath(QStringLiteral("bin/daemon/cups-exec")));
-    QFile::link(QStringLiteral("/usr/lib/cups/filter"), d.filePath(QStringLiteral("bin/filter")));
+    if (filters_.isEmpty()) {
+        QFile::link(QStringLiteral("/usr/lib/cups/filter"),
+                    d.filePath(QStringLiteral("bin/filter")));
+    } else {
+        // The system's filters, and copies of the test's own that the scheduler's user can run.
+        d.mkpath(QStringLiteral("bin/filter"));
+        const QDir system(QStringLiteral("/usr/lib/cups/filter"));
+        for (const QString& f : system.entryList(QDir::Files | QDir::System))
+            QFile::link(system.filePath(f), d.filePath(QStringLiteral("bin/filter/") + f));
+        for (const QString& f : filters_) {
+            const QString copy =
+                d.filePath(QStringLiteral("bin/filter/") + QFileInfo(f).fileName());
+            QFile::remove(copy);
+            QFile::copy(f, copy);
+            QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                       QFileDevice::ExeOther);
+        }
+    }
+    if (!convs_.isEmpty()) writeText(d.filePath(QStringLiteral("conf/zelvtest.convs")), convs_);
     // The IPP backend, for queues that print to another scheduler: owner-only, so it runs as
     // root as the collector does. Filters run as the scheduler's user, who may pass through
     // (not read) this folder to reach them.
@@ -196,6 +249,7 @@ bool PrivateCups::start() {
                                 "\"$out/.$n.tmp\"; fi\n"
                                 "printf '%s\\n' \"$3\" > \"$out/$n.title\"\n"
                                 "printf '%s\\n' \"$5\" > \"$out/$n.options\"\n"
+                                "printf '%s\\n' \"$4\" > \"$out/$n.copies\"\n"
                                 "printf '%s\\n' \"$PRINTER\" > \"$out/$n.queue\"\n"
                                 "d=$(cat '") +
                             dir_.filePath(QStringLiteral("delay")) +
@@ -332,4 +386,9 @@ QString PrivateCups::diagnostics() const {
            run(QStringLiteral("lpstat"), {QStringLiteral("-t")}) +
            run(QStringLiteral("lpstat"),
                {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+}
+
+QString PrivateCups::jobList() const {
+    return run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"),
+                                          QStringLiteral("-l"), QStringLiteral("-o")});
 }

@@ -18,7 +18,11 @@ class PrivateCups {
 public:
     // `listenOnLoopback`: also on a free TCP port of 127.0.0.1, for another scheduler to print
     // to.
-    explicit PrivateCups(bool listenOnLoopback = false);
+    // `filters`: programs put into the scheduler's filter folder beside the system's own, and
+    // `convs`: the text of a .convs file in its configuration folder, for the scheduler to
+    // choose those filters.
+    explicit PrivateCups(bool listenOnLoopback = false, const QStringList& filters = {},
+                         const QString& convs = {});
     ~PrivateCups();
 
     // Empty when the scheduler runs, else why it cannot run here.
@@ -40,10 +44,20 @@ public:
     QString jobsFolder() const;
     // The title the job of a file in jobsFolder() had.
     QString jobTitle(const QString& jobFile) const;
+    // The copies it was printed with (the backend's own argument).
+    QString jobCopies(const QString& jobFile) const;
+    // The HOME of this scheduler's clients (~/.cups/lpoptions lives there).
+    QString home() const;
+    // The scheduler dies (SIGKILL), as a crashed or killed print server does.
+    void kill();
+    // The scheduler stops answering (SIGSTOP) and goes on again (SIGCONT).
+    void pause(bool paused);
     // The options it was printed with ("media=... job-uuid=...").
     QString jobOptions(const QString& jobFile) const;
     // The queue it was printed on.
     QString jobQueue(const QString& jobFile) const;
+    // Every job of this scheduler with its status and reasons, as lpstat -l tells them.
+    QString jobList() const;
     // Waits until the folder holds `count` job files; returns them in job order.
     QStringList waitForJobs(int count, int timeoutMs = 20000) const;
 
@@ -58,6 +72,8 @@ private:
 
     QTemporaryDir dir_;
     int port_ = 0;
+    QStringList filters_;
+    QString convs_;
     std::unique_ptr<QProcess> cupsd_;
     QString unavailable_;
     QByteArray oldServer_, oldServerRoot_, oldHome_;

@@ -54,6 +54,10 @@ public:
     std::vector<PrintDestination> destinations() const override { return destinationList; }
     void chooseDestination(const QString& name) override { chosen = name; }
     QString chosenDestination() const override { return chosen; }
+    void setJobOptions(const JobOptions& options) override { jobOptionsSet = options; }
+    JobOptions jobOptions() const override { return jobOptionsSet; }
+    JobOptions savedJobOptions() const override { return savedOptions; }
+    bool printsTwoSided() const override { return twoSided; }
 
     // Every print run, in order: its title and the documents ended in it.
     struct Run {
@@ -69,6 +73,9 @@ public:
     QStringList notices;
     std::vector<PrintDestination> destinationList;
     QString chosen;
+    JobOptions jobOptionsSet;
+    JobOptions savedOptions;  // the destination's lpoptions
+    bool twoSided = true;
 
     // Every ended document, in order; killed documents are kept with killed = true.
     std::vector<Document> documents;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -294,6 +296,21 @@ void expectLaidOutForTheUser(QWidget& window, const Window& spec) {
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
             << name << " " << describe(w->geometry()) << " reaches out of its parent "
             << describe(w->parentWidget()->rect());
+        // Inside a frame, below its title and its top line: nothing is drawn over the border.
+        if (auto* frame = qobject_cast<QGroupBox*>(w->parentWidget())) {
+            QStyleOptionGroupBox o;
+            o.initFrom(frame);
+            o.text = frame->title();
+            o.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect contents = frame->style()->subControlRect(
+                QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxContents, frame);
+            EXPECT_GE(w->geometry().top(), contents.top())
+                << name << " " << describe(w->geometry()) << " lies over the top of "
+                << frame->objectName().toStdString() << ", whose inside is " << describe(contents);
+            EXPECT_LE(w->geometry().bottom(), contents.bottom())
+                << name << " " << describe(w->geometry()) << " lies over the bottom of "
+                << frame->objectName().toStdString() << ", whose inside is " << describe(contents);
+        }
         const QRect inWindow(w->mapTo(&window, QPoint(0, 0)), w->size());
         EXPECT_TRUE(client.contains(inWindow)) << name << " " << describe(inWindow)
                                                << " reaches out of the window " << describe(client);
@@ -343,13 +360,13 @@ struct Look {
     // The Japanese fonts the program sets up at start (the tests otherwise run on the
     // toolkit's default font, with the system's fallback for Japanese).
     bool japanese;
-    // The colour theme chosen from the menu, or none for the stored one.
-    void (frmzelv::*theme)();
+    // The colour theme's item chosen from the menu, or none for the stored one.
+    const char* themeItem;
 };
 
 const Look kLooks[] = {
     {"TestFonts", false, nullptr},
-    {"JapaneseFontsDarkGreen", true, &frmzelv::mnucolorgreen_Click},
+    {"JapaneseFontsDarkGreen", true, "mnucolorgreen"},
 };
 
 // Failures name the window and the look rather than their bytes.
@@ -382,7 +399,8 @@ TEST_P(Layout, EveryControlInsideItsWindowWithItsWholeCaption) {
     const Look& l = look();
     const Window& spec = window();
     spec.open(t, [&](QWidget& w) {
-        if (l.theme) (t.app->windows.zelv().*l.theme)();
+        if (l.themeItem)
+            t.app->windows.zelv().findChild<QAction*>(QLatin1String(l.themeItem))->trigger();
         {
             SCOPED_TRACE("as opened");
             expectLaidOutForTheUser(w, spec);
@@ -405,5 +423,67 @@ INSTANTIATE_TEST_SUITE_P(AllWindows, Layout,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// What a screen reader says for each control a user can reach with Tab: a name of its own (its
+// caption, or its label as buddy), never only what it holds. On Linux a combo box's name is its
+// text, and its label comes to the reader as the "labelled by" relation.
+QString spokenName(QWidget* w) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(w);
+    if (!control) return QString();
+    const QString name = control->text(QAccessible::Name);
+    if (!name.isEmpty() && name != control->text(QAccessible::Value)) return name;
+    for (const auto& [label, relation] : control->relations(QAccessible::Label)) {
+        const QString text = label->text(QAccessible::Name);
+        if (!text.isEmpty()) return text;
+    }
+    return QString();
+}
+
+TEST(Accessibility, EveryControlATabReachesIsNamedByItsCaptionOrLabel) {
+    for (const Window& spec : kWindows) {
+        SCOPED_TRACE(spec.name);
+        TestApp t;
+        spec.open(t, [&](QWidget& window) {
+            window.show();
+            QCoreApplication::processEvents();
+            for (QWidget* w : window.findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(&window) || !(w->focusPolicy() & Qt::TabFocus) ||
+                    qobject_cast<QMenuBar*>(w))
+                    continue;
+                // An editable combo box hands the focus to its field, which the reader names.
+                QWidget* control = w;
+                if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit())
+                    control = box->lineEdit();
+                EXPECT_FALSE(spokenName(control).isEmpty())
+                    << w->objectName().toStdString() << " (" << w->metaObject()->className()
+                    << ") has no name of its own";
+            }
+        });
+    }
+}
+
+// The labels of the main window's fields are their buddies: a reader names the field by them.
+TEST(Accessibility, TheMainWindowsFieldsAreNamedByTheirLabels) {
+    TestApp t;
+    frmzelv& main = startWithDocument(t);
+    main.show();
+    const struct {
+        QWidget* field;
+        QString name;
+    } cases[] = {
+        {main.cmbtype, QStringLiteral("用紙と向き")},
+        {main.cmbtype->lineEdit(), QStringLiteral("用紙と向き")},
+        {main.cmbpage->lineEdit(), QStringLiteral("行数調整")},
+        {main.txtleftmage, QStringLiteral("左余白(mm)")},
+        {main.cmbpage, QStringLiteral("行数調整")},
+        {main.cmbrecentfiles->lineEdit(), QStringLiteral("テキストファイル")},
+        {main.cmdfileselect, QStringLiteral("ﾃｷｽﾄ選択")},
+        {main.optizon, QStringLiteral("機種依存")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        EXPECT_EQ(spokenName(c.field), c.name);
+    }
+}
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "platform/qt/printspooler.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -27,10 +32,26 @@ PrintFailure jobFailure(const QString& queue, const QString& reason) {
                         kSource};
 }
 
+// The hidden files runs are written into before they take their names.
+const QString kPartPattern = QStringLiteral(".zelv-*.part");
+
 // The file name a run's PDF gets: the title's base name; "Zelv" for a title without one.
 QString baseNameOf(const QString& title) {
     const QString base = QFileInfo(QFileInfo(title).fileName()).completeBaseName().trimmed();
     return base.isEmpty() ? QStringLiteral("Zelv") : base;
+}
+
+// The process's umask, read without setting it: umask() would change it for every thread for a
+// moment.
+mode_t processUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:"))
+                return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    return 022;
 }
 
 }  // namespace
@@ -44,6 +65,8 @@ public:
     virtual bool finish() = 0;
     // Cancels the job or removes the file.
     virtual void abandon() = 0;
+    // The connection a CUPS job's document goes through; -1 for a file.
+    virtual int socket() const { return -1; }
     PrintFailure failure;
 };
 
@@ -57,13 +80,13 @@ public:
 
     static std::unique_ptr<CupsOutput> start(const CupsServer& server, const QString& queue,
                                              const QString& title, const QString& media,
-                                             PrintFailure* failure) {
+                                             const JobOptions& options, PrintFailure* failure) {
         std::unique_ptr<CupsDestination> dest = CupsDestination::open(server, queue);
         if (!dest) {
             *failure = jobFailure(queue, QStringLiteral("not found"));
             return nullptr;
         }
-        if (!dest->createJob(title, media) || !dest->startDocument(title)) {
+        if (!dest->createJob(title, media, options) || !dest->startDocument(title)) {
             *failure = jobFailure(queue, dest->lastError());
             dest->cancelJob();
             return nullptr;
@@ -85,6 +108,7 @@ public:
         return false;
     }
     void abandon() override { dest_->cancelJob(); }
+    int socket() const override { return dest_->socket(); }
 
 private:
     std::unique_ptr<CupsDestination> dest_;
@@ -104,38 +128,49 @@ public:
         if (!done_) abandon();
     }
 
-    // Reserves the run's name in the folder (never one that exists) and opens a hidden file
-    // beside it that takes the place of the reserved one when the run ends, so the folder never
-    // shows half a document.
+    // Opens the hidden file the run is written into. It takes the run's name only when the run
+    // ends whole, so the folder never shows half a document, and a run killed on the way
+    // leaves no file under its name. The file stays locked while it is written: what an
+    // unlocked one is, is the leftover of a run that never ended.
     bool open(const QString& folder, const QString& title) {
+        folder_ = folder;
+        title_ = title;
         if (!QDir().mkpath(folder)) {
             failure = outputFailure(folder);
             return false;
         }
-        const QString base = QDir(folder).filePath(baseNameOf(title));
-        for (int n = 1; n < 100000; ++n) {
-            const QString name =
-                n == 1 ? base + QStringLiteral(".pdf") : base + QStringLiteral(" (%1).pdf").arg(n);
-            QFile reserve(name);
-            if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                path_ = name;
-                break;
-            }
-            if (!QFileInfo::exists(name)) break;  // not writable at all
-        }
         part_.setFileTemplate(folder + QStringLiteral("/.zelv-XXXXXX.part"));
-        if (path_.isEmpty() || !part_.open()) {
-            failure = outputFailure(path_.isEmpty() ? folder : path_);
+        if (!part_.open()) {
+            failure = outputFailure(folder);
             return false;
         }
-        // The hidden file is made private (0600); the document takes the mode the reserved
-        // name got from the user's umask, like any other file the user makes.
-        struct stat reserved {};
-        if (::stat(QFile::encodeName(path_).constData(), &reserved) == 0)
-            ::fchmod(part_.handle(), reserved.st_mode & 07777);
+        ::flock(part_.handle(), LOCK_EX | LOCK_NB);
+        // The hidden file is private (0600) while it is written; the document takes the mode
+        // the user's umask gives any other file the user makes.
+        ::fchmod(part_.handle(), 0666 & ~processUmask());
         return true;
     }
     QString path() const { return path_; }
+
+    // The run becomes exactly this file, written beside it and put in its place (replacing
+    // what was there) only when the run is whole.
+    bool openExact(const QString& path) {
+        const QFileInfo target(path);
+        part_.setFileTemplate(target.absolutePath() + QStringLiteral("/.zelv-XXXXXX.part"));
+        if (target.isDir() || !part_.open()) {
+            failure = outputFailure(path);
+            return false;
+        }
+        ::flock(part_.handle(), LOCK_EX | LOCK_NB);
+        exactPath_ = path;
+        // A file replaced keeps its mode; a new one takes the mode the user's umask gives.
+        struct stat old {};
+        if (::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(part_.handle(), old.st_mode & 07777);
+        else
+            ::fchmod(part_.handle(), 0666 & ~processUmask());
+        return true;
+    }
 
     bool add(const PrintScript& script) override {
         pdf_.addDocument(script);
@@ -143,37 +178,121 @@ public:
     }
     bool finish() override {
         const bool written = pdf_.finish() && part_.flush() && part_.error() == QFile::NoError;
-        if (written) {
+        if (written && !exactPath_.isEmpty()) return placeExactly();
+        if (written && placeUnderFreeName()) {
             part_.close();
-            // Replaces the empty file that held the name, which is ours.
-            if (std::rename(QFile::encodeName(part_.fileName()).constData(),
-                            QFile::encodeName(path_).constData()) == 0) {
-                part_.setAutoRemove(false);
-                done_ = true;
-                return true;
-            }
+            part_.remove();
+            done_ = true;
+            return true;
         }
-        failure = outputFailure(path_);
+        failure = outputFailure(path_.isEmpty() ? folder_ : path_);
         abandon();
         return false;
     }
     void abandon() override {
-        part_.close();
-        part_.remove();
-        if (!path_.isEmpty() && QFileInfo(path_).size() == 0) QFile::remove(path_);
+        if (part_.isOpen()) {
+            part_.close();
+            part_.remove();
+        }
         done_ = true;
     }
 
 private:
+    bool placeExactly() {
+        path_ = exactPath_;
+        if (std::rename(QFile::encodeName(part_.fileName()).constData(),
+                        QFile::encodeName(exactPath_).constData()) == 0) {
+            part_.setAutoRemove(false);
+            part_.close();
+            done_ = true;
+            return true;
+        }
+        failure = outputFailure(exactPath_);
+        abandon();
+        return false;
+    }
+
+    // Gives the written file the first free name of the run (name.pdf, name (2).pdf, ...): a
+    // hard link fails rather than replace a file that has the name already.
+    bool placeUnderFreeName() {
+        const QByteArray from = QFile::encodeName(part_.fileName());
+        const QString base = QDir(folder_).filePath(baseNameOf(title_));
+        for (int n = 1; n < 100000; ++n) {
+            const QString name =
+                n == 1 ? base + QStringLiteral(".pdf") : base + QStringLiteral(" (%1).pdf").arg(n);
+            if (::link(from.constData(), QFile::encodeName(name).constData()) == 0) {
+                path_ = name;
+                return true;
+            }
+            if (errno != EEXIST) {
+                path_ = name;
+                return false;
+            }
+        }
+        return false;
+    }
+
     QTemporaryFile part_;
     PdfRender pdf_;
+    QString folder_;
+    QString title_;
     QString path_;
+    QString exactPath_;
     bool done_ = false;
 };
 
+// A run written to an open descriptor as it is made: nothing can be taken back, so a failure
+// only stops the writing.
+class StreamOutput : public PrintSpooler::Output {
+public:
+    StreamOutput(int fd, const QString& title)
+        : fd_(fd), pdf_([this](const char* d, std::size_t n) { return writeAll(d, n); }, title) {}
+
+    bool add(const PrintScript& script) override {
+        pdf_.addDocument(script);
+        return true;
+    }
+    bool finish() override {
+        if (pdf_.finish()) return true;
+        failure = outputFailure(QStringLiteral("descriptor %1").arg(fd_));
+        return false;
+    }
+    void abandon() override {}
+
+private:
+    bool writeAll(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    PdfRender pdf_;
+};
+
+// The hidden files of runs that never ended: the lock of a running copy of the program holds
+// its own.
+void removeLeftoverParts(const QString& folder) {
+    const QDir dir(folder);
+    const QStringList parts = dir.entryList({kPartPattern}, QDir::Files | QDir::Hidden);
+    for (const QString& name : parts) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
-PrintSpooler::PrintSpooler(CupsServer server) : server_(std::move(server)) {
+PrintSpooler::PrintSpooler(CupsServer server, int queueLimit)
+    : server_(std::move(server)), queueLimit_(queueLimit) {
     committer_ = std::thread([this] { commitLoop(); });
 }
 
@@ -198,7 +317,9 @@ void PrintSpooler::beginRun(Run run) {
 
 void PrintSpooler::submit(PrintScript script, const QString& media) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (queueLimit_ > 0)
+            room_.wait(lock, [this] { return events_.size() < std::size_t(queueLimit_); });
         events_.push_back(Event{Event::Kind::Document, runs_, {}, std::move(script), media});
     }
     work_.notify_one();
@@ -216,6 +337,9 @@ void PrintSpooler::cancelRun() {
     {
         std::lock_guard lock(mutex_);
         cancelledRun_ = runs_;
+        // A scheduler that has stopped reading would hold the committer in the middle of the
+        // document: its connection is cut, and the job is cancelled on a fresh one.
+        if (activeSocketRun_ == runs_ && activeSocket_ >= 0) ::shutdown(activeSocket_, SHUT_RDWR);
         events_.push_back(Event{Event::Kind::End, runs_, {}, {}, {}});
     }
     work_.notify_one();
@@ -238,11 +362,21 @@ std::optional<PrintFailure> PrintSpooler::takeFailure() {
     return f;
 }
 
-std::optional<QString> PrintSpooler::takeStartedFile() {
+std::optional<QString> PrintSpooler::takeFinishedFile() {
     std::lock_guard lock(mutex_);
-    std::optional<QString> f = std::move(startedFile_);
-    startedFile_.reset();
+    std::optional<QString> f = std::move(finishedFile_);
+    finishedFile_.reset();
     return f;
+}
+
+void PrintSpooler::removeLeftovers(const QString& pdfFolder) {
+    {
+        std::lock_guard lock(mutex_);
+        Event e{Event::Kind::Clean, 0, {}, {}, {}};
+        e.begin.pdfFolder = pdfFolder;
+        events_.push_back(std::move(e));
+    }
+    work_.notify_one();
 }
 
 std::int64_t PrintSpooler::committed() const {
@@ -252,8 +386,17 @@ std::int64_t PrintSpooler::committed() const {
 
 void PrintSpooler::fail(PrintFailure failure) {
     std::lock_guard lock(mutex_);
+    // What goes wrong in a run after it was cancelled concerns no one.
+    if (currentRun_ == cancelledRun_) return;
     if (!failure_) failure_ = std::move(failure);
     failedRun_ = currentRun_;
+}
+
+void PrintSpooler::forgetSocket() {
+    // Before the connection can close: a number the system hands out again is no longer ours.
+    std::lock_guard lock(mutex_);
+    activeSocket_ = -1;
+    activeSocketRun_ = 0;
 }
 
 void PrintSpooler::commitLoop() {
@@ -267,6 +410,7 @@ void PrintSpooler::commitLoop() {
             events_.pop_front();
             busy_ = true;
         }
+        room_.notify_all();
         handle(event);
         {
             std::lock_guard lock(mutex_);
@@ -292,25 +436,35 @@ void PrintSpooler::handle(Event& event) {
             if (dropped || event.run != currentRun_) break;
             if (!output_) {
                 PrintFailure failure;
-                if (current_.cupsQueue.isEmpty()) {
+                if (current_.cupsQueue.isEmpty() && current_.pdfStream >= 0) {
+                    output_ = std::make_unique<StreamOutput>(current_.pdfStream, current_.title);
+                } else if (current_.cupsQueue.isEmpty() && !current_.pdfFile.isEmpty()) {
+                    auto file = std::make_unique<FileOutput>(current_.title);
+                    if (file->openExact(current_.pdfFile))
+                        output_ = std::move(file);
+                    else
+                        failure = file->failure;
+                } else if (current_.cupsQueue.isEmpty()) {
                     auto file = std::make_unique<FileOutput>(current_.title);
                     if (file->open(current_.pdfFolder, current_.title)) {
-                        std::lock_guard lock(mutex_);
-                        startedFile_ = file->path();
                         output_ = std::move(file);
                     } else {
                         failure = file->failure;
                     }
                 } else {
                     output_ = CupsOutput::start(server_, current_.cupsQueue, current_.title,
-                                                event.media, &failure);
+                                                event.media, current_.options, &failure);
                 }
                 if (!output_) {
                     fail(failure);
                     break;
                 }
+                std::lock_guard lock(mutex_);
+                activeSocket_ = output_->socket();
+                activeSocketRun_ = currentRun_;
             }
             if (!output_->add(event.script)) {
+                forgetSocket();
                 fail(output_->failure);
                 output_->abandon();
                 output_.reset();
@@ -318,13 +472,21 @@ void PrintSpooler::handle(Event& event) {
             break;
         }
         case Event::Kind::End:
+            forgetSocket();
             if (output_ && event.run == currentRun_) {
-                if (dropped)
+                if (dropped) {
                     output_->abandon();
-                else if (!output_->finish())
+                } else if (!output_->finish()) {
                     fail(output_->failure);
+                } else if (auto* file = dynamic_cast<FileOutput*>(output_.get())) {
+                    std::lock_guard lock(mutex_);
+                    finishedFile_ = file->path();
+                }
             }
             output_.reset();
+            return;
+        case Event::Kind::Clean:
+            removeLeftoverParts(event.begin.pdfFolder);
             return;
     }
     if (event.kind == Event::Kind::Document) {

@@ -20,19 +20,28 @@ inline constexpr int kOutputNotWritable = 1002;
 
 // Hands print runs on like a spooler while the program goes on: one thread takes the ended
 // documents in order and streams each run as one PDF, either into one CUPS job (created at the
-// run's first document, titled with the run's title, closed when the run ends) or into one
-// file in the PDF folder named after the title (name.pdf, name (2).pdf, ..., never replacing a
-// file). A failure is kept and reported to the printer at its next operation; the rest of that
-// run is dropped, its CUPS job cancelled and its unfinished file removed.
+// run's first document, titled with the run's title, sent with the run's options, closed when
+// the run ends) or into one file in the PDF folder named after the title (name.pdf,
+// name (2).pdf, ..., never replacing a file). A run's file is written hidden and appears under
+// its name only when it is whole. A failure is kept and reported to the printer at its next
+// operation; the rest of that run is dropped, its CUPS job cancelled and its unfinished file
+// removed.
 class PrintSpooler {
 public:
     struct Run {
         QString title;
-        QString cupsQueue;  // empty: a file in pdfFolder
+        QString cupsQueue;  // empty: a PDF file in pdfFolder, or pdfFile, or pdfStream
         QString pdfFolder;
+        JobOptions options;  // for a CUPS job
+        // This one file instead of a new one in pdfFolder: replaced when the run is whole.
+        QString pdfFile;
+        // Written to this open descriptor as the pages are made (a filter's standard output).
+        int pdfStream = -1;
     };
 
-    explicit PrintSpooler(CupsServer server);
+    // queueLimit: documents waiting to be handed on at most; submit() waits for room beyond
+    // that, so a long run's memory stays flat (0: no bound).
+    explicit PrintSpooler(CupsServer server, int queueLimit = 0);
     ~PrintSpooler();
     PrintSpooler(const PrintSpooler&) = delete;
     PrintSpooler& operator=(const PrintSpooler&) = delete;
@@ -43,7 +52,8 @@ public:
     void submit(PrintScript script, const QString& media);
     // The run ends once its queued documents have been handed on.
     void endRun();
-    // Drops what of the run has not been handed on and cancels its job or removes its file.
+    // Drops what of the run has not been handed on and cancels its job or removes its file,
+    // without waiting for that: a job's connection that a scheduler no longer reads is cut.
     void cancelRun();
 
     // Waits until everything queued has been handed on.
@@ -51,15 +61,19 @@ public:
     bool idle() const;
     // The first failure since the last call, if any.
     std::optional<PrintFailure> takeFailure();
-    // The PDF file a run began writing, once per run.
-    std::optional<QString> takeStartedFile();
+    // The PDF file a run put in place, once per run.
+    std::optional<QString> takeFinishedFile();
+    // Removes the hidden files of runs that never ended (the program was killed) from the PDF
+    // folder, in the background. A file another running copy of the program still writes is
+    // left alone.
+    void removeLeftovers(const QString& pdfFolder);
 
     // Documents handed on so far (for tests and benchmarks).
     std::int64_t committed() const;
 
 private:
     struct Event {
-        enum class Kind { Begin, Document, End } kind;
+        enum class Kind { Begin, Document, End, Clean } kind;
         std::int64_t run = 0;
         Run begin;
         PrintScript script;
@@ -74,21 +88,27 @@ private:
     void commitLoop();
     void handle(Event& event);
     void fail(PrintFailure failure);
+    void forgetSocket();
 
     CupsServer server_;
 
     mutable std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable idle_;
+    std::condition_variable room_;
+    int queueLimit_ = 0;
     std::deque<Event> events_;
     bool busy_ = false;  // the committer is handling an event
     std::optional<PrintFailure> failure_;
-    std::optional<QString> startedFile_;
+    std::optional<QString> finishedFile_;
     std::int64_t committed_ = 0;
     std::int64_t runs_ = 0;       // runs begun
     std::int64_t failedRun_ = 0;  // the run whose rest is dropped after a failure
     std::int64_t cancelledRun_ = 0;
     bool stopping_ = false;
+    // The connection of the CUPS job being written, and its run, for a cancel to cut.
+    int activeSocket_ = -1;
+    std::int64_t activeSocketRun_ = 0;
 
     // The committer's own: the run being handed on.
     std::unique_ptr<Output> output_;

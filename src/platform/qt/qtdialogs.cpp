@@ -1,6 +1,7 @@
 #include "platform/qt/qtdialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -72,15 +73,36 @@ MsgResult QtDialogs::message(const QString& text, MsgButtons buttons, MsgIcon ic
     }
 }
 
-QString QtDialogs::toQtFilter(const QString& filter) {
+namespace {
+
+QString eitherCase(const QString& pattern) {
+    QString out;
+    for (const QChar c : pattern) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (lower == upper)
+            out += c;
+        else
+            out += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+    }
+    return out;
+}
+
+}  // namespace
+
+QString QtDialogs::toQtFilter(const QString& filter, bool nativeDialog) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         // "*.*" means every file; to Qt it would mean names holding a dot (README would hide).
         for (QString& p : patterns)
-            if (p.trimmed() == QStringLiteral("*.*")) p = QStringLiteral("*");
-        entries << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+            p = p.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*")
+                                                     : eitherCase(p.trimmed());
+        QString label = parts[i];
+        if (nativeDialog)
+            label.replace(QLatin1Char('('), QChar(0xFF08)).replace(QLatin1Char(')'), QChar(0xFF09));
+        entries << label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
@@ -103,12 +125,14 @@ void widenDetailColumns(QFileDialog& dialog) {
 std::optional<QString> runFileDialog(const QString& title, const QString& filter,
                                      const QString& initialName, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(QApplication::activeWindow(), title);
+    // Qt builds the dialog's own widgets only when no native dialog stands in for it.
+    const bool native = !dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The overwrite question is the program's own; the captions already name their patterns.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilter(QtDialogs::toQtFilter(filter));
+    dialog.setNameFilter(QtDialogs::toQtFilter(filter, native));
     // Exactly the caller's name: nothing is carried over from an earlier dialog.
     if (!initialName.isEmpty()) {
         const QFileInfo info(initialName);

@@ -13,5 +13,9 @@ public:
                                     const QString& initialName) override;
 
     // "label|patterns|label|patterns" as Qt's "label (p1 p2);;label (p1)"; "*.*" becomes "*".
-    static QString toQtFilter(const QString& filter);
+    // Patterns match letters of either case ("*.[tT][xX][tT]"), as dialogs that match them
+    // case-sensitively (GTK's) would hide "UPPER.TXT" otherwise. For a native dialog, which
+    // cuts a label at its first "(", the label's parentheses become full-width ones so that it
+    // shows whole.
+    static QString toQtFilter(const QString& filter, bool nativeDialog = false);
 };

@@ -73,10 +73,7 @@ QtPrinter::QtPrinter() : QtPrinter(Options{}) {}
 QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     pdfFolder_ = options_.pdfFolder.isEmpty() ? defaultPdfFolder() : options_.pdfFolder;
     server_ = CupsServer::current();
-    resolveDestination(false);
-    paperSize_ = kPaperDestinationDefault;
-    for (const PaperCode& p : kPapers)
-        if (QPageSize(p.id).isEquivalentTo(defaultSize_)) paperSize_ = p.code;
+    startLookup();
 
     // The printer's own font: one whose half-width characters are half as wide as its
     // full-width ones, so that a line of the width the paper allows fits its printable width
@@ -91,7 +88,8 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     measure_.setDotsPerMeterX(dotsPerMetre);
     measure_.setDotsPerMeterY(dotsPerMetre);
 
-    spooler_ = std::make_unique<PrintSpooler>(server_);
+    spooler_ = std::make_unique<PrintSpooler>(server_, options_.queueLimit);
+    spooler_->removeLeftovers(pdfFolder_);
 }
 
 QtPrinter::~QtPrinter() {
@@ -100,60 +98,108 @@ QtPrinter::~QtPrinter() {
     spooler_->waitIdle();
 }
 
-void QtPrinter::resolveDestination(bool tellFallback) {
-    queue_.clear();
-    offered_.clear();
-    listsMedia_ = false;
-    defaultSize_ = QPageSize(QPageSize::A4);
-    defaultMedia_.clear();
-    if (options_.forcePdf || chosen_ == kPdfDestination) return;
-    std::unique_ptr<CupsDestination> dest = CupsDestination::open(server_, chosen_);
-    if (!dest && !chosen_.isEmpty()) {
-        dest = CupsDestination::open(server_, QString());
-        if (tellFallback)
-            notices_ << QStringLiteral("プリンタ %1 が見つかりません。%2 に印刷します。")
-                            .arg(chosen_, dest ? dest->name() : kPdfDestination);
+QtPrinter::Resolved QtPrinter::lookUp(const CupsServer& server, const QString& chosen,
+                                      bool forcePdf) {
+    Resolved r;
+    r.list = cupsDestinations(server);
+    r.listed = true;
+    r.list.push_back(PrintDestination{kPdfDestination, r.list.size() == 0});
+    if (forcePdf || chosen == kPdfDestination) return r;
+    std::unique_ptr<CupsDestination> dest;
+    // A server that gave no list does not answer: asking it again would only wait again.
+    if (r.list.size() > 1) dest = CupsDestination::open(server, chosen);
+    if (!dest && !chosen.isEmpty()) {
+        r.fellBack = true;
+        if (r.list.size() > 1) dest = CupsDestination::open(server, QString());
     }
-    if (!dest) return;
-    queue_ = dest->name();
-    listsMedia_ = dest->listsMedia();
+    if (!dest) return r;
+    r.queue = dest->name();
+    r.listsMedia = dest->listsMedia();
     for (const PaperCode& p : kPapers)
-        if (dest->offersMedia(p.media)) offered_.push_back(p.code);
+        if (dest->offersMedia(p.media)) r.offered.push_back(p.code);
     if (const auto media = dest->defaultMedia()) {
-        defaultMedia_ = media->first;
-        defaultSize_ = QPageSize(media->second, QPageSize::Millimeter);
+        r.defaultMedia = media->first;
+        r.defaultSize = QPageSize(media->second, QPageSize::Millimeter);
         for (const PaperCode& p : kPapers)
-            if (QPageSize(p.id).isEquivalentTo(defaultSize_)) defaultSize_ = QPageSize(p.id);
+            if (QPageSize(p.id).isEquivalentTo(r.defaultSize)) r.defaultSize = QPageSize(p.id);
     }
+    r.twoSided = dest->printsTwoSided();
+    r.saved = dest->savedOptions();
+    return r;
+}
+
+void QtPrinter::startLookup() const {
+    poll();
+    if (pending_.valid()) overtaken_.push_back(std::move(pending_));
+    pending_ = std::async(std::launch::async, &QtPrinter::lookUp, server_, chosen_, pdfOnly());
+}
+
+void QtPrinter::poll() const {
+    using namespace std::chrono_literals;
+    if (pending_.valid() && pending_.wait_for(0s) == std::future_status::ready)
+        known_ = pending_.get();
+    std::erase_if(overtaken_, [](std::future<Resolved>& f) {
+        return f.wait_for(0s) == std::future_status::ready;
+    });
+}
+
+const QtPrinter::Resolved& QtPrinter::resolved() const {
+    if (pending_.valid()) known_ = pending_.get();
+    return known_;
+}
+
+bool QtPrinter::destinationsPending() const {
+    poll();
+    return pending_.valid();
 }
 
 std::vector<PrintDestination> QtPrinter::destinations() const {
-    std::vector<PrintDestination> list = cupsDestinations(server_);
-    list.push_back(PrintDestination{kPdfDestination, list.empty()});
+    poll();
+    std::vector<PrintDestination> list = known_.list;
+    if (!known_.listed) {
+        // Nothing heard from the server yet: what is known is the choice and the PDF files.
+        if (!chosen_.isEmpty() && chosen_ != kPdfDestination)
+            list.push_back(PrintDestination{chosen_, false});
+        list.push_back(PrintDestination{kPdfDestination, false});
+    }
     return list;
+}
+
+void QtPrinter::refreshDestinations() {
+    poll();
+    if (!pending_.valid()) startLookup();
 }
 
 void QtPrinter::chooseDestination(const QString& name) {
     chosen_ = name;
-    resolveDestination(false);
+    startLookup();
+}
+
+int QtPrinter::paperSize() const {
+    if (paperSize_) return *paperSize_;
+    const QPageSize own = resolved().defaultSize;
+    for (const PaperCode& p : kPapers)
+        if (QPageSize(p.id).isEquivalentTo(own)) return p.code;
+    return kPaperDestinationDefault;
 }
 
 QPageSize QtPrinter::pageSizeOf(int code) const {
     for (const PaperCode& p : kPapers)
         if (p.code == code) return QPageSize(p.id);
-    return defaultSize_;
+    return resolved().defaultSize;
 }
 
 QString QtPrinter::mediaOf(int code) const {
     for (const PaperCode& p : kPapers)
         if (p.code == code) return QString::fromLatin1(p.media);
-    return defaultMedia_;
+    return resolved().defaultMedia;
 }
 
 bool QtPrinter::supports(int code) const {
     // A queue that lists no sizes at all (a raw queue) takes whatever it is sent.
-    return queue_.isEmpty() || !listsMedia_ ||
-           std::find(offered_.begin(), offered_.end(), code) != offered_.end();
+    const Resolved& r = resolved();
+    return r.queue.isEmpty() || !r.listsMedia ||
+           std::find(r.offered.begin(), r.offered.end(), code) != r.offered.end();
 }
 
 void QtPrinter::setPaperSize(int code) {
@@ -172,7 +218,7 @@ void QtPrinter::setOrientation(int code) {
 }
 
 QSizeF QtPrinter::printableTwips() const {
-    QSizeF points = pageSizeOf(paperSize_).size(QPageSize::Point);
+    QSizeF points = pageSizeOf(paperSize()).size(QPageSize::Point);
     if (orientation_ == kLandscape) points.transpose();
     const double margin = kMarginMm / 25.4 * 72;
     return QSizeF((points.width() - 2 * margin) * kTwipsPerPoint,
@@ -190,7 +236,7 @@ void QtPrinter::ensureOpen() {
     throwPendingFailure();
     script_ = PrintScript();
     script_.title = title_.isEmpty() ? QStringLiteral("Zelv") : title_;
-    script_.pageSize = pageSizeOf(paperSize_);
+    script_.pageSize = pageSizeOf(paperSize());
     script_.orientation =
         orientation_ == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     script_.marginsMm = QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
@@ -282,16 +328,33 @@ void QtPrinter::printTextBlock(const QString& text) {
 void QtPrinter::beginJob(const QString& title) {
     if (inRun_) spooler_->endRun();
     killDoc();
-    resolveDestination(true);
-    spooler_->beginRun(PrintSpooler::Run{title, queue_, pdfFolder_});
+    // The destination as it is now: a queue removed since the last look-up is not printed to.
+    startLookup();
+    const Resolved& r = resolved();
+    if (r.fellBack)
+        notices_ << QStringLiteral("プリンタ %1 が見つかりません。%2 に印刷します。")
+                        .arg(chosen_, r.queue.isEmpty() ? kPdfDestination : r.queue);
+    spooler_->beginRun(runOf(title, r.queue));
+    runToFile_ = r.queue.isEmpty();
     inRun_ = true;
     implicitRun_ = false;
+}
+
+PrintSpooler::Run QtPrinter::runOf(const QString& title, const QString& queue) const {
+    return PrintSpooler::Run{
+        title, queue, pdfFolder_, jobOptions_, options_.pdfFile, options_.pdfStream};
+}
+
+bool QtPrinter::pdfOnly() const {
+    return options_.forcePdf || !options_.pdfFile.isEmpty() || options_.pdfStream >= 0;
 }
 
 void QtPrinter::ensureRun() {
     if (inRun_) return;
     // Documents ended outside a run form one of their own.
-    spooler_->beginRun(PrintSpooler::Run{QStringLiteral("Zelv"), queue_, pdfFolder_});
+    const Resolved& r = resolved();
+    spooler_->beginRun(runOf(QStringLiteral("Zelv"), r.queue));
+    runToFile_ = r.queue.isEmpty();
     inRun_ = true;
     implicitRun_ = true;
 }
@@ -302,26 +365,36 @@ void QtPrinter::endJob() {
     if (inRun_) spooler_->endRun();
     inRun_ = false;
     spooler_->waitIdle();
-    takeStartedFile();
+    takeFinishedFile();
     throwPendingFailure();
+}
+
+void QtPrinter::endUnfinishedJob() {
+    if (inRun_ && runToFile_) {
+        cancelJob();
+        return;
+    }
+    try {
+        endJob();
+    } catch (const PrintFailure&) {
+    }
 }
 
 void QtPrinter::cancelJob() {
     killDoc();
+    // Not waited for: a scheduler that has stopped answering must not hold the window.
     if (inRun_) spooler_->cancelRun();
     inRun_ = false;
-    spooler_->waitIdle();
-    takeStartedFile();
     spooler_->takeFailure();
 }
 
-void QtPrinter::takeStartedFile() {
-    if (std::optional<QString> file = spooler_->takeStartedFile())
-        notices_ << QStringLiteral("印刷結果を PDF ファイルに保存します: ") + *file;
+void QtPrinter::takeFinishedFile() {
+    if (std::optional<QString> file = spooler_->takeFinishedFile())
+        notices_ << QStringLiteral("印刷結果を PDF ファイルに保存しました: ") + *file;
 }
 
 QStringList QtPrinter::takeNotices() {
-    takeStartedFile();
+    takeFinishedFile();
     QStringList out;
     out.swap(notices_);
     return out;
@@ -338,7 +411,7 @@ void QtPrinter::endDoc() {
     fitLastPage();
     placed_.clear();
     ensureRun();
-    spooler_->submit(std::move(script_), mediaOf(paperSize_));
+    spooler_->submit(std::move(script_), mediaOf(paperSize()));
     script_ = PrintScript();
     throwPendingFailure();
 }
@@ -360,6 +433,6 @@ void QtPrinter::flush() {
         return;
     }
     spooler_->waitIdle();
-    takeStartedFile();
+    takeFinishedFile();
     throwPendingFailure();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,15 +14,17 @@
 #include "platform/printer.h"
 #include "platform/qt/cupsdestination.h"
 #include "platform/qt/printscript.h"
+#include "platform/qt/printspooler.h"
 
-class PrintSpooler;
 class CupsDestination;
 
-// The system printer: a CUPS destination (the one chosen, else the default as libcups chooses
-// it: lpoptions -d, CUPS_SERVER, PRINTER, LPDEST), or, when "PDF ファイル" is chosen or there is
-// no destination, one PDF file per print run in an output folder (ZELV_PDF_DIR, else "Zelv" in
-// the user's documents folder). Documents are recorded here on the user-interface thread and
-// handed on in order by a PrintSpooler, each run as one job.
+// The system printer: a CUPS destination (the one chosen, else the default as `lp` finds it:
+// LPDEST, PRINTER, the user's lpoptions Default, the server's default), or, when "PDF ファイル"
+// is chosen or there is no destination, one PDF file per print run in an output folder
+// (ZELV_PDF_DIR, else "Zelv" in the user's documents folder). Documents are recorded here on
+// the user-interface thread and handed on in order by a PrintSpooler, each run as one job.
+// Destinations are looked up on threads of their own: nothing here waits for the network
+// before a run begins or something about the destination itself is asked.
 class QtPrinter : public Printer {
 public:
     struct Options {
@@ -29,13 +32,19 @@ public:
         bool forcePdf = false;
         // The PDF folder; empty = ZELV_PDF_DIR, else Documents/Zelv.
         QString pdfFolder;
+        // Every run becomes this one PDF file instead (replaced once the run is whole).
+        QString pdfFile;
+        // Every run is written to this open descriptor as its pages are made.
+        int pdfStream = -1;
+        // Ended documents waiting to be handed on at most; endDoc waits beyond (0: no bound).
+        int queueLimit = 0;
     };
 
     QtPrinter();
     explicit QtPrinter(Options options);
     ~QtPrinter() override;
 
-    int paperSize() const override { return paperSize_; }
+    int paperSize() const override;
     void setPaperSize(int code) override;
     int orientation() const override { return orientation_; }
     void setOrientation(int code) override;
@@ -55,16 +64,23 @@ public:
     void killDoc() override;
     void beginJob(const QString& title) override;
     void endJob() override;
+    void endUnfinishedJob() override;
     void cancelJob() override;
     QStringList takeNotices() override;
     std::vector<PrintDestination> destinations() const override;
     void chooseDestination(const QString& name) override;
     QString chosenDestination() const override { return chosen_; }
+    bool destinationsPending() const override;
+    void refreshDestinations() override;
+    void setJobOptions(const JobOptions& options) override { jobOptions_ = options; }
+    JobOptions jobOptions() const override { return jobOptions_; }
+    JobOptions savedJobOptions() const override { return resolved().saved; }
+    bool printsTwoSided() const override { return resolved().twoSided; }
     void flush() override;
     bool handedOn() const override;
 
     // The CUPS queue runs go to; empty when they become PDF files.
-    QString destination() const { return queue_; }
+    QString destination() const { return resolved().queue; }
     QString pdfFolder() const { return pdfFolder_; }
     // The default PDF folder: ZELV_PDF_DIR, else "Zelv" in the user's documents folder.
     static QString defaultPdfFolder();
@@ -82,12 +98,34 @@ private:
         int ascent = 0;
     };
 
+    // What a look-up found: the destinations for the menu, and the one runs go to (the chosen
+    // one, else the default, else none: PDF files) with what it offers.
+    struct Resolved {
+        std::vector<PrintDestination> list;  // kPdfDestination last
+        bool listed = false;                 // the list came from the server
+        QString queue;
+        bool fellBack = false;  // the chosen destination is not there
+        bool listsMedia = false;
+        std::vector<int> offered;  // paper codes the destination offers
+        QPageSize defaultSize{QPageSize::A4};
+        QString defaultMedia;
+        bool twoSided = false;
+        JobOptions saved;
+    };
+    static Resolved lookUp(const CupsServer& server, const QString& chosen, bool forcePdf);
+
     void throwPendingFailure();
-    void takeStartedFile();
-    // Looks up the chosen destination (falling back to the default, then to PDF files) and
-    // what paper it offers.
-    void resolveDestination(bool tellFallback);
+    void takeFinishedFile();
+    // Starts looking the destinations up afresh for the choice as it is now.
+    void startLookup() const;
+    // What the last look-up found, waiting for one still running.
+    const Resolved& resolved() const;
+    // Takes a finished look-up without waiting.
+    void poll() const;
     void ensureRun();
+    PrintSpooler::Run runOf(const QString& title, const QString& queue) const;
+    // Whether every run is a PDF (the folder's, the one file's or the stream's), never a job.
+    bool pdfOnly() const;
     void ensureOpen();
     const Metrics& metrics(int fontIndex);
     int fontIndex();
@@ -101,18 +139,21 @@ private:
     Options options_;
     CupsServer server_;
     QString chosen_;
-    QString queue_;
     QString pdfFolder_;
-    bool listsMedia_ = false;
-    std::vector<int> offered_;  // paper codes the destination offers
-    QPageSize defaultSize_;
-    QString defaultMedia_;
+    JobOptions jobOptions_;
     QStringList notices_;
+    mutable Resolved known_;
+    mutable std::future<Resolved> pending_;
+    // Look-ups overtaken by a newer one, kept until they end (a future of std::async waits for
+    // its thread when it goes).
+    mutable std::vector<std::future<Resolved>> overtaken_;
 
     bool inRun_ = false;
     bool implicitRun_ = false;
+    bool runToFile_ = false;
 
-    int paperSize_ = kPaperA4;
+    // Until a paper is set, the destination's own (0: none of the four).
+    std::optional<int> paperSize_;
     int orientation_ = kPortrait;
     QString fontName_;
     QString title_;

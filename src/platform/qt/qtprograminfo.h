@@ -14,6 +14,7 @@ public:
     QString commandLine() const override;
     QString versionComment() const override { return kVersionComment; }
     bool programDirWritable() const override;
+    bool runsInstalled() const override;
     QString userConfigDir() const override;
 
 private:

@@ -53,5 +53,10 @@ std::optional<QString> readPlainTextFile(const QString& path, QString* error,
 TextFileFormat writtenFormat(const QString& path, const QByteArray& bytes,
                              const TextFileFormat& format);
 
+class ProgramInfo;
+// Where the editor's saves record their temporary and backup files while they exist (the user's
+// configuration folder); the next start reports what a save cut short left there.
+QString savingRecordsFolder(const ProgramInfo& info);
+
 // Creates a new empty file; never empties an existing one. False with error when it fails.
 bool createEmptyFile(const QString& path, QString* error);

@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "platform/programinfo.h"
 #include "print/printerjob.h"
 #include "windows/context.h"
 #include "windows/editor/editorfile.h"
@@ -51,21 +52,42 @@ bool changedOnDisk(const QString& name, const TextFileFormat& format) {
     return now && *now != format.origin->stamp;
 }
 
+// The save dialog's start for a text that is not the named file itself (a page, a selection):
+// that file's folder with no name, so that Enter never replaces the file with a part of it.
+QString emptyNameBeside(const QString& file) {
+    if (file.isEmpty()) return QString();
+    return QFileInfo(file).absolutePath() + QLatin1Char('/');
+}
+
 }  // namespace
+
+QString savingRecordsFolder(const ProgramInfo& info) {
+    if (info.userConfigDir().isEmpty()) return QString();
+    return info.userConfigDir() + QStringLiteral("/saving");
+}
 
 void frmedit::cmdsave_Click() { saveText(); }
 
 bool frmedit::saveText() {
+    SharedState& s = app_.state;
     const QString caption = windowTitle();
-    const bool clipboardText = app_.state.editor.showsClipboard();
-    const QString initialName =
-        clipboardText ? QString() : app_.windows.zelv().cmbrecentfiles->currentText();
+    const bool clipboardText = s.editor.showsClipboard();
+    const QString fileName = app_.windows.zelv().cmbrecentfiles->currentText();
+    QString initialName = fileName;
+    if (clipboardText) initialName.clear();
+    if (s.editor.mode == EditorMode::Page)
+        initialName =
+            emptyNameBeside(s.document.loadedFile.isEmpty() ? fileName : s.document.loadedFile);
+    const QString text = view_.text();
     // Clipboard text is a new text; a file or page keeps the format it was read in.
-    const std::optional<TextFileFormat> written = writeToChosenFile(
-        view_.text(), initialName, caption, clipboardText ? std::nullopt : fileFormat_);
+    const std::optional<TextFileFormat> written =
+        writeToChosenFile(text, initialName, caption, clipboardText ? std::nullopt : fileFormat_);
     if (!written) return false;
     // A text that had to become UTF-8 is UTF-8 from now on.
     if (!clipboardText) setFileFormat(*written);
+    // What was saved is the text the editor comes back to (the wrap toggle, the way back from a
+    // clipboard edit): an older text would be saved over it without a word.
+    (clipboardText ? s.clipboardSnapshot : s.editBuffer) = text;
     rchtext->document()->setModified(false);
     return true;
 }
@@ -102,7 +124,8 @@ std::optional<TextFileFormat> frmedit::writeToChosenFile(
 
     setWindowTitle(kSavingCaption);
     QString error;
-    const bool written = writeFileSafely(*name, bytes, &error);
+    const bool written = writeFileSafely(*name, bytes, &error, LinkRule::Follow,
+                                         savingRecordsFolder(app_.programInfo()));
     setWindowTitle(captionBack);
     if (!written) {
         dialogs.inform(*name + kWriteFailed + kCrLf + error);
@@ -156,5 +179,8 @@ void frmedit::cmdselectprint_Click() {
         MsgResult::Ok)
         return;
     // A selection is a new text.
-    writeToChosenFile(text + kCrLf, QString(), caption, std::nullopt);
+    const QString source = app_.state.editor.showsClipboard()
+                               ? QString()
+                               : app_.windows.zelv().cmbrecentfiles->currentText();
+    writeToChosenFile(text + kCrLf, emptyNameBeside(source), caption, std::nullopt);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -88,6 +89,8 @@ frmedit::frmedit(WindowContext& app) : app_(app) {
 
     rchtext = new QTextEdit(this);
     rchtext->setObjectName(QStringLiteral("rchtext"));
+    // A screen reader names the text by the window it fills.
+    rchtext->setAccessibleName(QStringLiteral("編集・部分印刷"));
     rchtext->setAcceptRichText(false);
     QFont font(kTextFont);
     font.setWeight(QFont::Normal);
@@ -142,6 +145,13 @@ bool frmedit::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == rchtext || watched == rchtext->viewport()) && event->type() == QEvent::ToolTip)
         rchtext->setToolTip(encodingTip());
     return QWidget::eventFilter(watched, event);
+}
+
+void frmedit::closeEvent(QCloseEvent* event) {
+    // Hiding the window would keep its typed text out of sight, to be asked about later with
+    // no editor to go back to.
+    event->ignore();
+    cmdclose_Click();
 }
 
 void frmedit::buildLayout() {

@@ -89,6 +89,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window manager's close (Alt+F4, the title bar's button) is 閉じる.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildLayout();

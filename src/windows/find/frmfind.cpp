@@ -63,7 +63,7 @@ void frmFind::openWith(const QString& selected) {
     SharedState& s = app_.state;
     Text1->setText(selected.isEmpty() ? s.find.text : selected);
     s.find.isFirst = true;
-    chkCase->setChecked(s.find.matchCase != 0);
+    chkCase->setChecked(s.find.matchCase);
     Text1->selectAll();
     show();
     raise();
@@ -76,7 +76,7 @@ void frmFind::Text1_Change() {
     cmdFind->setEnabled(!Text1->text().isEmpty());
 }
 
-void frmFind::chkCase_Click() { app_.state.find.matchCase = chkCase->isChecked() ? 1 : 0; }
+void frmFind::chkCase_Click() { app_.state.find.matchCase = chkCase->isChecked(); }
 
 void frmFind::cmdFind_Click() {
     app_.state.find.text = Text1->text();
@@ -85,7 +85,7 @@ void frmFind::cmdFind_Click() {
 
 void frmFind::cmdCancel_Click() {
     app_.state.find.text = Text1->text();
-    app_.state.find.matchCase = chkCase->isChecked() ? 1 : 0;
+    app_.state.find.matchCase = chkCase->isChecked();
     app_.windows.discardFind();
 }
 

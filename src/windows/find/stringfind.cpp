@@ -85,7 +85,7 @@ void editorStep(WindowContext& app) {
     const int caret = view.caret();
     const int step = (!s.find.isFirst && caret == s.find.lastPos) ? 1 : 0;
     const std::optional<Match> found =
-        TextMatcher(s.find.text, s.find.matchCase != 0).find(view.text(), caret + step);
+        TextMatcher(s.find.text, s.find.matchCase).find(view.text(), caret + step);
     if (found)
         select(view, *found);
     else

@@ -40,6 +40,7 @@ frmhelp::frmhelp(WindowContext& app) : app_(app) {
     Label1->setObjectName(QStringLiteral("Label1"));
     cmbhelp = new QComboBox(this);
     cmbhelp->setObjectName(QStringLiteral("cmbhelp"));
+    Label1->setBuddy(cmbhelp);
     cmbhelp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cmbhelp->setMinimumContentsLength(24);
     cmdclose = new QPushButton(QStringLiteral("閉じる"), this);
@@ -48,7 +49,11 @@ frmhelp::frmhelp(WindowContext& app) : app_(app) {
 
     txthelp = new QTextEdit(this);
     txthelp->setObjectName(QStringLiteral("txthelp"));
-    txthelp->setLineWrapMode(QTextEdit::NoWrap);
+    txthelp->setAccessibleName(QStringLiteral("ヘルプ"));
+    // Long lines wrap at the edge: the help reads from top to bottom, never sideways.
+    txthelp->setLineWrapMode(QTextEdit::WidgetWidth);
+    txthelp->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    txthelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txthelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txthelp->setAcceptRichText(false);
     // The text is for reading; a keyboard caret stays so that the page keys and the selection

@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kNoName = QStringLiteral("編集するテキストファイルを選択して下さい。");
 const QString kCreateQuestion = QStringLiteral("は存在しません、新規作成しますか？");
 const QString kBigFileQuestion =
     QStringLiteral("データサイズが２ＭＢを越えるので、読込に時間がかかります。編集しますか？");
@@ -29,7 +28,7 @@ void frmzelv::cmdedit_Click() {
     Dialogs& dialogs = app_.dialogs();
     const QString name = cmbrecentfiles->currentText();
     if (name.isEmpty()) {
-        dialogs.inform(kNoName);
+        dialogs.inform(kNoEditFileMessage);
         return;
     }
     // The file takes the editor's place: typed text is asked about first.

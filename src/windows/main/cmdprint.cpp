@@ -33,8 +33,8 @@ void frmzelv::cmdprint_Click() {
     SharedState& state = app_.state;
     Dialogs& dialogs = app_.dialogs();
 
-    state.useCurrentPrinterSettings = 0;
-    state.stopRequested = 0;
+    state.useCurrentPrinterSettings = false;
+    state.stopRequested = false;
     app_.windows.stop().lblstop->clear();
 
     state.fontChoice = fontChoiceOf(*this);
@@ -50,7 +50,7 @@ void frmzelv::cmdprint_Click() {
         return;
     }
     if (!Filecheck(path)) {
-        if (startedWithFile == 1) {
+        if (startedWithFile) {
             dialogs.inform(path + kMissingEnd);
             endProgramOrShow();
             return;

@@ -24,3 +24,22 @@ inline void widenToHold(QWidget* frame) {
         needed = std::max(needed, c->geometry().right() + 1 + c->x());
     if (needed > frame->width()) frame->resize(needed, frame->height());
 }
+
+// The controls of a frame placed in twips can reach up into its title and top line where the
+// title's font is taller than the original system font's: they move down together to start
+// inside the frame, closer together where the frame would not hold them otherwise.
+inline void keepInsideFrame(QWidget* frame) {
+    QList<QWidget*> rows = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (rows.isEmpty()) return;
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    const QRect inside = frame->contentsRect();
+    const int top = rows.front()->y();
+    if (top >= inside.top()) return;
+    const int lastOffset = rows.back()->y() - top;
+    const int room = inside.height() - rows.back()->height();
+    for (QWidget* w : rows) {
+        int offset = w->y() - top;
+        if (lastOffset > room && lastOffset > 0) offset = offset * std::max(room, 0) / lastOffset;
+        w->move(w->x(), inside.top() + offset);
+    }
+}

@@ -1,7 +1,5 @@
 #include "windows/main/formcolorset.h"
 
-#include <utility>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -21,12 +20,8 @@
 void frmzelv::applyTheme(const Theme& t) {
     frmzelv& z = *this;
     // The checked colour item is the theme's.
-    const std::pair<const char*, QAction*> items[] = {{"nezu", mnucolornezu},
-                                                      {"blue", mnucolorblue},
-                                                      {"orenge", mnucolorore},
-                                                      {"green", mnucolorgreen}};
-    for (const auto& [key, item] : items)
-        item->setChecked(QLatin1String(key) == QLatin1String(t.key));
+    for (QAction* item : mnucolor->actions())
+        item->setChecked(item->objectName() == QLatin1String(t.itemName));
     keepDefaultColoursOf<QPushButton, QComboBox, QLineEdit>(&z);
     QWidget* client = z.centralWidget();
     setRole(client, QPalette::Window, t.background);

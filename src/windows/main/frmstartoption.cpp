@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/printer.h"
 #include "windows/context.h"
 #include "windows/format.h"
 #include "windows/main/fittext.h"
 #include "windows/main/frmzelv.h"
+#include "windows/printsetup/frmprintsetup.h"
 #include "windows/texts.h"
 #include "windows/twips.h"
 
@@ -103,10 +105,12 @@ QString frmstartoption::fileSizeText() const {
 void frmstartoption::startWith(const QString& commandLine) {
     path_ = unquoted(commandLine);
     frmzelv& main = app_.windows.zelv();
-    const QString summary = QStringLiteral("用紙 [") + main.cmbtype->currentText() +
-                            QStringLiteral("] 左余白 [") + main.txtleftmage->text() +
-                            QStringLiteral("mm]") + QStringLiteral(" ﾌｫﾝﾄ [") +
-                            app_.state.settingValues[3] + QStringLiteral("]");
+    QString summary = QStringLiteral("用紙 [") + main.cmbtype->currentText() +
+                      QStringLiteral("] 左余白 [") + main.txtleftmage->text() +
+                      QStringLiteral("mm]") + QStringLiteral(" ﾌｫﾝﾄ [") +
+                      app_.state.settingValues[3] + QStringLiteral("]");
+    const QString options = printOptionsSummary(app_.printer().jobOptions());
+    if (!options.isEmpty()) summary += QLatin1Char(' ') + options;
 
     lblstartcommand->setText(QStringLiteral("<< ") + path_ + QStringLiteral(" >>"));
     lblstartfilesize->setText(fileSizeText());
@@ -120,7 +124,7 @@ void frmstartoption::startWith(const QString& commandLine) {
     if (QScreen* screen = this->screen())
         right = std::min(right, screen->availableGeometry().width() * 9 / 10);
     setFixedSize(std::max(right, twipsToPx(kClientWidth)), twipsToPx(kClientHeight));
-    main.startedWithFile = 1;
+    main.startedWithFile = true;
     main.hide();
     show();
     main.cmbrecentfiles->setEditText(path_);

@@ -1,6 +1,7 @@
 #include "windows/main/frmzelv.h"
 
 #include <type_traits>
+#include <utility>
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 
 #include "document/geometry.h"
 #include "print/printsetup.h"
+#include "theme/theme.h"
 #include "windows/context.h"
 #include "windows/main/fittext.h"
 #include "windows/texts.h"
@@ -31,6 +33,9 @@ struct ControlPlace {
     const char* tooltip;
     int left, top, width, height;  // twips; width 0 = sized to its text
 };
+
+// What a screen reader calls the file box, which has no label of its own.
+const QString kFileBoxName = QStringLiteral("テキストファイル");
 
 // The designed controls: caption, tooltip and place in twips.
 constexpr ControlPlace kPlaces[] = {
@@ -153,6 +158,7 @@ void frmzelv::buildControls() {
     optmin = make<QRadioButton>(Frame1, "optmin");
     optgo = make<QRadioButton>(Frame1, "optgo");
     widenToHold(Frame1);
+    keepInsideFrame(Frame1);
 
     QFont sizeFont(kControlFont);
     sizeFont.setPointSizeF(9);
@@ -166,6 +172,19 @@ void frmzelv::buildControls() {
     for (QComboBox* box : {cmbrecentfiles, cmbtype, cmbpage})
         box->lineEdit()->setAcceptDrops(false);
     txtleftmage->setAcceptDrops(false);
+
+    // A screen reader names each field by its label (the label's buddy); an editable combo box
+    // gives the focus to its own field, which is named so too. The file box has no label: it
+    // is named for what it holds.
+    const std::pair<QWidget*, QLabel*> labelled[] = {
+        {cmbtype, Label1}, {txtleftmage, Label3}, {cmbpage, Label4}};
+    for (const auto& [field, label] : labelled) {
+        label->setBuddy(field);
+        if (auto* box = qobject_cast<QComboBox*>(field))
+            box->lineEdit()->setAccessibleName(label->text());
+    }
+    cmbrecentfiles->setAccessibleName(kFileBoxName);
+    cmbrecentfiles->lineEdit()->setAccessibleName(kFileBoxName);
 
     QWidget* order[] = {cmbrecentfiles, cmdfileselect, cmbtype, txtleftmage, cmbpage,
                         chkpage,        chksmall,      cmdedit, cmdpreview,  cmdprint,
@@ -183,12 +202,11 @@ void frmzelv::buildMenus() {
     mnuoption->setObjectName(QStringLiteral("mnuoption"));
     mnucolor = mnuoption->addMenu(QStringLiteral("カラー"));
     mnucolor->setObjectName(QStringLiteral("mnucolor"));
-    mnucolorgreen = action(mnucolor, "mnucolorgreen", "ダークグリーン");
-    mnucolornezu = action(mnucolor, "mnucolornezu", "グレー");
-    mnucolorblue = action(mnucolor, "mnucolorblue", "ブルー");
-    mnucolorore = action(mnucolor, "mnucolorore", "オレンジ");
-    for (QAction* a : {mnucolorgreen, mnucolornezu, mnucolorblue, mnucolorore})
-        a->setCheckable(true);
+    for (const Theme& theme : themes()) {
+        QAction* item = action(mnucolor, theme.itemName, theme.caption);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, &theme] { mnucolor_Click(theme); });
+    }
     mnuprinter = mnuoption->addMenu(QStringLiteral("プリンタ"));
     mnuprinter->setObjectName(QStringLiteral("mnuprinter"));
     mnuhlp = menuBar()->addMenu(QStringLiteral("ヘルプ"));
@@ -204,10 +222,6 @@ void frmzelv::connectHandlers() {
     connect(cmdedit, &QPushButton::clicked, this, &frmzelv::cmdedit_Click);
     connect(cmdclip, &QPushButton::clicked, this, &frmzelv::cmdclip_Click);
     connect(cmdend, &QPushButton::clicked, this, &frmzelv::cmdend_Click);
-    connect(mnucolorgreen, &QAction::triggered, this, &frmzelv::mnucolorgreen_Click);
-    connect(mnucolornezu, &QAction::triggered, this, &frmzelv::mnucolornezu_Click);
-    connect(mnucolorblue, &QAction::triggered, this, &frmzelv::mnucolorblue_Click);
-    connect(mnucolorore, &QAction::triggered, this, &frmzelv::mnucolorore_Click);
     connect(mnuhelp, &QAction::triggered, this, &frmzelv::mnuhelp_Click);
     connect(mnuver, &QAction::triggered, this, &frmzelv::mnuver_Click);
     connect(mnuprinter, &QMenu::aboutToShow, this, &frmzelv::mnuprinter_Show);
@@ -241,6 +255,6 @@ PrintSettings printSettings(const frmzelv& main) {
     else if (main.optizon->isChecked())
         s.font = FontOption::Printer;
     s.reduced = main.chksmall->isChecked();
-    s.marginMillimetres = main.txtleftmage->text().trimmed().toInt();
+    s.marginMillimetres = marginMillimetresOf(main.txtleftmage->text());
     return s;
 }

@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 // How the editor's or the clipboard's text-block print ended.
 enum class TextPrintEnd { Printed, Stopped, ProgramEnded };
@@ -43,14 +44,15 @@ public:
     void cmdedit_Click();
     void cmdclip_Click();
     void cmdend_Click();
-    void mnucolorgreen_Click();
-    void mnucolornezu_Click();
-    void mnucolorblue_Click();
-    void mnucolorore_Click();
+    // An item of the カラー menu, one per row of the theme table.
+    void mnucolor_Click(const Theme& theme);
     void mnuhelp_Click();
     void mnuver_Click();
-    // Fills ｵﾌﾟｼｮﾝ → プリンタ with the printer's destinations as the menu opens.
+    // Fills ｵﾌﾟｼｮﾝ → プリンタ with the printer's destinations as the menu opens: at once with
+    // what is known, again when the look-up under way has ended.
     void mnuprinter_Show();
+    // 印刷設定 in the same menu.
+    void mnuprintsetup_Click();
 
     // Fills the preview with page 1 of the loaded document and restores the caption.
     void Readfileshow();
@@ -83,11 +85,7 @@ public:
     QLabel* Label4;
 
     QMenu* mnuoption;
-    QMenu* mnucolor;
-    QAction* mnucolorgreen;
-    QAction* mnucolornezu;
-    QAction* mnucolorblue;
-    QAction* mnucolorore;
+    QMenu* mnucolor;  // its items are the themes', named and captioned by their rows
     QMenu* mnuprinter;
     QMenu* mnuhlp;
     QAction* mnuhelp;
@@ -96,8 +94,8 @@ public:
     // The caption saved by a command before it shows a progress caption.
     QString captionBeforeProgress;
     void restoreCaption() { setWindowTitle(captionBeforeProgress); }
-    // 1 = the program was started with a file on its command line.
-    std::int16_t startedWithFile = 0;
+    // The program was started with a file on its command line.
+    bool startedWithFile = false;
 
     // What the print paths print with: the printer, the message boxes and this window's
     // choices, read afresh at every page start.
@@ -129,8 +127,10 @@ private:
     void buildControls();
     void buildMenus();
     void connectHandlers();
+    void fillPrinterMenu();
 
     WindowContext& app_;
+    QTimer* printerMenuRefresh_ = nullptr;
 };
 
 // The page settings as the main window holds them.

@@ -21,6 +21,33 @@ const Substitution kSubstitutions[] = {
     {"ＭＳ Ｐゴシック", "IPAPGothic"},
 };
 
+// Words of Qt's file dialog that the Japanese catalogue of Debian's Qt 6 lacks (their context
+// is new in Qt 6), so that the dialog's type column does not read "Folder" among Japanese.
+struct QtText {
+    const char* context;
+    const char* source;
+    const char* japanese;
+};
+
+const QtText kMissingQtTexts[] = {
+    {"QAbstractFileIconProvider", "Folder", "フォルダ"},
+    {"QAbstractFileIconProvider", "Drive", "ドライブ"},
+    {"QAbstractFileIconProvider", "Unknown", "不明"},
+};
+
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char*,
+                      int) const override {
+        for (const QtText& t : kMissingQtTexts)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(sourceText, t.source) == 0)
+                return QString::fromUtf8(t.japanese);
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 }  // namespace
 
 bool setUpJapanese(QCoreApplication& app) {
@@ -38,6 +65,7 @@ bool setUpJapanese(QCoreApplication& app) {
         return false;
     }
     QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(new MissingQtTexts(&app));
     return true;
 }
 

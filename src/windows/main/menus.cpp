@@ -7,21 +7,23 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
+#include "theme/theme.h"
 #include "windows/context.h"
 #include "windows/help/frmhelp.h"
 #include "windows/help/frmver.h"
 #include "windows/help/helpfile.h"
 #include "windows/main/formcolorset.h"
 #include "windows/main/frmzelv.h"
+#include "windows/printsetup/frmprintsetup.h"
 
-void frmzelv::mnucolorgreen_Click() { Formcolorset(app_, QStringLiteral("green")); }
-void frmzelv::mnucolornezu_Click() { Formcolorset(app_, QStringLiteral("nezu")); }
-void frmzelv::mnucolorblue_Click() { Formcolorset(app_, QStringLiteral("blue")); }
-void frmzelv::mnucolorore_Click() { Formcolorset(app_, QStringLiteral("orenge")); }
+void frmzelv::mnucolor_Click(const Theme& theme) {
+    Formcolorset(app_, QString::fromLatin1(theme.key));
+}
 
 void frmzelv::mnuhelp_Click() {
     ProgramInfo& info = app_.programInfo();
@@ -67,6 +69,23 @@ void frmzelv::mnuver_Click() {
 }
 
 void frmzelv::mnuprinter_Show() {
+    Printer& printer = app_.printer();
+    // Queues come and go: the list is asked for afresh, and shown at once with what is known.
+    printer.refreshDestinations();
+    fillPrinterMenu();
+    if (!printerMenuRefresh_) {
+        printerMenuRefresh_ = new QTimer(this);
+        printerMenuRefresh_->setInterval(100);
+        connect(printerMenuRefresh_, &QTimer::timeout, this, [this] {
+            if (app_.printer().destinationsPending()) return;
+            printerMenuRefresh_->stop();
+            if (mnuprinter->isVisible()) fillPrinterMenu();
+        });
+    }
+    if (printer.destinationsPending()) printerMenuRefresh_->start();
+}
+
+void frmzelv::fillPrinterMenu() {
     mnuprinter->clear();
     Printer& printer = app_.printer();
     const QString chosen = printer.chosenDestination();
@@ -84,4 +103,19 @@ void frmzelv::mnuprinter_Show() {
         const QString name = d.name;
         connect(a, &QAction::triggered, this, [this, name] { app_.choosePrinter(name); });
     }
+    if (printer.destinationsPending()) {
+        QAction* looking = mnuprinter->addAction(QStringLiteral("(プリンタを確認中...)"));
+        looking->setEnabled(false);
+    }
+    mnuprinter->addSeparator();
+    QAction* setup = mnuprinter->addAction(QStringLiteral("印刷設定..."));
+    setup->setObjectName(QStringLiteral("mnuprintsetup"));
+    connect(setup, &QAction::triggered, this, &frmzelv::mnuprintsetup_Click);
+}
+
+void frmzelv::mnuprintsetup_Click() {
+    Printer& printer = app_.printer();
+    frmprintsetup dialog(printer.jobOptions(), printer.savedJobOptions(), printer.printsTwoSided(),
+                         this);
+    if (dialog.exec() == QDialog::Accepted) app_.choosePrintOptions(dialog.chosen());
 }

@@ -3,11 +3,13 @@
 #include <QLabel>
 
 #include "document/geometry.h"
+#include "document/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/programinfo.h"
 #include "settings/settingsfile.h"
 #include "windows/context.h"
+#include "windows/editor/editorfile.h"
 #include "windows/format.h"
 #include "windows/help/frmver.h"
 #include "windows/main/formcolorset.h"
@@ -20,6 +22,16 @@ namespace {
 const QString kFileDialogTitle = QStringLiteral("テキストファイル選択");
 const QString kFileDialogFilter = QStringLiteral(
     "テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|すべてのファイル(*.*)|*.*");
+
+const QString kUnfinishedSave = QStringLiteral(
+    "の保存は途中で終わっています。\r\n保存する前の内容は、次のファイルに残っています。\r\n");
+
+// A save cut short (the program killed, the machine stopped) may have left a file emptied or
+// half written: its backup is named to the user, and left where it is for them to use.
+void tellUnfinishedSaves(WindowContext& app) {
+    for (const UnfinishedSave& left : takeUnfinishedSaves(savingRecordsFolder(app.programInfo())))
+        app.dialogs().inform(left.target + kUnfinishedSave + left.backup);
+}
 
 QStringList adjustments() {
     QStringList list;
@@ -52,19 +64,24 @@ void frmzelv::Form_Load() {
     readSettingsFile(app_);
 
     const QString path = app_.programInfo().commandLine();
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         show();
-        return;
-    }
-    app_.windows.startoption().startWith(path);
+    else
+        app_.windows.startoption().startWith(path);
+    tellUnfinishedSaves(app_);
 }
 
 void frmzelv::cmdfileselect_Click() {
     if (app_.state.jobRunning) return;
+    // The dialog starts at the file the box names, in its folder, so the user goes on from
+    // where they were.
+    const QString current = cmbrecentfiles->currentText();
+    const QString initialName =
+        current.isEmpty() ? QString() : QFileInfo(current).absoluteFilePath();
     const std::optional<QString> chosen =
-        app_.dialogs().openFile(kFileDialogTitle, kFileDialogFilter, QString());
+        app_.dialogs().openFile(kFileDialogTitle, kFileDialogFilter, initialName);
     if (!chosen) return;
-    takeChosenFile(*chosen);
+    takeChosenFile(nameOnDisk(*chosen));
 }
 
 void frmzelv::takeChosenFile(const QString& path) {
@@ -76,6 +93,6 @@ void frmzelv::takeChosenFile(const QString& path) {
     s.page.clear();
     s.find.lastPos = 0;
 
-    const QFileInfo info(path);
-    if (info.isFile()) lbldatasize->setText(formatSize(info.size()));
+    const std::optional<FileStamp> stamp = fileStamp(path);
+    if (stamp) lbldatasize->setText(formatSize(stamp->size));
 }

@@ -115,6 +115,8 @@ void frmpreview::buildControls() {
 
     txtpreview = new QTextEdit(this);
     txtpreview->setObjectName(QStringLiteral("txtpreview"));
+    // A screen reader names the page by the window it fills.
+    txtpreview->setAccessibleName(QStringLiteral("プレビュー"));
     txtpreview->setAcceptRichText(false);
     txtpreview->setLineWrapMode(QTextEdit::NoWrap);
     txtpreview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

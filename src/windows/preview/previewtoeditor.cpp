@@ -47,13 +47,19 @@ void frmpreview::cmdeditpart_Click() {
 }
 
 void frmpreview::cmdeditall_Click() {
-    if (!editorMayBeReplaced(app_)) return;
     SharedState& s = app_.state;
     frmzelv& main = app_.windows.zelv();
+    const QString name = main.cmbrecentfiles->currentText();
+    // The file box was emptied after the load: there is no file to read, and a message about
+    // reading a file without a name would name nothing.
+    if (name.isEmpty()) {
+        app_.dialogs().inform(kNoEditFileMessage);
+        return;
+    }
+    if (!editorMayBeReplaced(app_)) return;
     s.savedMainCaption = main.windowTitle();
     main.setWindowTitle(kLoadingCaption);
 
-    const QString name = main.cmbrecentfiles->currentText();
     if (fileStamp(name).value_or(FileStamp{}).size > kBigFileBytes &&
         app_.dialogs().message(kBigFileQuestion, MsgButtons::OkCancel, MsgIcon::Information,
                                kLoadTitle) != MsgResult::Ok) {

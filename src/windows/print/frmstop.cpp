@@ -44,7 +44,7 @@ void frmstop::cmdstop_Click() {
         app_.dialogs().message(QStringLiteral("印刷を中止しますか？"), MsgButtons::OkCancel,
                                MsgIcon::Information, QStringLiteral("印刷中止"));
     if (r != MsgResult::Ok) return;
-    app_.state.stopRequested = 1;
+    app_.state.stopRequested = true;
     // The page started last comes out as far as it has been printed; anything still open after
     // that is dropped.
     try {

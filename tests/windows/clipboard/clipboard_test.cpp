@@ -202,7 +202,7 @@ TEST_F(ClipboardPrint, RefusedPaperAnsweredYesPrintsAgainWithThePrintersPaper) {
     Clipprint(*t.app);
     ASSERT_EQ(t.dialogs.shown.size(), before + 2);
     EXPECT_EQ(t.dialogs.shown[before + 1].title, QStringLiteral("印刷エラー"));
-    EXPECT_EQ(t.state().useCurrentPrinterSettings, 1);
+    EXPECT_TRUE(t.state().useCurrentPrinterSettings);
     ASSERT_EQ(t.printer.documents.size(), 1u);
     EXPECT_FALSE(t.printer.documents[0].killed);
 }

@@ -208,6 +208,7 @@ TEST_F(EditorModes, AFileThatCannotBeReadFromThePreviewIsReported) {
         QString name;
         QString message;
     } cases[] = {
+        {QString(), QStringLiteral("編集するテキストファイルを選択して下さい。")},
         {t.path("gone.txt"), t.path("gone.txt") + QStringLiteral("を読み込めませんでした。")},
         {t.path("folder"),
          t.path("folder") + QStringLiteral("は通常のファイルではないため、読み込めません。")},

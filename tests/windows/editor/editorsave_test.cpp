@@ -12,21 +12,28 @@ const QString kFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
 
 using EditorSave = EditorFixture;
 
-TEST_F(EditorSave, OffersTheMainPathExceptInClipboardMode) {
+// The whole file is offered its own name; a page only its folder, so that Enter never replaces
+// the file with one page of it; clipboard text nothing.
+TEST_F(EditorSave, OffersTheMainPathForTheWholeFileOnly) {
     setMainPath(QStringLiteral("/some/where/doc.txt"));
     openPage();
     editor().cmdsave_Click();
+    state().document.loadedFile = QStringLiteral("/loaded/from/here.txt");
+    editor().cmdsave_Click();
+    state().editor.mode = EditorMode::WholeFile;
+    editor().cmdsave_Click();
     state().editor.mode = EditorMode::Clipboard;
     editor().cmdsave_Click();
-    ASSERT_EQ(t.dialogs.fileAsks.size(), 2u);
+    ASSERT_EQ(t.dialogs.fileAsks.size(), 4u);
     for (const FakeDialogs::FileAsk& ask : t.dialogs.fileAsks) {
         EXPECT_EQ(ask.title, kTitle);
         EXPECT_EQ(ask.filter, kFilter);
     }
-    EXPECT_EQ(t.dialogs.fileAsks[0].initialName, QStringLiteral("/some/where/doc.txt"));
-    EXPECT_EQ(t.dialogs.fileAsks[1].initialName, QString());
+    EXPECT_EQ(t.dialogs.fileAsks[0].initialName, QStringLiteral("/some/where/"));
+    EXPECT_EQ(t.dialogs.fileAsks[1].initialName, QStringLiteral("/loaded/from/"));
+    EXPECT_EQ(t.dialogs.fileAsks[2].initialName, QStringLiteral("/some/where/doc.txt"));
+    EXPECT_EQ(t.dialogs.fileAsks[3].initialName, QString());
     EXPECT_TRUE(t.dialogs.shown.empty());  // a cancelled dialog ends without a message
-    EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
 }
 
 TEST_F(EditorSave, WritesShiftJisWithCrLfAndShowsProgress) {
@@ -38,8 +45,8 @@ TEST_F(EditorSave, WritesShiftJisWithCrLfAndShowsProgress) {
     EXPECT_EQ(TestApp::readFile(target), TestApp::sjis(QStringLiteral("日本語\r\nabc\r\n")));
     EXPECT_TRUE(t.dialogs.shown.empty());  // a new name is written without a question
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
-    // The save changes neither the base text nor the mode.
-    EXPECT_EQ(state().editBuffer, QStringLiteral("line 0\r\nline 1\r\nline 2"));
+    // The saved text is the base text the editor comes back to; the mode stays.
+    EXPECT_EQ(state().editBuffer, QStringLiteral("日本語\r\nabc\r\n"));
     EXPECT_EQ(state().editor.mode, EditorMode::Page);
 }
 
@@ -156,7 +163,7 @@ TEST_F(SelectionPrint, PrintsTheSelectionAndWritesItWithCrLf) {
     t.clipboard.content = QStringLiteral("earlier collection");
     editor().view().setCaret(0);
     editor().view().setSelectionLength(14);  // "line 0", CR LF, "line 1"
-    state().useCurrentPrinterSettings = 1;
+    state().useCurrentPrinterSettings = true;
     QString captionWhilePrinting;
     t.dialogs.onMessage = [&](const FakeDialogs::Shown& box) {
         if (box.title == QStringLiteral("選択範囲書込"))
@@ -174,7 +181,7 @@ TEST_F(SelectionPrint, PrintsTheSelectionAndWritesItWithCrLf) {
     ASSERT_EQ(t.dialogs.fileAsks.size(), 1u);
     EXPECT_EQ(t.dialogs.fileAsks[0].initialName, QString());
     EXPECT_EQ(TestApp::readFile(t.path("selection.txt")), QByteArray("line 0\r\nline 1\r\n"));
-    EXPECT_EQ(state().useCurrentPrinterSettings, 1);
+    EXPECT_TRUE(state().useCurrentPrinterSettings);
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));
 
     ASSERT_FALSE(t.printer.documents.empty());
@@ -225,7 +232,7 @@ TEST_F(SelectionPrint, RefusedPaperAnsweredYesPrintsWithThePrintersOwn) {
     editor().cmdselectprint_Click();  // print OK, 380 Yes, write OK, file dialog cancelled
     ASSERT_EQ(t.dialogs.shown.size(), 3u);
     EXPECT_EQ(t.dialogs.shown[1].title, QStringLiteral("印刷エラー"));
-    EXPECT_EQ(state().useCurrentPrinterSettings, 1);
+    EXPECT_TRUE(state().useCurrentPrinterSettings);
     EXPECT_EQ(t.dialogs.last().text,
               QStringLiteral("印刷完了、選択範囲をファイルに書込しますか？"));
     ASSERT_FALSE(t.printer.documents.empty());
@@ -249,7 +256,7 @@ TEST_F(SelectionPrint, RefusedPaperAnsweredNoOrCancelEndsWithTheCaptionBack) {
         e.cmdselectprint_Click();
         ASSERT_EQ(run.dialogs.shown.size(), 2u);  // no write question follows
         EXPECT_EQ(e.windowTitle(), QStringLiteral("編集・部分印刷"));
-        EXPECT_EQ(run.state().useCurrentPrinterSettings, 0);
+        EXPECT_FALSE(run.state().useCurrentPrinterSettings);
         EXPECT_EQ(main.isVisible(), answer == MsgResult::Cancel);
     }
 }

@@ -61,9 +61,9 @@ TEST(frmFind, CaseBoxSetsTheFlag) {
     TestApp t;
     frmFind& f = t.app->windows.find();
     QTest::mouseClick(f.chkCase, Qt::LeftButton);
-    EXPECT_EQ(t.state().find.matchCase, 1);
+    EXPECT_TRUE(t.state().find.matchCase);
     QTest::mouseClick(f.chkCase, Qt::LeftButton);
-    EXPECT_EQ(t.state().find.matchCase, 0);
+    EXPECT_FALSE(t.state().find.matchCase);
 }
 
 TEST(frmFind, SelectionOrLastTextFillsText1) {
@@ -72,7 +72,7 @@ TEST(frmFind, SelectionOrLastTextFillsText1) {
     showPage(t, 1, 0);
     frmpreview& p = t.app->windows.preview();
     t.state().find.text = QStringLiteral("before");
-    t.state().find.matchCase = 1;
+    t.state().find.matchCase = true;
     p.view().setCaret(6);
     p.view().setSelectionLength(4);
     p.cmdFind_Click();
@@ -115,14 +115,14 @@ TEST(frmFind, CancelKeepsTextAndCaseForTheNextOpening) {
         frmFind& f = t.app->windows.find();
         f.Text1->setText(QStringLiteral("typed"));
         f.chkCase->setChecked(true);
-        t.state().find.matchCase = 0;  // the cancel itself records the box
+        t.state().find.matchCase = false;  // the cancel itself records the box
         if (how == How::Button) QTest::mouseClick(f.cmdcancel, Qt::LeftButton);
         if (how == How::Escape) QTest::keyClick(f.Text1, Qt::Key_Escape);
         if (how == How::CloseButton) f.close();
         EXPECT_FALSE(t.app->windows.hasFind());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(t.state().find.text, QStringLiteral("typed"));
-        EXPECT_EQ(t.state().find.matchCase, 1);
+        EXPECT_TRUE(t.state().find.matchCase);
 
         e.cmdFind_Click();
         frmFind& again = t.app->windows.find();

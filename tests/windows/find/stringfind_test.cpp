@@ -246,7 +246,7 @@ TEST(StringfindPreview, SameEndAsThePageByPageWalk) {
             for (bool matchCase : {false, true}) {
                 TestApp t;
                 loadLines(t.state(), doc, perPage);
-                t.state().find.matchCase = matchCase ? 1 : 0;
+                t.state().find.matchCase = matchCase;
                 t.state().find.text = pattern;
                 const std::int64_t pages = (160 + perPage - 1) / perPage;
                 for (std::int64_t page = 1; page <= pages; ++page) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -198,6 +199,18 @@ TEST_F(HelpTest, ReadsTheFileAgainAtEachOpening) {
     writeHelp(QStringLiteral("x【二】\r\n【三】\r\n"));
     open();
     EXPECT_EQ(topics(), (std::vector<QString>{QStringLiteral("【二】"), QStringLiteral("【三】")}));
+}
+
+// A long line wraps at the viewer's edge: the text scrolls up and down only.
+TEST_F(HelpTest, LongLinesWrapWithoutASidewaysScrollBar) {
+    writeHelp(QStringLiteral("【長い行】\r\n") + QString(6000, u'あ') + QStringLiteral("\r\n"));
+    open();
+    frmhelp& h = help();
+    h.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(h.txthelp->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(h.txthelp->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(h.txthelp->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(HelpFile, BytesThatAreNotShiftJisAreKept) {

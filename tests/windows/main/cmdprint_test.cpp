@@ -131,7 +131,7 @@ TEST_F(PrintCommand, ChecksEndTheJobAfterTheSettingsFileIsWritten) {
 
 TEST_F(PrintCommand, StartedWithFileEndsAfterTheLastPageOrAMissingFile) {
     writeDocument(3);
-    main().startedWithFile = 1;
+    main().startedWithFile = true;
     main().cmdprint->click();
     EXPECT_EQ(t.printer.documents.size(), 1u);
     EXPECT_TRUE(t.app->ended());
@@ -139,7 +139,7 @@ TEST_F(PrintCommand, StartedWithFileEndsAfterTheLastPageOrAMissingFile) {
     CommandRun f;
     const QString missing = f.t.path(QStringLiteral("無い.txt"));
     f.main().cmbrecentfiles->setEditText(missing);
-    f.main().startedWithFile = 1;
+    f.main().startedWithFile = true;
     f.main().cmdprint->click();
     f.expectInform(missing + QStringLiteral("は存在しません。処理を終了します。"));
     EXPECT_TRUE(f.t.app->ended());

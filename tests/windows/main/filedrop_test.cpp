@@ -1,6 +1,8 @@
 #include "windows/main/filedrop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "document/textfile.h"
 #include "testapp.h"
 #include "windows/main/frmzelv.h"
 
@@ -53,6 +56,17 @@ TEST(FileDrop, OneLocalTextFileIsTakenAnythingElseRefused) {
     };
     auto web = std::make_unique<QMimeData>();
     web->setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
+    // As a file manager sends it: the name's bytes percent-escaped.
+    const QByteArray notUtf8Bytes = QFile::encodeName(t.dir.path()) + "/\x93\xfa\x96\x7b.txt";
+    {
+        const int fd = ::open(notUtf8Bytes.constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "text\n", 5), 5);
+        ::close(fd);
+    }
+    const QString notUtf8Name = nameFromNative(notUtf8Bytes);
+    auto notUtf8 = std::make_unique<QMimeData>();
+    notUtf8->setUrls({QUrl::fromEncoded("file://" + notUtf8Bytes.toPercentEncoding("/"))});
     auto bareText = std::make_unique<QMimeData>();
     bareText->setText(f.txt);
     Case cases[] = {
@@ -65,6 +79,7 @@ TEST(FileDrop, OneLocalTextFileIsTakenAnythingElseRefused) {
         {"a folder", urlsOf({f.folder}), {}},
         {"two text files", urlsOf({f.txt, f.readme}), {}},
         {"a file that is gone", urlsOf({t.path("gone.txt")}), {}},
+        {"a text file whose name is not UTF-8", std::move(notUtf8), notUtf8Name},
         {"a web address", std::move(web), {}},
         {"bare text naming a file", std::move(bareText), {}},
     };

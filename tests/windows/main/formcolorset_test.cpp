@@ -13,11 +13,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 
 #include "testapp.h"
+#include "theme/theme.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
 
@@ -66,8 +68,7 @@ protected:
 
     std::vector<QString> checkedItems() {
         std::vector<QString> names;
-        for (QAction* a :
-             {zelv().mnucolorgreen, zelv().mnucolornezu, zelv().mnucolorblue, zelv().mnucolorore})
+        for (QAction* a : zelv().mnucolor->actions())
             if (a->isChecked()) names.push_back(a->objectName());
         return names;
     }
@@ -116,24 +117,38 @@ TEST_F(FormcolorsetTest, EachKeyColoursItsControls) {
 }
 
 TEST_F(FormcolorsetTest, MenuItemsApplyTheirThemes) {
-    const std::pair<QAction * frmzelv::*, const char*> items[] = {
-        {&frmzelv::mnucolorgreen, "green"},
-        {&frmzelv::mnucolornezu, "nezu"},
-        {&frmzelv::mnucolorblue, "blue"},
-        {&frmzelv::mnucolorore, "orenge"},
+    const std::pair<const char*, const char*> items[] = {
+        {"mnucolorgreen", "green"},
+        {"mnucolornezu", "nezu"},
+        {"mnucolorblue", "blue"},
+        {"mnucolorore", "orenge"},
     };
     for (auto [item, key] : items) {
         SCOPED_TRACE(key);
-        (zelv().*item)->trigger();
+        zelv().findChild<QAction*>(QLatin1String(item))->trigger();
         EXPECT_EQ(t.state().formColor, QString::fromLatin1(key));
         for (const ThemeColours& e : kExpected)
             if (qstrcmp(e.key, key) == 0) expectTheme(e);
     }
 }
 
+// The menu is made from the theme table: one checkable item per row, in the table's order.
+TEST_F(FormcolorsetTest, TheMenuHoldsOneItemPerThemeRow) {
+    const QList<QAction*> items = zelv().mnucolor->actions();
+    ASSERT_EQ(static_cast<size_t>(items.size()), themes().size());
+    for (size_t i = 0; i < themes().size(); ++i) {
+        const Theme& row = themes()[i];
+        QAction* item = items[static_cast<qsizetype>(i)];
+        EXPECT_EQ(item->objectName(), QLatin1String(row.itemName));
+        EXPECT_EQ(item->text(), QString::fromUtf8(row.caption));
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_EQ(&themeFor(QLatin1String(row.key)), &row);
+    }
+}
+
 TEST_F(FormcolorsetTest, ChoosingTheCheckedItemAgainKeepsItsMark) {
     Formcolorset(*t.app, QStringLiteral("blue"));
-    zelv().mnucolorblue->trigger();  // a checkable item toggles itself off before the handler runs
+    zelv().findChild<QAction*>(QStringLiteral("mnucolorblue"))->trigger();  // a checkable item toggles itself off before the handler runs
     EXPECT_EQ(checkedItems(), std::vector<QString>{QStringLiteral("mnucolorblue")});
 }
 

@@ -103,7 +103,7 @@ TEST_F(StartOption, StartedWithAFileShowsTheDialogInstead) {
         EXPECT_EQ(d.lblstartcommand->text(), QStringLiteral("<< ") + path + QStringLiteral(" >>"));
         EXPECT_EQ(d.lblstartfilesize->text(), QString::fromUtf8(c.size));
         EXPECT_EQ(d.lblstartyoushi->text(), QString::fromUtf8(c.summary));
-        EXPECT_EQ(w.startedWithFile, 1);
+        EXPECT_TRUE(w.startedWithFile);
         EXPECT_EQ(w.cmbrecentfiles->currentText(), path);
     }
 }

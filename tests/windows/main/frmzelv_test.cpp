@@ -1,16 +1,21 @@
 #include "windows/main/frmzelv.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 
+#include "document/textfile.h"
 #include "testapp.h"
 #include "windows/help/frmver.h"
 
@@ -142,7 +147,7 @@ TEST_F(MainWindow, FirstRunStartUp) {
     EXPECT_FALSE(w.chkpage->isChecked());
     EXPECT_FALSE(w.chksmall->isChecked());
     EXPECT_TRUE(w.optgo->isChecked());
-    EXPECT_EQ(w.startedWithFile, 0);
+    EXPECT_FALSE(w.startedWithFile);
 
     const SharedState& s = t.state();
     EXPECT_EQ(s.printerFontName, QStringLiteral("Courier New"));
@@ -245,6 +250,40 @@ TEST_F(FileChoice, RefusedWhileAJobRuns) {
     main().cmdfileselect_Click();
     EXPECT_TRUE(t.dialogs.fileAsks.empty());
     expectDocumentKept();
+}
+
+// The open dialog goes on from the file the box names: its folder, with its name offered.
+TEST_F(FileChoice, TheDialogStartsAtTheFileInTheBox) {
+    const struct {
+        QString inBox;
+        QString offered;
+    } cases[] = {
+        {QStringLiteral("/old.txt"), QStringLiteral("/old.txt")},
+        {QStringLiteral("notes/今日.txt"), QDir::current().absoluteFilePath("notes/今日.txt")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inBox.toStdString());
+        t.dialogs.fileAsks.clear();
+        main().cmbrecentfiles->setEditText(c.inBox);
+        main().cmdfileselect_Click();
+        ASSERT_EQ(t.dialogs.fileAsks.size(), 1u);
+        EXPECT_EQ(t.dialogs.fileAsks[0].initialName, c.offered);
+    }
+}
+
+// A dialog hands back a name that is not UTF-8 with U+FFFD for its odd bytes: the file box
+// takes the file's real name, and its size is shown.
+TEST_F(FileChoice, ANameThatIsNotUtf8IsTakenWithItsBytes) {
+    const QByteArray native = QFile::encodeName(t.dir.path()) + "/\x93\xfa\x96\x7b.txt";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "12345", 5), 5);
+    ::close(fd);
+    t.dialogs.chooseFile(QString::fromUtf8(native));
+    main().cmdfileselect_Click();
+    EXPECT_EQ(nativeName(main().cmbrecentfiles->currentText()), native);
+    EXPECT_EQ(main().lbldatasize->text(), QStringLiteral("5"));
 }
 
 }  // namespace

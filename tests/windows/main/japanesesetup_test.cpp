@@ -4,6 +4,9 @@
 #include <map>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QTranslator>
 
@@ -30,6 +33,8 @@ TEST(JapaneseSetUp, FontsMapToIpaAndStandardButtonsReadJapanese) {
                     .contains(QStringLiteral("キャンセル")));
     EXPECT_TRUE(
         QCoreApplication::translate("QPlatformTheme", "&Yes").contains(QStringLiteral("はい")));
+    // The file dialog's type column names a folder in Japanese too.
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("フォルダ"));
 
     // Later tests in this program see the toolkit as it was.
     for (QTranslator* tr : qApp->findChildren<QTranslator*>()) {

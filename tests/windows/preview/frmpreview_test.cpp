@@ -234,6 +234,22 @@ TEST_F(PreviewTest, BackStopsAtTheFirstPage) {
     expectPage(1);
 }
 
+// Another file chosen while the preview is open lets the loaded pages go: ↑ then finds no page
+// before, and never shows page 0 or -1.
+TEST_F(PreviewTest, BackAfterAnotherFileWasChosenShowsNoPageBeforeTheFirst) {
+    load(200, 66);
+    preview().cmdnext->click();
+    preview().show();
+    t.dialogs.chooseFile(t.writeFile(QStringLiteral("other.txt"), "other\r\n"));
+    t.app->windows.zelv().cmdfileselect_Click();
+    for (int press = 0; press < 3; ++press) {
+        preview().cmdback->click();
+        EXPECT_GE(s().page.number(), 0);
+        EXPECT_FALSE(preview().lblnowpage->text().contains(u'-'))
+            << preview().lblnowpage->text().toStdString();
+    }
+}
+
 TEST_F(PreviewTest, FirstAndLastJumpAndRebuildSilently) {
     load(140, 66, 2);
     preview().cmdend->click();

@@ -45,3 +45,9 @@ struct PageLoopHooks {
 // Stopped, Cancelled, EndProgram or ProgramEnding; the window acts on it.
 PrintOutcome printLoadedDocument(const PrintContext& context, const PrintedLines& lines,
                                  const QString& title, const PageLoopHooks& hooks);
+
+// One run of the same page loop without the print-error rule: a printer failure leaves it as
+// PrintFailure, the run cancelled. For the programs without a window, which report failures
+// themselves. Returns Printed, Stopped or ProgramEnding.
+PrintOutcome printDocumentRun(const PrintContext& context, const PrintedLines& lines,
+                              const QString& title, const PageLoopHooks& hooks);

@@ -1,4 +1,4 @@
-#include "print/printjob.h"
+#include "print/pageloop.h"
 
 #include <functional>
 #include <optional>
@@ -153,7 +153,7 @@ TEST_F(PageLoop, ConfirmedStopReleasesTheStartedPageAndEndsTheJob) {
     EXPECT_EQ(textsOf(t.printer.documents[2]), QStringList{});
     EXPECT_EQ(t.printer.documents[2].pages[0].lines.size(), 1u);
     EXPECT_FALSE(t.printer.documents[2].killed);
-    EXPECT_EQ(t.state().stopRequested, 1);
+    EXPECT_TRUE(t.state().stopRequested);
     EXPECT_EQ(t.eventPump.pumps, 3);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     EXPECT_EQ(t.dialogs.last().text, QStringLiteral("印刷を中止しますか？"));
@@ -174,12 +174,12 @@ TEST_F(PageLoop, CancelledStopLetsPrintingGoOn) {
     };
     main().printLoadedDocument(false);
     EXPECT_EQ(t.printer.documents.size(), 5u);
-    EXPECT_EQ(t.state().stopRequested, 0);
+    EXPECT_FALSE(t.state().stopRequested);
 }
 
 TEST_F(PageLoop, StartedWithFileEndsTheProgramAfterTheLastPage) {
     fillStore(numbered(3), 2);
-    main().startedWithFile = 1;
+    main().startedWithFile = true;
     main().show();
     main().printLoadedDocument(false);
     EXPECT_EQ(t.printer.documents.size(), 2u);
@@ -221,6 +221,26 @@ TEST_F(PageLoop, AFailureMetByTheStopButtonWhileWaitingIsNotLost) {
     EXPECT_TRUE(t.dialogs.last().text.startsWith(QStringLiteral("ｴﾗｰ番号  482")));
 }
 
+// Once the page loop has ended, the run is still being handed on and 中止 still shows: a
+// confirmed stop then cancels the run (none of it has reached the printer) rather than doing
+// nothing while every page prints.
+TEST_F(PageLoop, AStopWhileTheRunIsHandedOnCancelsIt) {
+    fillStore(numbered(4), 2);
+    t.printer.handOnPolls = 50;
+    t.eventPump.onPump = [&](int pump) {
+        if (pump == 3) t.app->windows.stop().cmdstop->click();
+    };
+    main().printLoadedDocument(false);
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.dialogs.shown[0].text, QStringLiteral("印刷を中止しますか？"));
+    ASSERT_EQ(t.printer.runs.size(), 1u);
+    EXPECT_TRUE(t.printer.runs[0].cancelled);
+    EXPECT_FALSE(t.printer.runs[0].ended);
+    EXPECT_LT(t.eventPump.pumps, 10);
+    EXPECT_FALSE(t.app->windows.stop().isVisible());
+    EXPECT_EQ(main().windowTitle(), QStringLiteral("ZELV"));
+}
+
 TEST_F(PageLoop, APageThePrinterRefusedAfterItsEndGoesThroughTheRule) {
     fillStore(numbered(4), 2);
     main().show();
@@ -255,7 +275,7 @@ TEST_F(RefusedPaper, YesPrintsEverythingWithThePrintersOwnPaper) {
     main().printLoadedDocument(false);
     ASSERT_EQ(t.dialogs.shown.size(), 1u);
     expectQuestion(t.dialogs.shown[0]);
-    EXPECT_EQ(t.state().useCurrentPrinterSettings, 1);
+    EXPECT_TRUE(t.state().useCurrentPrinterSettings);
     ASSERT_EQ(t.printer.documents.size(), 3u);
     for (const auto& d : t.printer.documents) {
         EXPECT_EQ(d.paperSize, 9);
@@ -301,7 +321,7 @@ TEST_F(RefusedPaper, CancelReturnsToTheMainWindow) {
 }
 
 TEST_F(RefusedPaper, CancelEndsTheProgramWhenStartedWithAFile) {
-    main().startedWithFile = 1;
+    main().startedWithFile = true;
     t.dialogs.answer(MsgResult::Cancel);
     main().printLoadedDocument(false);
     EXPECT_TRUE(t.app->ended());
@@ -372,7 +392,7 @@ TEST_F(PageLoop, TheJobIsOneRunNamedAfterTheLoadedFile) {
         t.printer.runs.clear();
         t.printer.documents.clear();
         t.dialogs.shown.clear();
-        t.state().stopRequested = 0;
+        t.state().stopRequested = false;
         t.state().document.loadedFile = QStringLiteral("/data/月報.txt");
         fillStore(numbered(10), 2);
         t.printer.failOnEndDoc = c.fail;
@@ -400,7 +420,7 @@ TEST_F(PageLoop, PrinterNoticesAreShownOrWrittenToTheStandardOutput) {
         SCOPED_TRACE(startedWithFile);
         t.dialogs.shown.clear();
         fillStore(numbered(4), 2);
-        main().startedWithFile = startedWithFile ? 1 : 0;
+        main().startedWithFile = startedWithFile;
         bool told = false;
         t.printer.onLine = [&](int) {
             if (!told) t.printer.notices << notice;

@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "print/printerjob.h"
-#include "print/printjob.h"
+#include "print/pageloop.h"
 #include "print/textblock.h"
 #include "windows/context.h"
 #include "windows/format.h"
@@ -28,11 +28,11 @@ PrintContext frmzelv::printContext() {
         app_.dialogs(),
         [&app = app_] {
             return PageStart{printSettings(app.windows.zelv()),
-                             app.state.useCurrentPrinterSettings == 1, app.state.printerFontName,
+                             app.state.useCurrentPrinterSettings, app.state.printerFontName,
                              QFileInfo(app.state.document.loadedFile).fileName()};
         },
-        [&app = app_] { app.state.useCurrentPrinterSettings = 1; },
-        startedWithFile == 1,
+        [&app = app_] { app.state.useCurrentPrinterSettings = true; },
+        startedWithFile,
     };
 }
 
@@ -52,7 +52,7 @@ void frmzelv::printLoadedDocument(bool pageNumbers) {
         [&app](std::int64_t page) {
             app.windows.stop().lblstop->setText(blankNumber(page) + kPrinting);
         },
-        [&state] { return state.stopRequested == 1; },
+        [&state] { return state.stopRequested; },
         [&app]() -> std::optional<PrintFailure> {
             if (!app.windows.hasStop()) return std::nullopt;
             return app.windows.stop().takeFailure();
@@ -66,7 +66,7 @@ void frmzelv::printLoadedDocument(bool pageNumbers) {
         case PrintOutcome::ProgramEnding:
             return;
         case PrintOutcome::Printed:
-            if (startedWithFile == 1) {
+            if (startedWithFile) {
                 endProgramOrShow();
                 if (app.ended()) return;
             }
@@ -74,7 +74,7 @@ void frmzelv::printLoadedDocument(bool pageNumbers) {
         case PrintOutcome::Stopped:
             break;
         case PrintOutcome::Cancelled:
-            if (startedWithFile == 1) {
+            if (startedWithFile) {
                 restoreCaption();
                 endProgramOrShow();
                 return;

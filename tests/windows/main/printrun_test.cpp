@@ -23,7 +23,7 @@ TEST_F(TextBlockPrint, RefusalAnsweredYesPrintsAndKeepsThePrintersPaper) {
     refusePaper();
     t.dialogs.answer(MsgResult::Yes);
     EXPECT_EQ(print(), TextPrintEnd::Printed);
-    EXPECT_EQ(t.state().useCurrentPrinterSettings, 1);
+    EXPECT_TRUE(t.state().useCurrentPrinterSettings);
     ASSERT_EQ(t.printer.documents.size(), 1u);
     EXPECT_EQ(t.printer.documents[0].paperSize, 9);
 }
@@ -32,7 +32,7 @@ TEST_F(TextBlockPrint, RefusalAnsweredNoStops) {
     refusePaper();
     t.dialogs.answer(MsgResult::No);
     EXPECT_EQ(print(), TextPrintEnd::Stopped);
-    EXPECT_EQ(t.state().useCurrentPrinterSettings, 0);
+    EXPECT_FALSE(t.state().useCurrentPrinterSettings);
     EXPECT_FALSE(main().isVisible());
     EXPECT_FALSE(t.app->ended());
 }
@@ -40,7 +40,7 @@ TEST_F(TextBlockPrint, RefusalAnsweredNoStops) {
 TEST_F(TextBlockPrint, RefusalAnsweredCancelRaisesTheMainWindow) {
     refusePaper();
     t.dialogs.answer(MsgResult::Cancel);
-    main().startedWithFile = 1;  // the editor and clipboard paths return even then
+    main().startedWithFile = true;  // the editor and clipboard paths return even then
     EXPECT_EQ(print(), TextPrintEnd::Stopped);
     EXPECT_TRUE(main().isVisible());
     EXPECT_FALSE(t.app->ended());

@@ -1,4 +1,4 @@
-#include "print/printjob.h"
+#include "print/pageloop.h"
 
 #include <QThread>
 
@@ -17,21 +17,41 @@ QString lineAt(const PrintedLines& lines, std::int64_t i) {
     return (i >= 0 && i < lines.totalLines) ? lines.store.line(i) : QString();
 }
 
+enum class HandOn { Done, Stopped, ProgramEnding };
+
 // The pages go on to the printer after their documents end: a page it refused shows only once
 // it has been handed on, and would otherwise pass for printed. Handing a long job to a CUPS
-// queue takes a while, so events run meanwhile; then the run's job is closed. False when the
-// program is ending.
-bool waitForHandOn(const PrintContext& context, const PageLoopHooks& hooks, PrinterJob& run) {
+// queue takes a while, so events run meanwhile; then the run's job is closed. Once the page
+// loop has ended (`stoppable`), 中止 still shows and is meant: none of the job has reached the
+// printer yet, so the run is cancelled (the caller's PrinterJob does that as it goes).
+HandOn waitForHandOn(const PrintContext& context, const PageLoopHooks& hooks, PrinterJob& run,
+                     bool stoppable) {
     constexpr int kPollMs = 10;
     while (!context.printer.handedOn() && !hooks.ending()) {
         hooks.events.processEvents();
+        if (stoppable && hooks.stopRequested()) {
+            if (std::optional<PrintFailure> failure = hooks.takeStopFailure()) throw *failure;
+            return HandOn::Stopped;
+        }
         run.tellNotices();
         QThread::msleep(kPollMs);
     }
     run.end();
     // The stop button may have met the failure first while events ran.
     if (std::optional<PrintFailure> failure = hooks.takeStopFailure()) throw *failure;
-    return !hooks.ending();
+    return hooks.ending() ? HandOn::ProgramEnding : HandOn::Done;
+}
+
+PrintOutcome outcomeOf(HandOn handOn, PrintOutcome done) {
+    switch (handOn) {
+        case HandOn::Done:
+            return done;
+        case HandOn::Stopped:
+            return PrintOutcome::Stopped;
+        case HandOn::ProgramEnding:
+            return PrintOutcome::ProgramEnding;
+    }
+    return done;
 }
 
 // Prints one page starting at `next`, returning the index after its last line.
@@ -67,35 +87,34 @@ PrintOutcome printPages(const PrintContext& context, const PrintedLines& lines,
         hooks.events.processEvents();
         if (hooks.ending()) {
             discardDocument(context.printer);
-            // The pages ended so far go on as they would have.
-            try {
-                run.end();
-            } catch (const PrintFailure&) {
-            }
+            // The pages ended so far go on to a printer as they would have; a PDF file of
+            // part of the run does not take the run's name.
+            run.endUnfinished();
             return PrintOutcome::ProgramEnding;
         }
         if (std::optional<PrintFailure> failure = hooks.takeStopFailure()) throw *failure;
-        if (hooks.stopRequested()) {
-            if (!waitForHandOn(context, hooks, run)) return PrintOutcome::ProgramEnding;
-            return PrintOutcome::Stopped;
-        }
+        if (hooks.stopRequested())
+            return outcomeOf(waitForHandOn(context, hooks, run, false), PrintOutcome::Stopped);
         hooks.showPage(page);
         next = printPage(context, lines, next, page);
         run.tellNotices();
         ++page;
     }
-    if (!waitForHandOn(context, hooks, run)) return PrintOutcome::ProgramEnding;
-    return PrintOutcome::Printed;
+    return outcomeOf(waitForHandOn(context, hooks, run, true), PrintOutcome::Printed);
 }
 
 }  // namespace
 
+PrintOutcome printDocumentRun(const PrintContext& context, const PrintedLines& lines,
+                              const QString& title, const PageLoopHooks& hooks) {
+    PrinterJob run(context, title);
+    return printPages(context, lines, hooks, run);
+}
+
 PrintOutcome printLoadedDocument(const PrintContext& context, const PrintedLines& lines,
                                  const QString& title, const PageLoopHooks& hooks) {
-    return printUnderErrorRule(context, [&] {
-        // One run per try: a failure drops what of the run was not printed, and the pages
-        // printed again after a refusal are a job of their own.
-        PrinterJob run(context, title);
-        return printPages(context, lines, hooks, run);
-    });
+    // One run per try: a failure drops what of the run was not printed, and the pages printed
+    // again after a refusal are a job of their own.
+    return printUnderErrorRule(context,
+                               [&] { return printDocumentRun(context, lines, title, hooks); });
 }

@@ -1,3 +1,5 @@
+// The main window's drag and drop: a text file dropped anywhere on it is chosen as the file (what
+// a drag carries is judged in filedrop.cpp).
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
