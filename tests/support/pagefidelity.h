@@ -101,7 +101,9 @@ inline QString check(std::string_view bytes, int width, double points, const QSt
     QString found;
     for (const auto& page : pdftools::words(pdf))
         for (const pdftools::Word& w : page) {
-            found += w.text;
+            // (a blank that a mark extends is drawn and extracted with it: blanks aside here too)
+            for (QChar c : w.text)
+                if (!c.isSpace()) found += c;
             if (w.xMax > left + width * columnPt + kTolerancePt || w.xMax > right + kTolerancePt)
                 return QStringLiteral("\"%1\" ends at %2 pt, past the width").arg(w.text).arg(w.xMax);
             if (w.xMin < left - kTolerancePt)
