@@ -19,6 +19,7 @@
 #include "platform/qt/qtprograminfo.h"
 #include "platform/qt/qtterminationsignals.h"
 #include "platform/qt/qtuserstore.h"
+#include "windows/editor/editorfile.h"
 #include "windows/main/commandline.h"
 #include "windows/main/frmzelv.h"
 #include "windows/main/japanesesetup.h"
@@ -84,11 +85,12 @@ int main(int argc, char* argv[]) {
     QtDialogs dialogs;
     QtPrinter printer;
     QtClipboard clipboard;
-    // The per-user store is written as every other file of the user's is.
-    QtUserStore userStore([](const QString& path, const QByteArray& bytes) {
-        return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly);
-    });
     QtProgramInfo programInfo(arguments);
+    // The per-user store is written as every other file of the user's is.
+    QtUserStore userStore(
+        [records = savingRecordsFolder(programInfo)](const QString& path, const QByteArray& bytes) {
+            return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly, records);
+        });
     QtEventPump eventPump;
     int rc = 0;
     {

@@ -119,6 +119,7 @@ void loadPrinterChoice(App& app) {
 void savePrintOptions(App& app, const JobOptions& options) {
     app.printer().setJobOptions(options);
     storeJobOptions(app.userStore(), options);
+    app.userStore().save();
 }
 
 void savePrinterChoice(App& app, const QString& name) {

@@ -101,7 +101,7 @@ QByteArray settingsBytes(const std::array<QString, kSettingsEntries>& comments,
     return joinLines(lines + values);
 }
 
-bool replaceFile(const QString& path, const QByteArray& bytes) {
+bool replaceFile(const QString& path, const QByteArray& bytes, const QString& records) {
     // Renaming would replace even a file the user marked read-only; writing such a file
     // directly fails, so leave it as it is.
     const QFileInfo existing(path);
@@ -110,7 +110,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
         return false;
     // A planted link must not make the program write some other file: a link is written through
     // only to a regular file of the user's own, and never creates its missing target.
-    return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly);
+    return writeFileSafely(path, bytes, nullptr, LinkRule::OwnedOnly, records);
 }
 
 namespace {

@@ -37,8 +37,9 @@ QByteArray settingsBytes(const std::array<QString, kSettingsEntries>& comments,
 
 // Replaces the file whole or not at all, keeping its owner, mode and links. A file marked
 // read-only, anything but a regular file, and a link that is not the user's own or does not end
-// at a regular file of the user's own are left alone. Returns whether it was written.
-bool replaceFile(const QString& path, const QByteArray& bytes);
+// at a regular file of the user's own are left alone. Returns whether it was written. records: as
+// for writeFileSafely.
+bool replaceFile(const QString& path, const QByteArray& bytes, const QString& records = QString());
 
 // Where Zelv.dat lives: beside a portable copy of the program whose folder the user can write;
 // for the installed program (or a folder the user cannot write) in the user's configuration

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,43 +32,96 @@ QString fromCrLf(const QString& viewText) {
     return t;
 }
 
-namespace {
+TextView::TextView(QTextEdit* edit) : box_(edit), edit_(edit) {}
 
-// Tabs stop every 8 half-width columns, as they print.
-void applyTabStops(QTextEdit* edit) {
-    const QFontMetricsF metrics(edit->document()->defaultFont());
-    edit->setTabStopDistance(8 * metrics.horizontalAdvance(QLatin1Char(' ')));
+TextView::TextView(QPlainTextEdit* plain) : box_(plain), plain_(plain) {}
+
+QTextDocument* TextView::document() const { return edit_ ? edit_->document() : plain_->document(); }
+
+QTextCursor TextView::textCursor() const {
+    return edit_ ? edit_->textCursor() : plain_->textCursor();
 }
 
-}  // namespace
+void TextView::setTextCursor(const QTextCursor& cursor) {
+    if (edit_)
+        edit_->setTextCursor(cursor);
+    else
+        plain_->setTextCursor(cursor);
+}
+
+double TextView::tabStopDistance() const {
+    return edit_ ? edit_->tabStopDistance() : plain_->tabStopDistance();
+}
+
+// Tabs stop every 8 half-width columns, as they print.
+void TextView::applyTabStops() {
+    const QFontMetricsF metrics(document()->defaultFont());
+    const qreal distance = 8 * metrics.horizontalAdvance(QLatin1Char(' '));
+    if (edit_)
+        edit_->setTabStopDistance(distance);
+    else
+        plain_->setTabStopDistance(distance);
+}
 
 void TextView::setText(const QString& text) {
     aligned_ = false;
-    applyTabStops(edit_);
-    edit_->setPlainText(fromCrLf(text));
+    applyTabStops();
+    if (edit_)
+        edit_->setPlainText(fromCrLf(text));
+    else
+        plain_->setPlainText(fromCrLf(text));
     // A text put in is the reference the user's typing is measured against.
-    edit_->document()->setModified(false);
-    QTextCursor c = edit_->textCursor();
+    document()->setModified(false);
+    QTextCursor c = textCursor();
     c.setPosition(0);
-    edit_->setTextCursor(c);
+    setTextCursor(c);
+    put_ = PutText{};
+    // The editor's box keeps its undo history, so every edit moves the document's revision.
+    if (plain_ && document()->isUndoRedoEnabled() && readsBackAsPut(text))
+        put_ = PutText{text, document()->revision(), document()->characterCount()};
+}
+
+// Whether the document reads back a text exactly: CR LF between lines, and none of the
+// characters a document takes as the end of a block.
+bool TextView::readsBackAsPut(const QString& text) {
+    const qsizetype n = text.size();
+    const QChar* d = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (u == u'\r') {
+            if (i + 1 >= n || d[i + 1].unicode() != u'\n') return false;
+            ++i;
+        } else if (u == u'\n' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // toRawText, not toPlainText: the latter turns no-break spaces into blanks and line separators
 // into breaks, which would change the text and its offsets.
-QString TextView::text() const { return toCrLf(edit_->document()->toRawText()); }
+QString TextView::text() const {
+    const QTextDocument* doc = document();
+    if (put_.revision >= 0 && doc->revision() == put_.revision &&
+        doc->characterCount() == put_.characters)
+        return put_.text;
+    return toCrLf(doc->toRawText());
+}
 
-QString TextView::selectedText() const { return toCrLf(edit_->textCursor().selectedText()); }
+QString TextView::selectedText() const { return toCrLf(textCursor().selectedText()); }
+
+bool TextView::hasSelection() const { return textCursor().hasSelection(); }
 
 int TextView::toViewOffset(int docPosition) const {
-    QTextBlock block = edit_->document()->findBlock(docPosition);
-    int number = block.isValid() ? block.blockNumber() : edit_->document()->blockCount() - 1;
+    QTextBlock block = document()->findBlock(docPosition);
+    int number = block.isValid() ? block.blockNumber() : document()->blockCount() - 1;
     return docPosition + number;
 }
 
 int TextView::toDocPosition(int viewOffset) const {
     // Block n starts at document position p(n) and view offset p(n) + n (each earlier break counts
     // once more); find the last block starting at or before the offset.
-    QTextDocument* doc = edit_->document();
+    QTextDocument* doc = document();
     int lo = 0, hi = doc->blockCount() - 1;
     while (lo < hi) {
         int mid = (lo + hi + 1) / 2;
@@ -85,20 +139,20 @@ int TextView::toDocPosition(int viewOffset) const {
 
 // The caret of the contract is where the selection starts, whichever end the user dragged
 // from: a search that selects a match reads back the match's own offset.
-int TextView::caret() const { return toViewOffset(edit_->textCursor().selectionStart()); }
+int TextView::caret() const { return toViewOffset(textCursor().selectionStart()); }
 
 void TextView::setCaret(int offset) {
-    QTextCursor c = edit_->textCursor();
+    QTextCursor c = textCursor();
     c.setPosition(toDocPosition(offset));
-    edit_->setTextCursor(c);
+    setTextCursor(c);
 }
 
 void TextView::setSelectionLength(int length) {
-    QTextCursor c = edit_->textCursor();
+    QTextCursor c = textCursor();
     const int startView = toViewOffset(c.selectionStart());
     c.setPosition(toDocPosition(startView));
     c.setPosition(toDocPosition(startView + length), QTextCursor::KeepAnchor);
-    edit_->setTextCursor(c);
+    setTextCursor(c);
 }
 
 QString visibleText(QString text) {
@@ -141,8 +195,8 @@ std::vector<Cluster> clustersOf(const QString& text) {
     cp932::ClusterScan scan;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const char32_t c = units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1])
-                                      : text[i].unicode();
+        const char32_t c =
+            units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
         const int at = static_cast<int>(i);
         i += units - 1;
         if (!scan.startsCluster(c) && !clusters.empty()) {
@@ -163,11 +217,12 @@ void formatRange(QTextCursor& cursor, int from, int to, const QTextCharFormat& f
 }  // namespace
 
 void TextView::alignCells() {
-    QTextDocument* doc = edit_->document();
+    QTextDocument* doc = document();
     const QFontMetricsF metrics(doc->defaultFont());
     const qreal column = metrics.horizontalAdvance(QLatin1Char(' '));
     if (column <= 0) return;
-    const bool japaneseFits = std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column) < 0.01;
+    const bool japaneseFits =
+        std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column) < 0.01;
     const QString all = doc->toRawText();
     if (std::none_of(all.cbegin(), all.cend(), [&](QChar c) {
             return needsMeasuring(c.unicode(), japaneseFits) || c.isSurrogate();
@@ -229,24 +284,24 @@ void TextView::alignCells() {
     doc->setModified(false);
 }
 
-void TextView::focus() { edit_->setFocus(Qt::OtherFocusReason); }
+void TextView::focus() { box_->setFocus(Qt::OtherFocusReason); }
 
-double TextView::fontSize() const { return edit_->font().pointSizeF(); }
+double TextView::fontSize() const { return box_->font().pointSizeF(); }
 
 void TextView::setFontSize(double points) {
-    QFont f = edit_->font();
+    QFont f = box_->font();
     f.setPointSizeF(points);
-    edit_->setFont(f);
-    edit_->document()->setDefaultFont(f);
-    applyTabStops(edit_);
+    box_->setFont(f);
+    document()->setDefaultFont(f);
+    applyTabStops();
     // Cells are measured at one size.
     if (aligned_) alignCells();
 }
 
-void TextView::redraw() { edit_->viewport()->update(); }
+void TextView::redraw() { box_->viewport()->update(); }
 
 void TextView::setBackground(const QColor& color) {
-    QPalette p = edit_->palette();
+    QPalette p = box_->palette();
     p.setColor(QPalette::Base, color);
-    edit_->setPalette(p);
+    box_->setPalette(p);
 }

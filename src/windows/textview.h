@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstddef>
+
 #include <QColor>
 #include <QString>
 
+class QAbstractScrollArea;
+class QPlainTextEdit;
+class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 
-// The text view contract over a Qt text widget. Offsets count characters of the view's text with
+// The text view contract over a Qt text widget: the rich text box of the preview and the help
+// viewer, or the plain-text box of the editor. Offsets count characters of the view's text with
 // CR LF between lines (two characters per line break), whatever Qt counts inside.
 class TextView {
 public:
-    explicit TextView(QTextEdit* edit) : edit_(edit) {}
+    explicit TextView(QTextEdit* edit);
+    explicit TextView(QPlainTextEdit* plain);
+    // No box yet: a window's member before it builds its controls.
+    explicit TextView(std::nullptr_t) : box_(nullptr) {}
 
     // Replaces the whole text; the caret then stands at 0 with nothing selected, and the text
     // counts as unchanged.
@@ -24,6 +34,7 @@ public:
     // Selects `length` characters from the start of the selection (the caret).
     void setSelectionLength(int length);
 
+    bool hasSelection() const;
     // Draws every character of the text in the cells it takes on paper (cp932::columnsOf
     // half-width columns): a glyph of another width in the view's font, or from a fallback
     // font, is spaced to its cells (again after a change of size). The text is not changed.
@@ -39,11 +50,29 @@ public:
     int toViewOffset(int docPosition) const;
     int toDocPosition(int viewOffset) const;
 
+    // The rich text box; null when the view is over a plain-text box.
     QTextEdit* widget() const { return edit_; }
+    QTextDocument* document() const;
+    QTextCursor textCursor() const;
+    double tabStopDistance() const;
 
 private:
-    QTextEdit* edit_;
+    void setTextCursor(const QTextCursor& cursor);
+    void applyTabStops();
+    static bool readsBackAsPut(const QString& text);
+
+    QAbstractScrollArea* box_;
+    QTextEdit* edit_ = nullptr;
+    QPlainTextEdit* plain_ = nullptr;
     bool aligned_ = false;
+    // The text last put in, while the document still holds exactly it: reading a large text
+    // back then costs no copy. Kept only for a text that reads back as it was put in.
+    struct PutText {
+        QString text;
+        int revision = -1;
+        int characters = -1;
+    };
+    PutText put_;
 };
 
 // The text as a view shows it: a character without a visible form of its own (a control

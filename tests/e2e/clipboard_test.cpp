@@ -1,3 +1,7 @@
+#include <algorithm>
+
+#include <QThread>
+
 #include "e2efixture.h"
 
 // A clipboard text with a lone CR, closed untouched, is not asked about.
@@ -47,4 +51,45 @@ TEST_F(E2ETest, ClipboardEditReturningToTheFileKeepsItsFormat) {
     answer(title::kOverwrite, "Return");
     ASSERT_TRUE(waitWindowGone(title::kOverwrite));
     EXPECT_EQ(shown(readFile(file)), shown(QStringLiteral("一行目\n二行目 ABC\nend").toUtf8()));
+}
+
+// Clipboard text the edit box cannot lay out at once (one line of 1.2 MB) is refused with a
+// message before anything changes, and the program answers at once; a large text it can show
+// (150,000 short lines) opens in the editor, and what is saved from there is that text with
+// what was typed.
+TEST_F(E2ETest, LargeClipboardTextsOpenOrAreRefusedWithoutAFreeze) {
+    setClipboard(QByteArray(1200000, 'a'));
+    startZelv();
+    clickControl(title::kMain, Form::Main, "cmdclip");
+    // The program's boxes are titled "zelv", which the window search cannot tell from the main
+    // window "ZELV": the box is the second of them.
+    bool refused = false;
+    for (int i = 0; i < 250 && !refused; ++i) {
+        const std::string ids = xdotool({"search", "--onlyvisible", "--name", "^zelv$"});
+        refused = std::count(ids.begin(), ids.end(), '\n') == 2;
+        if (!refused) QThread::msleep(40);
+    }
+    ASSERT_TRUE(refused) << "no refusal within 10 s";
+    EXPECT_FALSE(windowShown(title::kClipboardEditor));
+    key("Return");
+
+    QString text;
+    for (int i = 0; i < 150000; ++i) text += QStringLiteral("行 %1 line\r\n").arg(i);
+    setClipboard(text.toUtf8());
+    clickControl(title::kMain, Form::Main, "cmdclip");
+    ASSERT_TRUE(activate(title::kClipboardEditor, 20000).size());
+    clickControl(title::kClipboardEditor, Form::Editor, "rchtext");
+    key("ctrl+Home");
+    type(QStringLiteral("typed "));
+    clickControl(title::kClipboardEditor, Form::Editor, "cmdclose");
+    answer(title::kChanged, "Return");  // はい
+    ASSERT_TRUE(activate(title::kSave).size());
+    const QString saved = path(QStringLiteral("saved.txt"));
+    key("ctrl+a");
+    type(saved);
+    key("Return");
+    ASSERT_TRUE(waitWindowGone(title::kSave));
+    ASSERT_TRUE(waitWindowGone(title::kClipboardEditor));
+    EXPECT_TRUE(readFile(saved) == sjis(QStringLiteral("typed ") + text))
+        << shown(readFile(saved).left(200));
 }

@@ -136,28 +136,8 @@ protected:
     std::string dragOntoMainWindow(const QString& file) {
         const std::optional<std::string> main = waitWindow(kMain);
         if (!main) return "no main window";
-        const QString log = path(QStringLiteral("drag.log"));
-        startTool({ZELV_BINARY_DIR "/tools/zelv_dragsource", nativeName(file).toStdString()}, log);
-        const std::optional<std::string> source = waitWindow(QStringLiteral("drag source"));
-        if (!source) return "no drag source";
-        const QPoint from = clientGeometry(*source).center();
-        const QPoint to =
-            clientGeometry(*main).topLeft() + controlRect(Form::Main, "cmbrecentfiles").center();
-        auto moveTo = [this](QPoint p) {
-            xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
-            QThread::msleep(40);
-        };
-        moveTo(from);
-        xdotool({"mousedown", "1"});
-        for (int step = 1; step <= 10; ++step) moveTo(from + (to - from) * step / 10);
-        moveTo(to + QPoint(2, 0));
-        xdotool({"mouseup", "1"});
-        for (int i = 0; i < 100; ++i) {
-            const QByteArray said = readFile(log);
-            if (said.contains("drop ")) return said.contains("accepted") ? "accepted" : "refused";
-            QThread::msleep(50);
-        }
-        return "no answer from the drag source";
+        return dragFile(file, clientGeometry(*main).topLeft() +
+                                  controlRect(Form::Main, "cmbrecentfiles").center());
     }
 
     // 終了 stores the file box's path as RecentFile1.

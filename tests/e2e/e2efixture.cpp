@@ -508,6 +508,30 @@ void E2ETest::startTool(const std::vector<std::string>& argv, const QString& log
     tools_.push_back(spawn(argv, baseEnvironment(), log));
 }
 
+std::string E2ETest::dragFile(const QString& file, QPoint to) {
+    const QString log = path(QStringLiteral("drag.log"));
+    // Bytes of names that are not UTF-8 are carried in the text; they go out as bytes.
+    startTool({ZELV_BINARY_DIR "/tools/zelv_dragsource", nativeName(file).toStdString()}, log);
+    const std::optional<std::string> source = waitWindow(QStringLiteral("drag source"));
+    if (!source) return "no drag source";
+    const QPoint from = clientGeometry(*source).center();
+    auto moveTo = [this](QPoint p) {
+        xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+        pause(40);
+    };
+    moveTo(from);
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 10; ++step) moveTo(from + (to - from) * step / 10);
+    moveTo(to + QPoint(2, 0));
+    xdotool({"mouseup", "1"});
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray said = readFile(log);
+        if (said.contains("drop ")) return said.contains("accepted") ? "accepted" : "refused";
+        pause(50);
+    }
+    return "no answer from the drag source";
+}
+
 std::string E2ETest::xprop(const std::string& window, const std::string& property) {
     return capture({"xprop", "-id", window, property}, baseEnvironment());
 }

@@ -106,6 +106,11 @@ public:
     // stopped with the others at the end of the test.
     void startTool(const std::vector<std::string>& argv, const QString& log);
 
+    // A real drag from another program (a file manager's part played by zelv_dragsource): press
+    // on the source, move to the point of the screen in steps, release. The source's verdict:
+    // "accepted" or "refused" (or what went wrong).
+    std::string dragFile(const QString& file, QPoint to);
+
     // A property of the window as xprop prints it ("_NET_WM_ICON", "WM_CLASS").
     std::string xprop(const std::string& window, const std::string& property);
 

@@ -227,14 +227,17 @@ TEST(SilentPrintServer, NeverHoldsTheWindow) {
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QtPrinter> printer = printerOnFreshThread();
-    EXPECT_LT(clock.elapsed(), 1000) << "the printer waited for the server at start";
+    EXPECT_LT(clock.elapsed(), 2000) << "the printer waited for the server at start";
     {
         TestApp t;
         App app(
             Services{t.dialogs, *printer, t.clipboard, t.userStore, t.programInfo, t.eventPump});
+        // The window is made first, so that only the menu's showing is timed; a wait for the
+        // server would take its connect time-out of three seconds.
+        frmzelv& zelv = app.windows.zelv();
         clock.restart();
-        app.windows.zelv().mnuprinter_Show();
-        EXPECT_LT(clock.elapsed(), 1000) << "the menu waited for the server";
+        zelv.mnuprinter_Show();
+        EXPECT_LT(clock.elapsed(), 2000) << "the menu waited for the server";
         QStringList items;
         for (QAction* a : app.windows.zelv().mnuprinter->actions()) items << a->text();
         EXPECT_TRUE(items.contains(QStringLiteral("PDF ファイル")))

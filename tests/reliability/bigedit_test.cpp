@@ -25,9 +25,9 @@ TEST_F(BigEdit, LinesTheEditBoxCannotLayOutAreRefusedAndNothingChanges) {
     } cases[] = {
         {"one line of 1.2 MB", QByteArray(1200000, 'a'),
          QStringLiteral(
-             "は１行が長すぎるため、編集画面に表示できません。（１行 100000 バイトまで）")},
+             "は１行が長すぎるため、編集画面に表示できません。（１行 200000 バイトまで）")},
         {"20 MB of CRs", QByteArray(20 * 1000 * 1000, '\r'),
-         QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（500000 行まで）")},
+         QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（1000000 行まで）")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "testapp.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"

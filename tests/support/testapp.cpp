@@ -4,6 +4,7 @@
 #include <QTextEdit>
 
 #include "platform/cp932.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/frmedit.h"
 
 void typeText(frmedit& editor, const QString& text) {

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "testapp.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/frmedit.h"
 #include "windows/find/frmfind.h"
 #include "windows/help/frmhelp.h"

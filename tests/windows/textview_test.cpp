@@ -155,8 +155,8 @@ TEST(TextViewTabs, StopEveryEightHalfWidthColumns) {
         SCOPED_TRACE(size);
         v.setFontSize(size);
         v.setText(QStringLiteral("a\tb"));
-        const QFontMetricsF m(v.widget()->document()->defaultFont());
-        EXPECT_NEAR(v.widget()->tabStopDistance(), 8 * m.horizontalAdvance(QLatin1Char(' ')), 0.01);
+        const QFontMetricsF m(v.document()->defaultFont());
+        EXPECT_NEAR(v.tabStopDistance(), 8 * m.horizontalAdvance(QLatin1Char(' ')), 0.01);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/printer.h"
 #include "print/printerjob.h"
 #include "windows/context.h"
+#include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/texts.h"
@@ -61,6 +62,10 @@ void Clipedit(WindowContext& app, WorkingWindow from) {
     const QString text = app.clipboard().text();
     if (text.isEmpty()) {
         app.dialogs().inform(kEmptyForEdit);
+        return;
+    }
+    if (const QString refusal = clipboardRefusal(text); !refusal.isEmpty()) {
+        app.dialogs().inform(refusal);
         return;
     }
     // The clipboard text takes the editor's place: typed text is asked about first.

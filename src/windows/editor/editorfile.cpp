@@ -42,11 +42,11 @@ const QString kLineTooLong =
 const QString kTooManyLines =
     QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（%1 行まで）");
 
-// What the edit box lays out in a second or two: its line layout takes time that grows with
-// the square of a line's length where the line has no place to break, and its memory about
-// 120 bytes a line.
-constexpr qsizetype kMaxLineBytes = 100000;
-constexpr qsizetype kMaxLines = 500000;
+const QString kClipboardLineTooLong = QStringLiteral(
+    "クリップボードの内容は１行が長すぎるため、編集画面に表示できません。（１行 %1 文字まで）");
+const QString kClipboardTooManyLines = QStringLiteral(
+    "クリップボードの内容は行数が多すぎるため、編集画面に表示できません。（%1 行まで）");
+
 // Past this the text would not fit a QString.
 constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;
 
@@ -55,15 +55,15 @@ struct LineShape {
     qsizetype longest = 0;
 };
 
-LineShape shapeOf(const QByteArray& bytes) {
+// Lines end at CR LF, a lone CR or a lone LF, as the edit box breaks them.
+template <typename Char>
+LineShape shapeOf(const Char* data, qsizetype n) {
     LineShape shape;
     qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    const char* data = bytes.constData();
     for (qsizetype i = 0; i < n; ++i) {
-        if (data[i] != '\r' && data[i] != '\n') continue;
+        if (data[i] != u'\r' && data[i] != u'\n') continue;
         shape.longest = std::max(shape.longest, i - start);
-        if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ++i;
+        if (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
         ++shape.lines;
         start = i + 1;
     }
@@ -119,9 +119,11 @@ std::optional<QString> readPlainTextFile(const QString& path, QString* error,
         if (refusal == ReadRefusal::NotRegular) return refuse(reason);
         return refuse(path + kCannotRead + QStringLiteral("\r\n") + reason);
     }
-    const LineShape shape = shapeOf(file->bytes);
-    if (shape.lines > kMaxLines) return refuse(path + kTooManyLines.arg(kMaxLines));
-    if (shape.longest > kMaxLineBytes) return refuse(path + kLineTooLong.arg(kMaxLineBytes));
+    // A character takes at least a byte: counted in bytes, a line is never longer than its
+    // characters, and a file the box cannot show is refused before it is decoded.
+    const LineShape shape = shapeOf(file->bytes.constData(), file->bytes.size());
+    if (shape.lines > kEditBoxMaxLines) return refuse(path + kTooManyLines.arg(kEditBoxMaxLines));
+    if (shape.longest > kEditBoxMaxLine) return refuse(path + kLineTooLong.arg(kEditBoxMaxLine));
 
     TextFileFormat read = detectFormat(file->bytes);
     if (!encoding::isReadable(read.encoding))
@@ -134,6 +136,13 @@ std::optional<QString> readPlainTextFile(const QString& path, QString* error,
     read.origin = std::move(origin);
     if (format) *format = read;
     return text;
+}
+
+QString clipboardRefusal(const QString& text) {
+    const LineShape shape = shapeOf(text.constData(), text.size());
+    if (shape.lines > kEditBoxMaxLines) return kClipboardTooManyLines.arg(kEditBoxMaxLines);
+    if (shape.longest > kEditBoxMaxLine) return kClipboardLineTooLong.arg(kEditBoxMaxLine);
+    return QString();
 }
 
 bool createEmptyFile(const QString& path, QString* error) {

@@ -43,6 +43,16 @@ LineEnds detectLineEnds(const QByteArray& bytes, TextEncoding encoding);
 // those it cannot).
 QByteArray encodeText(const QString& text, const TextFileFormat& format, bool* ok = nullptr);
 
+// What the edit box takes: its layout of a line takes time that grows with the line's length
+// (the whole line is laid out again at each key typed into it), and its memory about 400 bytes
+// a line. A file's line is counted in bytes, a clipboard line in characters.
+inline constexpr qsizetype kEditBoxMaxLine = 200000;
+inline constexpr qsizetype kEditBoxMaxLines = 1000000;
+
+// The message that refuses a clipboard text for the edit box, or empty text when the box takes
+// it.
+QString clipboardRefusal(const QString& text);
+
 // Reads a whole regular file for the edit box and decodes it in its encoding with CR LF line
 // ends; format (when given) receives how it was written and its origin. Nothing when the file
 // cannot be read, is not a regular file, or has lines too long or too many for the edit box to

@@ -1,6 +1,6 @@
 #include <QComboBox>
 #include <QFileInfo>
-#include <QTextEdit>
+#include <QTextDocument>
 
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
@@ -8,6 +8,7 @@
 #include "platform/programinfo.h"
 #include "print/printerjob.h"
 #include "windows/context.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/editorfile.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"

@@ -11,11 +11,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "document/encoding.h"
 #include "platform/dialogs.h"
+#include "windows/editor/editbox.h"
 #include "windows/context.h"
 #include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
@@ -87,11 +87,10 @@ frmedit::frmedit(WindowContext& app) : app_(app) {
     setObjectName(QStringLiteral("frmedit"));
     setWindowTitle(editorCaption(EditorMode::WholeFile));
 
-    rchtext = new QTextEdit(this);
+    rchtext = new EditBox(this);
     rchtext->setObjectName(QStringLiteral("rchtext"));
     // A screen reader names the text by the window it fills.
     rchtext->setAccessibleName(QStringLiteral("編集・部分印刷"));
-    rchtext->setAcceptRichText(false);
     QFont font(kTextFont);
     font.setWeight(QFont::Normal);
     font.setPointSizeF(kInitialFontSize);
@@ -122,6 +121,7 @@ frmedit::frmedit(WindowContext& app) : app_(app) {
     Line2 = makeLine(this, "Line2", QFrame::VLine);
     Line5 = makeLine(this, "Line5", QFrame::HLine);
 
+    setAcceptDrops(true);
     buildLayout();
     connectHandlers();
     connectShortcuts();
@@ -141,6 +141,7 @@ bool frmedit::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == rchtext->viewport() && fileDragEvent(event)) return true;
     // The clipboard mode may have been entered since the tooltip was set.
     if ((watched == rchtext || watched == rchtext->viewport()) && event->type() == QEvent::ToolTip)
         rchtext->setToolTip(encodingTip());
@@ -239,13 +240,8 @@ QString frmedit::encodingTip() const {
 }
 
 void frmedit::setRightMargin(int twips) {
-    rightMarginTwips_ = twips;
-    if (twips <= 0) {
-        rchtext->setLineWrapMode(QTextEdit::WidgetWidth);
-    } else {
-        rchtext->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        rchtext->setLineWrapColumnOrWidth(twipsToPx(twips));
-    }
+    rightMarginTwips_ = std::max(twips, 0);
+    rchtext->setWrapWidth(twipsToPx(rightMarginTwips_));
 }
 
 void frmedit::frmeditReload() {

@@ -12,7 +12,7 @@ class WindowContext;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTextEdit;
+class EditBox;
 
 // The editor: one text in an edit box, in one of its modes (EditorMode: the whole file, the
 // current page, the clipboard collection).
@@ -70,7 +70,7 @@ public:
     void setRightMargin(int twips);
     int rightMargin() const { return rightMarginTwips_; }
 
-    QTextEdit* rchtext;
+    EditBox* rchtext;
     QPushButton* cmdclose;
     QPushButton* cmdsave;
     QPushButton* cmdselectprint;
@@ -89,10 +89,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A text file dropped on the window or its box is opened as "編集" opens it, after the
+    // question about typed text; anything else carrying files is refused, and never becomes
+    // text in the box (editordrop.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The window manager's close (Alt+F4, the title bar's button) is 閉じる.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The drag and drop events of the window and of its box; true when they were handled here.
+    bool fileDragEvent(QEvent* event);
     void buildLayout();
     void connectHandlers();
     void connectShortcuts();

@@ -20,7 +20,7 @@ const QString kNotFoundAfter = QStringLiteral(" が見つかりません。");
 const QString kViewHidden = QStringLiteral("検索する画面が表示されていません。");
 constexpr QChar kQuote = QLatin1Char('"');
 
-bool hasSelection(const TextView& view) { return view.widget()->textCursor().hasSelection(); }
+bool hasSelection(const TextView& view) { return view.hasSelection(); }
 
 void select(TextView& view, const Match& match) {
     view.focus();

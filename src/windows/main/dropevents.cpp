@@ -39,3 +39,9 @@ void frmzelv::dropEvent(QDropEvent* event) {
     takeChosenFile(*droppedTextFile(*event->mimeData()));
     event->acceptProposedAction();
 }
+
+void frmzelv::editDroppedFile(const QString& path) {
+    if (app_.state.jobRunning) return;
+    takeChosenFile(path);
+    cmdedit_Click();
+}

@@ -112,6 +112,9 @@ public:
     // unsaved editor text, this window comes back instead.
     void endProgramOrShow();
     void bringToFront();
+    // A text file dropped on the editor: chosen as a drop on this window chooses it, then
+    // opened with "編集".
+    void editDroppedFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "settings/settingsfile.h"
 #include "windows/context.h"
+#include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
 
 namespace {
@@ -51,5 +52,6 @@ void writeSettingsFile(WindowContext& app) {
     const QStringList values{main.cmbtype->currentText(), main.txtleftmage->text(),
                              main.cmbpage->currentText(), app.state.fontChoice};
     replaceFile(settingsWritePath(app.programInfo()),
-                settingsBytes(app.state.settingComments, values));
+                settingsBytes(app.state.settingComments, values),
+                savingRecordsFolder(app.programInfo()));
 }

@@ -86,6 +86,10 @@ void frmzelv::mnuprinter_Show() {
 }
 
 void frmzelv::fillPrinterMenu() {
+    // The list is filled again while the menu is open when a look-up ends; the item the user
+    // has moved to stays the active one, so a key pressed meanwhile still acts on it.
+    const QAction* active = mnuprinter->activeAction();
+    const QString activeText = active ? active->text() : QString();
     mnuprinter->clear();
     Printer& printer = app_.printer();
     const QString chosen = printer.chosenDestination();
@@ -111,6 +115,13 @@ void frmzelv::fillPrinterMenu() {
     QAction* setup = mnuprinter->addAction(QStringLiteral("印刷設定..."));
     setup->setObjectName(QStringLiteral("mnuprintsetup"));
     connect(setup, &QAction::triggered, this, &frmzelv::mnuprintsetup_Click);
+    if (activeText.isEmpty()) return;
+    for (QAction* a : mnuprinter->actions()) {
+        if (a->isEnabled() && !a->isSeparator() && a->text() == activeText) {
+            mnuprinter->setActiveAction(a);
+            break;
+        }
+    }
 }
 
 void frmzelv::mnuprintsetup_Click() {

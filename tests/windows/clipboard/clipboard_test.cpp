@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "testapp.h"
 #include "windows/editor/clipboardcollection.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/frmedit.h"
 #include "windows/main/frmzelv.h"
 #include "windows/preview/frmpreview.h"
@@ -127,6 +128,54 @@ TEST(ClipboardCollection, EditOnAnEmptyClipboardLeavesAFileModeEditorAsItWas) {
     EXPECT_EQ(s.editor.mode, EditorMode::WholeFile);
     EXPECT_EQ(s.editor.working, WorkingWindow::Editor);
     EXPECT_EQ(s.clipboardSnapshot, QStringLiteral("earlier"));
+}
+
+// Text the edit box cannot show at once is refused before anything changes; the largest it
+// takes opens.
+TEST(ClipboardCollection, EditRefusesTextTheBoxCannotShowAndLeavesTheEditorAsItWas) {
+    const struct {
+        const char* name;
+        QString text;
+        QString refusal;  // empty: the text opens
+    } cases[] = {
+        {"a line of 200,001 characters", QString(200001, QLatin1Char('a')),
+         QStringLiteral("クリップボードの内容は１行が長すぎるため、編集画面に表示できません。"
+                        "（１行 200000 文字まで）")},
+        {"1,000,000 line ends", QStringLiteral("\r\n").repeated(1000000),
+         QStringLiteral("クリップボードの内容は行数が多すぎるため、編集画面に表示できません。"
+                        "（1000000 行まで）")},
+        {"lone CRs count as line ends", QStringLiteral("\r").repeated(1000000),
+         QStringLiteral("クリップボードの内容は行数が多すぎるため、編集画面に表示できません。"
+                        "（1000000 行まで）")},
+        {"a line of 200,000 characters", QString(200000, QLatin1Char('a')), QString()},
+        {"999,999 line ends", QStringLiteral("x\r\n").repeated(999999), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp t;
+        SharedState& s = t.state();
+        frmedit& e = t.app->windows.edit();
+        e.view().setText(QStringLiteral("file text"));
+        e.setWindowTitle(QStringLiteral("編集・部分印刷"));
+        e.show();
+        s.editBuffer = QStringLiteral("file text");
+        s.clipboardSnapshot = QStringLiteral("earlier");
+        t.clipboard.content = c.text;
+        e.cmdclpedit_Click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(t.dialogs.shown.empty());
+            EXPECT_EQ(e.windowTitle(), kEditCaption);
+            EXPECT_EQ(s.clipboardSnapshot, c.text);
+            EXPECT_EQ(e.view().text().size(), c.text.size());
+            continue;
+        }
+        EXPECT_EQ(t.dialogs.texts(), std::vector<QString>{c.refusal});
+        EXPECT_EQ(t.dialogs.last().icon, MsgIcon::None);
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("編集・部分印刷"));
+        EXPECT_EQ(e.view().text(), QStringLiteral("file text"));
+        EXPECT_EQ(s.editor.mode, EditorMode::WholeFile);
+        EXPECT_EQ(s.clipboardSnapshot, QStringLiteral("earlier"));
+    }
 }
 
 TEST(ClipboardCollection, TypedTextDoesNotReachTheClipboard) {

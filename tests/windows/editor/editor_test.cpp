@@ -297,8 +297,7 @@ TEST_F(EditorWrap, TwiceRestoresTheSizeAndTheBaseText) {
     editor().cmdorikaeshi_Click();
     EXPECT_TRUE(state().editor.wrapped);
     EXPECT_EQ(editor().rightMargin(), 8500);
-    EXPECT_EQ(editor().rchtext->lineWrapMode(), QTextEdit::FixedPixelWidth);
-    EXPECT_EQ(editor().rchtext->lineWrapColumnOrWidth(), 8500 / 15);
+    EXPECT_EQ(editor().rchtext->wrapWidth(), 8500 / 15);
     EXPECT_DOUBLE_EQ(editor().view().fontSize(), 11);
     EXPECT_EQ(&editor(), first.data());
 
@@ -313,7 +312,7 @@ TEST_F(EditorWrap, TwiceRestoresTheSizeAndTheBaseText) {
     EXPECT_TRUE(first.isNull());  // the window was made anew
     EXPECT_FALSE(state().editor.wrapped);
     EXPECT_EQ(editor().rightMargin(), 0);
-    EXPECT_EQ(editor().rchtext->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(editor().rchtext->wrapWidth(), 0);
     EXPECT_DOUBLE_EQ(editor().view().fontSize(), 11);
     EXPECT_EQ(text(), base);
     EXPECT_EQ(editor().windowTitle(), QStringLiteral("現ページ編集"));

@@ -100,6 +100,20 @@ TEST_F(SaveRoundTrip, UnchangedSaveWritesTheBytesThatWereRead) {
     }
 }
 
+// A 10 MB Shift-JIS file of short lines with tabs, half-width kana, bytes that are no
+// characters and every kind of line end, saved unchanged: the same bytes.
+TEST_F(SaveRoundTrip, ATenMegabyteFileSavedUnchangedIsTheSameBytes) {
+    const QByteArray block = TestApp::sjis(QStringLiteral("日本語の行\tタブ\tｶﾅ ABC\r\n")) +
+                             QByteArray("\x82\r\n\x81\x7F\x87\x90\0x\n\r", 11) +
+                             TestApp::sjis(QStringLiteral("　全角空白と記号①②\r\n"));
+    QByteArray bytes;
+    while (bytes.size() < 10'000'000) bytes += block;
+    const QString path = open(bytes);
+    ASSERT_TRUE(editor().isVisible());
+    saveOver(path);
+    EXPECT_TRUE(TestApp::readFile(path) == bytes);
+}
+
 TEST_F(SaveRoundTrip, AnEditElsewhereKeepsEveryOtherByte) {
     for (const RoundTrip& c : roundTrips()) {
         SCOPED_TRACE(c.name);

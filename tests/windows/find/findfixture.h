@@ -44,5 +44,5 @@ inline void showPage(TestApp& t, int page, int margin = 2) {
 }
 
 inline int selStart(TextView& v) {
-    return v.toViewOffset(v.widget()->textCursor().selectionStart());
+    return v.toViewOffset(v.textCursor().selectionStart());
 }
