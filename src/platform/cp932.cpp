@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <vector>
@@ -163,8 +164,9 @@ const std::array<unsigned char, 0x10000>& bmpTable() {
 
 const unsigned char* bmpColumns() { return bmpTable().data(); }
 
-bool extendsCluster(char32_t c) {
-    if (c < 0x300) return false;
+namespace {
+
+bool extendsSlow(char32_t c) {
     if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
         (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF))
         return true;
@@ -176,6 +178,26 @@ bool extendsCluster(char32_t c) {
         default:
             return false;
     }
+}
+
+// The answer for the Basic Multilingual Plane, a bit a character: asked for every character
+// a page or a UTF-8 file holds.
+const std::array<std::uint64_t, 0x10000 / 64>& bmpExtends() {
+    static const std::array<std::uint64_t, 0x10000 / 64> bits = [] {
+        std::array<std::uint64_t, 0x10000 / 64> b{};
+        for (char32_t c = 0x300; c < 0x10000; ++c)
+            if (extendsSlow(c)) b[c / 64] |= std::uint64_t{1} << (c % 64);
+        return b;
+    }();
+    return bits;
+}
+
+}  // namespace
+
+bool extendsCluster(char32_t c) {
+    if (c < 0x300) return false;
+    if (c < 0x10000) return (bmpExtends()[c / 64] >> (c % 64)) & 1;
+    return extendsSlow(c);
 }
 
 int columnsOf(char32_t c) {

@@ -15,6 +15,17 @@ namespace {
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
 std::string sjis(const QString& s) { return cp932::encode(s).toStdString(); }
 
+// The bytes read from a file into the store as the loader reads them, at width 92.
+ReadResult readFromFile(const std::string& bytes, LineStore& store) {
+    QTemporaryFile file;
+    if (!file.open()) return ReadResult{ReadResult::Status::ReadError, 0};
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.flush();
+    ReadOptions options;
+    options.width = 92;
+    return readLines(file.handle(), static_cast<std::int64_t>(bytes.size()), store, options);
+}
+
 TEST(Encoding, DetectsUtf8OnlyWhenMultiByteAndAtMostSlightlyDamaged) {
     struct Case {
         const char* name;
@@ -119,17 +130,8 @@ TEST(Encoding, ShortAndLongTextsOfBothKindsAreReadAsWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(encoding::detect(c.bytes), c.expected);
-        QTemporaryFile file;
-        ASSERT_TRUE(file.open());
-        file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
-        file.flush();
         LineStore store;
-        ReadOptions options;
-        options.width = 92;
-        ASSERT_EQ(
-            readLines(file.handle(), static_cast<std::int64_t>(c.bytes.size()), store, options)
-                .status,
-            ReadResult::Status::Done);
+        ASSERT_EQ(readFromFile(c.bytes, store).status, ReadResult::Status::Done);
         EXPECT_EQ(store.encoding(), c.expected);
     }
 }
@@ -193,15 +195,8 @@ TEST(Encoding, DamagedUtf8StaysUtf8AndOtherEncodingsAreRecognised) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(encoding::detect(c.bytes), c.expected);
-        QTemporaryFile file;
-        ASSERT_TRUE(file.open());
-        file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
-        file.flush();
         LineStore store;
-        ReadOptions options;
-        options.width = 92;
-        const ReadResult r =
-            readLines(file.handle(), static_cast<std::int64_t>(c.bytes.size()), store, options);
+        const ReadResult r = readFromFile(c.bytes, store);
         if (encoding::isReadable(c.expected)) {
             EXPECT_EQ(r.status, ReadResult::Status::Done);
             EXPECT_EQ(store.encoding(), c.expected);

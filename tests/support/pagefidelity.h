@@ -6,6 +6,7 @@
 // what has no visible form of its own), and every glyph must lie inside the width the cutter
 // was given and inside the printable area. Shared by the property test and its fuzz target.
 
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -100,12 +101,25 @@ inline QString check(std::string_view bytes, int width, double points, const QSt
     QString found;
     for (const auto& page : pdftools::words(pdf))
         for (const pdftools::Word& w : page) {
-            found += w.text;
+            // (a blank that a mark extends is drawn and extracted with it: blanks aside here too)
+            for (QChar c : w.text)
+                if (!c.isSpace()) found += c;
             if (w.xMax > left + width * columnPt + kTolerancePt || w.xMax > right + kTolerancePt)
                 return QStringLiteral("\"%1\" ends at %2 pt, past the width").arg(w.text).arg(w.xMax);
             if (w.xMin < left - kTolerancePt)
                 return QStringLiteral("\"%1\" starts left of the margin").arg(w.text);
         }
+    // pdftotext puts right-to-left runs back into reading order its own way: with such text
+    // on the page only the characters themselves are compared, not their order.
+    const bool rightToLeft = std::any_of(expected.cbegin(), expected.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x590 && u <= 0x8FF) || (u >= 0xFB1D && u <= 0xFDFF) ||
+               (u >= 0xFE70 && u <= 0xFEFF);
+    });
+    if (rightToLeft) {
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+    }
     if (found != expected) {
         qsizetype at = 0;
         while (at < found.size() && at < expected.size() && found[at] == expected[at]) ++at;
