@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -66,19 +67,52 @@ void TextView::applyTabStops() {
 void TextView::setText(const QString& text) {
     aligned_ = false;
     applyTabStops();
-    if (edit_)
+    const bool inPlace = edit_ && !document()->isUndoRedoEnabled();
+    if (inPlace)
+        replaceInPlace(fromCrLf(text));
+    else if (edit_)
         edit_->setPlainText(fromCrLf(text));
     else
         plain_->setPlainText(fromCrLf(text));
     // A text put in is the reference the user's typing is measured against.
     document()->setModified(false);
-    QTextCursor c = textCursor();
-    c.setPosition(0);
-    setTextCursor(c);
+    const QTextCursor now = textCursor();
+    if (!inPlace || now.position() != 0 || now.hasSelection()) {
+        QTextCursor c = now;
+        c.setPosition(0);
+        setTextCursor(c);
+    }
     put_ = PutText{};
     // The editor's box keeps its undo history, so every edit moves the document's revision.
     if (plain_ && document()->isUndoRedoEnabled() && readsBackAsPut(text))
         put_ = PutText{text, document()->revision(), document()->characterCount()};
+}
+
+// The box's own setPlainText empties the document first, and setting the caret asks the box to
+// show it: each lays the scroll bars out again, which raises their frames and so repaints the
+// whole box and the dialog under it. Here the new text goes in after the old one and the old
+// one is then taken out, so a caret at the start stays there and the box needs no asking; the
+// scroll bars only go back to the start. Without undo there is no history to clear.
+void TextView::replaceInPlace(const QString& text) {
+    QTextCursor caret = textCursor();
+    if (caret.position() != 0 || caret.hasSelection()) {
+        caret.setPosition(0);
+        setTextCursor(caret);
+    }
+    QTextDocument* doc = document();
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    edit.movePosition(QTextCursor::End);
+    const int oldEnd = edit.position();
+    edit.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    // A plain format: the old text's cell spacing must not pass to the new text.
+    edit.insertText(text, QTextCharFormat());
+    edit.setPosition(0);
+    edit.setPosition(oldEnd + 1, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    edit.endEditBlock();
+    box_->horizontalScrollBar()->setValue(0);
+    box_->verticalScrollBar()->setValue(0);
 }
 
 // Whether the document reads back a text exactly: CR LF between lines, and none of the

@@ -59,6 +59,7 @@ public:
 private:
     void setTextCursor(const QTextCursor& cursor);
     void applyTabStops();
+    void replaceInPlace(const QString& text);
     static bool readsBackAsPut(const QString& text);
 
     QAbstractScrollArea* box_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -58,6 +60,60 @@ TEST_F(TextViewTest, SetTextPutsTheCaretAtZeroWithNothingSelected) {
     EXPECT_EQ(view.caret(), 0);
     EXPECT_EQ(view.selectedText(), QString());
     EXPECT_FALSE(edit.textCursor().hasSelection());
+}
+
+// A box without undo (the preview's) has its text replaced in place: each text in turn, after
+// whichever text came before, reads back alone, with the caret and the scroll bars at the start
+// and none of the old text's formats.
+TEST(TextViewWithoutUndo, EachNewTextReplacesTheOldOneWhole) {
+    QTextEdit edit;
+    edit.setUndoRedoEnabled(false);
+    edit.setLineWrapMode(QTextEdit::NoWrap);
+    edit.resize(120, 80);
+    edit.show();
+    TextView view{&edit};
+    const QString long_line = QString(200, QLatin1Char('x'));
+    const QString texts[] = {
+        kSample,
+        QString(),
+        QStringLiteral("a"),
+        QStringLiteral("\r\n\r\n"),
+        long_line + QStringLiteral("\r\n") + QStringLiteral("l\r\n").repeated(40),
+        long_line + QStringLiteral("\r\n") + QStringLiteral("l\r\n").repeated(40),
+        QStringLiteral("  日本語の行\r\n\tタブ\r\n"),
+        kSample,
+    };
+    QString previous;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        // The user has selected, scrolled and the old text carries a character format.
+        QTextCursor marked(edit.document());
+        marked.select(QTextCursor::Document);
+        QTextCharFormat spaced;
+        spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        spaced.setFontLetterSpacing(3);
+        marked.mergeCharFormat(spaced);
+        edit.setTextCursor(marked);
+        edit.horizontalScrollBar()->setValue(edit.horizontalScrollBar()->maximum());
+        edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
+        if (previous.size() > 100) {
+            ASSERT_GT(edit.horizontalScrollBar()->value(), 0);
+            ASSERT_GT(edit.verticalScrollBar()->value(), 0);
+        }
+
+        view.setText(text);
+        EXPECT_EQ(view.text(), text);
+        EXPECT_EQ(view.caret(), 0);
+        EXPECT_FALSE(edit.textCursor().hasSelection());
+        EXPECT_FALSE(edit.document()->isModified());
+        EXPECT_EQ(edit.horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(edit.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(edit.document()->blockCount(), text.count(QStringLiteral("\r\n")) + 1);
+        for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                EXPECT_EQ(it.fragment().charFormat().fontLetterSpacing(), 0);
+        previous = text;
+    }
 }
 
 TEST_F(TextViewTest, CaretRoundTripsAtEveryOffset) {
