@@ -21,8 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include <QByteArray>
+#include <QString>
+
 #include "corpus.h"
 #include "peers.h"
+#include "platform/cp932.h"
 
 namespace {
 
@@ -97,10 +101,15 @@ std::vector<std::string> papsArgs(const std::string& utf8) {
 std::pair<std::string, std::string> texts(const bench::PrivateFolder& folder, std::int64_t pages) {
     const std::string sjis = corpus::path(pages * kBytesPerPage);
     const std::string utf8 = folder.file("faq-" + std::to_string(pages) + ".utf8");
-    if (!bench::runPipeline({"iconv", "-c", "-f", "CP932", "-t", "UTF-8", sjis}, {"tr", "-d", "\r"},
-                            {}, utf8)
-             .ok) {
-        std::fprintf(stderr, "iconv failed\n");
+    // Converted here as bench_print does: iconv stops with a failure on the character the
+    // corpus's last line may have cut in half.
+    std::ifstream in(sjis, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::erase(bytes, '\r');
+    const QByteArray text = cp932::decode(std::string_view(bytes)).toUtf8();
+    std::ofstream out(utf8, std::ios::binary);
+    if (!in.is_open() || !out.write(text.constData(), text.size())) {
+        std::fprintf(stderr, "cannot write %s\n", utf8.c_str());
         std::exit(1);
     }
     return {sjis, utf8};
