@@ -6,26 +6,27 @@
 //     against eight paps runs at once; target: at least 5 x their pages per second;
 //   - the filter's peak memory on 300 and on 3,000 pages, and when its first PDF bytes come out
 //     against its whole run (the job streams: memory flat, output before the last page).
-// Each peer is started directly, in a private folder of the run's own.
+// Every program, ours and the peers, is started directly (no shell between, whose own start
+// would count); what they write goes to a private temporary folder, removed at the end. Each
+// figure is printed with paps's from the same run, the ratio, the target and MET or MISSED.
 //
 //   bench_cli [PAGES]     (default: 300 and 3000)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
+
+#include <QByteArray>
+#include <QString>
 
 #include "corpus.h"
 #include "peers.h"
-
-extern char** environ;
+#include "platform/cp932.h"
 
 namespace {
 
@@ -36,66 +37,19 @@ constexpr int kRuns = 3;
 
 const std::string kBuild = ZELV_BINARY_DIR;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// A process started directly, its output to a file (or /dev/null), its standard error kept
-// apart; what wait4 tells of it.
-struct Child {
-    pid_t pid = -1;
-    int readFd = -1;  // its standard output, when watched
-};
-
-Child start(const std::vector<std::string>& argv, const std::string& out, bool watch = false) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int pipeFds[2] = {-1, -1};
-    if (watch && ::pipe(pipeFds) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    Child c;
-    if (posix_spawnp(&c.pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", args[0]);
+// Ends the benchmark when a program it times failed: a figure of a failed run means nothing.
+bench::ProgramRun checked(const bench::ProgramRun& run, const char* what) {
+    if (!run.ok) {
+        std::fprintf(stderr, "%s failed\n", what);
         std::exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    if (watch) {
-        ::close(pipeFds[1]);
-        c.readFd = pipeFds[0];
-    }
-    return c;
-}
-
-// Waits for the child: its peak memory in bytes; ends the benchmark when it failed.
-long finish(const Child& c, const char* what) {
-    int status = 0;
-    rusage usage{};
-    ::wait4(c.pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed (status %d)\n", what, status);
-        std::exit(1);
-    }
-    return usage.ru_maxrss * 1024L;
+    return run;
 }
 
 std::int64_t pdfPages(const std::string& pdf) {
-    const std::string cmd = "pdfinfo '" + pdf + "' 2>/dev/null | sed -n 's/^Pages: *//p'";
-    long long n = 0;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        if (std::fscanf(p, "%lld", &n) != 1) n = 0;
-        pclose(p);
-    }
-    return n;
+    const std::string info = bench::programOutput({"pdfinfo", pdf});
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoll(info.c_str() + at + 6);
 }
 
 std::int64_t psPages(const std::string& ps) {
@@ -115,8 +69,23 @@ double medianSeconds(F f) {
     return runs[runs.size() / 2];
 }
 
-std::vector<std::string> zelvPrintArgs(const std::string& text, const std::string& pdf) {
-    return {kBuild + "/zelv-print", "--paper=A4", "--portrait", "--margin=10", "--lines=0",
+// zelv-print outside an install reads the Zelv.dat beside it, and a run of the window may
+// have left one in the build folder with page numbers or small print on: the benchmark runs
+// a copy of the built program from the private folder, where there is none.
+std::string zelvPrintCopy(const bench::PrivateFolder& folder) {
+    const std::string copy = folder.file("zelv-print");
+    std::error_code error;
+    if (!std::filesystem::exists(copy) &&
+        !std::filesystem::copy_file(kBuild + "/zelv-print", copy, error)) {
+        std::fprintf(stderr, "cannot copy zelv-print: %s\n", error.message().c_str());
+        std::exit(1);
+    }
+    return copy;
+}
+
+std::vector<std::string> zelvPrintArgs(const bench::PrivateFolder& folder, const std::string& text,
+                                       const std::string& pdf) {
+    return {zelvPrintCopy(folder), "--paper=A4", "--portrait", "--margin=10", "--lines=0",
             "--font=gothic",        "-o",         pdf,          text};
 }
 
@@ -132,10 +101,15 @@ std::vector<std::string> papsArgs(const std::string& utf8) {
 std::pair<std::string, std::string> texts(const bench::PrivateFolder& folder, std::int64_t pages) {
     const std::string sjis = corpus::path(pages * kBytesPerPage);
     const std::string utf8 = folder.file("faq-" + std::to_string(pages) + ".utf8");
-    const std::string cmd =
-        "iconv -c -f CP932 -t UTF-8 '" + sjis + "' 2>/dev/null | tr -d '\\r' > '" + utf8 + "'";
-    if (std::system(cmd.c_str()) != 0) {
-        std::fprintf(stderr, "iconv failed\n");
+    // Converted here as bench_print does: iconv stops with a failure on the character the
+    // corpus's last line may have cut in half.
+    std::ifstream in(sjis, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::erase(bytes, '\r');
+    const QByteArray text = cp932::decode(std::string_view(bytes)).toUtf8();
+    std::ofstream out(utf8, std::ios::binary);
+    if (!in.is_open() || !out.write(text.constData(), text.size())) {
+        std::fprintf(stderr, "cannot write %s\n", utf8.c_str());
         std::exit(1);
     }
     return {sjis, utf8};
@@ -144,19 +118,17 @@ std::pair<std::string, std::string> texts(const bench::PrivateFolder& folder, st
 bool measureZelvPrint(const bench::PrivateFolder& folder, std::int64_t pages) {
     const auto [sjis, utf8] = texts(folder, pages);
     const std::string pdf = folder.file("zelv-print.pdf");
-    const double ours = medianSeconds([&] {
-        const double t0 = now();
-        finish(start(zelvPrintArgs(sjis, pdf), "/dev/null"), "zelv-print");
-        return now() - t0;
-    });
+    const double ours = medianSeconds(
+        [&] { return checked(bench::runProgram(zelvPrintArgs(folder, sjis, pdf)), "zelv-print").seconds; });
     const std::int64_t ourPages = pdfPages(pdf);
     const std::string ps = folder.file("paps.ps");
-    const double theirs = medianSeconds([&] {
-        const double t0 = now();
-        finish(start(papsArgs(utf8), ps), "paps");
-        return now() - t0;
-    });
+    const double theirs = medianSeconds(
+        [&] { return checked(bench::runProgram(papsArgs(utf8), {}, ps), "paps").seconds; });
     const std::int64_t theirPages = psPages(ps);
+    if (ourPages <= 0 || theirPages <= 0) {
+        std::fprintf(stderr, "no pages came out\n");
+        std::exit(1);
+    }
     std::printf(
         "zelv-print -o: %lld pages in %.3f s = %.1f pages/s; paps: %lld pages in %.3f s "
         "= %.1f pages/s (median of %d)\n",
@@ -170,26 +142,24 @@ bool measureZelvPrint(const bench::PrivateFolder& folder, std::int64_t pages) {
 bool measureConcurrentFilters(const bench::PrivateFolder& folder, std::int64_t pages) {
     const auto [sjis, utf8] = texts(folder, pages);
     const std::string pdf = folder.file("filter-0.pdf");
-    const double ours = medianSeconds([&] {
-        const double t0 = now();
-        std::vector<Child> children;
-        for (int i = 0; i < kConcurrent; ++i)
-            children.push_back(
-                start(filterArgs(sjis), folder.file("filter-" + std::to_string(i) + ".pdf")));
-        for (const Child& c : children) finish(c, "zelvtopdf");
-        return now() - t0;
-    });
+    std::vector<std::vector<std::string>> filters, papses;
+    std::vector<std::string> pdfs, pses;
+    for (int i = 0; i < kConcurrent; ++i) {
+        filters.push_back(filterArgs(sjis));
+        pdfs.push_back(folder.file("filter-" + std::to_string(i) + ".pdf"));
+        papses.push_back(papsArgs(utf8));
+        pses.push_back(folder.file("paps-" + std::to_string(i) + ".ps"));
+    }
+    const double ours = medianSeconds(
+        [&] { return checked(bench::runTogether(filters, pdfs), "zelvtopdf").seconds; });
     const std::int64_t ourPages = kConcurrent * pdfPages(pdf);
-    const double theirs = medianSeconds([&] {
-        const double t0 = now();
-        std::vector<Child> children;
-        for (int i = 0; i < kConcurrent; ++i)
-            children.push_back(
-                start(papsArgs(utf8), folder.file("paps-" + std::to_string(i) + ".ps")));
-        for (const Child& c : children) finish(c, "paps");
-        return now() - t0;
-    });
+    const double theirs = medianSeconds(
+        [&] { return checked(bench::runTogether(papses, pses), "paps").seconds; });
     const std::int64_t theirPages = kConcurrent * psPages(folder.file("paps-0.ps"));
+    if (ourPages <= 0 || theirPages <= 0) {
+        std::fprintf(stderr, "no pages came out\n");
+        std::exit(1);
+    }
     std::printf(
         "%d zelvtopdf at once: %lld pages in %.3f s = %.1f pages/s; %d paps at once: %lld "
         "pages in %.3f s = %.1f pages/s\n",
@@ -204,20 +174,21 @@ bool measureConcurrentFilters(const bench::PrivateFolder& folder, std::int64_t p
 void measureStreaming(const bench::PrivateFolder& folder, std::int64_t pages) {
     const auto [sjis, utf8] = texts(folder, pages);
     (void)utf8;
-    const double t0 = now();
-    Child c = start(filterArgs(sjis), "", true);
-    std::vector<char> buffer(1 << 16);
     std::int64_t got = 0;
     double first = -1;
-    for (;;) {
-        const ssize_t n = ::read(c.readFd, buffer.data(), buffer.size());
-        if (n <= 0) break;
-        got += n;
-        if (first < 0 && got >= 65536) first = now() - t0;
-    }
-    ::close(c.readFd);
-    const long peak = finish(c, "zelvtopdf");
-    const double total = now() - t0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const bench::ProgramRun run = checked(
+        bench::runReading(filterArgs(sjis),
+                          [&](std::string_view piece) {
+                              got += static_cast<std::int64_t>(piece.size());
+                              if (first < 0 && got >= 65536)
+                                  first = std::chrono::duration<double>(
+                                              std::chrono::steady_clock::now() - t0)
+                                              .count();
+                          }),
+        "zelvtopdf");
+    const double peak = static_cast<double>(run.peakBytes);
+    const double total = run.seconds;
     std::printf(
         "zelvtopdf, %lld pages: peak memory %.1f MB (text %.1f MB), first 64 kB of PDF "
         "after %.3f s of %.3f s, %lld bytes\n",
@@ -229,18 +200,22 @@ void measureStreaming(const bench::PrivateFolder& folder, std::int64_t pages) {
 
 int main(int argc, char** argv) {
     if (const int end = corpus::checkArguments(argc, argv, "[PAGES]", {}, 1); end >= 0) return end;
-    // No CUPS destination may take part, and no display.
-    setenv("CUPS_SERVER", (corpus::folder() + "/no-cups.sock").c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    const bench::PrivateFolder folder;
     std::vector<std::int64_t> sizes{300, 3000};
     if (argc > 1) sizes = {std::atoll(argv[1])};
+    if (sizes.front() <= 0) {
+        std::fprintf(stderr, "%s: a page count is a positive number\n", argv[0]);
+        return 2;
+    }
+    const bench::PrivateFolder folder;
+    // No CUPS destination may take part, and no display.
+    setenv("CUPS_SERVER", folder.file("no-cups.sock").c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     bool met = true;
     for (std::int64_t pages : sizes) met = measureZelvPrint(folder, pages) && met;
     met = measureConcurrentFilters(folder, sizes.front()) && met;
     for (std::int64_t pages : sizes) measureStreaming(folder, pages);
     std::printf("targets: zelv-print and the eight filters >= 5 x paps's pages per second: %s\n",
-                met ? "MET" : "MISSED");
+                bench::verdict(met));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "peers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,11 +69,18 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& input,
     return pid;
 }
 
-bool exitedWell(pid_t pid) {
+// Waits for pid: whether it exited with status 0; its peak resident memory raises `peakBytes`.
+bool exitedWell(pid_t pid, std::int64_t* peakBytes = nullptr) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR) return false;
+    if (peakBytes) *peakBytes = std::max<std::int64_t>(*peakBytes, usage.ru_maxrss * 1024LL);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -81,26 +90,65 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& i
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = spawn(argv, input, output, -1);
     ProgramRun r;
-    r.ok = pid > 0 && exitedWell(pid);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.ok = pid > 0 && exitedWell(pid, &r.peakBytes);
+    r.seconds = secondsSince(start);
     return r;
 }
 
 ProgramRun runPipeline(const std::vector<std::string>& first,
-                       const std::vector<std::string>& second, const std::string& input) {
+                       const std::vector<std::string>& second, const std::string& input,
+                       const std::string& output) {
     const auto start = std::chrono::steady_clock::now();
     ProgramRun r;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return r;
     const pid_t a = spawn(first, input, {}, pipeFds[1]);
     ::close(pipeFds[1]);
-    const pid_t b = spawn(second, {}, {}, -1, pipeFds[0]);
+    const pid_t b = spawn(second, {}, output, -1, pipeFds[0]);
     ::close(pipeFds[0]);
     // Both are waited for, whatever became of the other.
-    const bool firstOk = a > 0 && exitedWell(a);
-    const bool secondOk = b > 0 && exitedWell(b);
+    const bool firstOk = a > 0 && exitedWell(a, &r.peakBytes);
+    const bool secondOk = b > 0 && exitedWell(b, &r.peakBytes);
     r.ok = firstOk && secondOk;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.seconds = secondsSince(start);
+    return r;
+}
+
+ProgramRun runTogether(const std::vector<std::vector<std::string>>& argvs,
+                       const std::vector<std::string>& outputs) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<pid_t> pids;
+    for (std::size_t i = 0; i < argvs.size(); ++i)
+        pids.push_back(spawn(argvs[i], {}, i < outputs.size() ? outputs[i] : std::string(), -1));
+    ProgramRun r;
+    r.ok = true;
+    // Every one started is waited for, whatever became of the others.
+    for (const pid_t pid : pids) {
+        const bool ok = pid > 0 && exitedWell(pid, &r.peakBytes);
+        r.ok = r.ok && ok;
+    }
+    r.seconds = secondsSince(start);
+    return r;
+}
+
+ProgramRun runReading(const std::vector<std::string>& argv,
+                      const std::function<void(std::string_view)>& onOutput) {
+    const auto start = std::chrono::steady_clock::now();
+    ProgramRun r;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return r;
+    const pid_t pid = spawn(argv, {}, {}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        onOutput(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    ::close(pipeFds[0]);
+    r.ok = pid > 0 && exitedWell(pid, &r.peakBytes);
+    r.seconds = secondsSince(start);
     return r;
 }
 

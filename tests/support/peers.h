@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the benchmarks need to measure their peers fairly: the peer program started directly
@@ -17,12 +20,21 @@ double timeProgram(const std::vector<std::string>& argv);
 struct ProgramRun {
     double seconds = 0;
     bool ok = false;  // it ran and exited with status 0
+    std::int64_t peakBytes = 0;  // its peak resident memory (of several: the largest)
 };
 ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input = {},
                       const std::string& output = {});
 // `first | second`, both started directly, first's standard input and second's output as above.
 ProgramRun runPipeline(const std::vector<std::string>& first,
-                       const std::vector<std::string>& second, const std::string& input = {});
+                       const std::vector<std::string>& second, const std::string& input = {},
+                       const std::string& output = {});
+// Several programs started at once, each one's output written to its own file of `outputs`:
+// the seconds until the last has ended; ok when every one exited with status 0.
+ProgramRun runTogether(const std::vector<std::vector<std::string>>& argvs,
+                       const std::vector<std::string>& outputs);
+// argv run directly, each piece of its standard output handed to `onOutput` as it comes out.
+ProgramRun runReading(const std::vector<std::string>& argv,
+                      const std::function<void(std::string_view)>& onOutput);
 // The same, its standard output returned (empty when it failed).
 std::string programOutput(const std::vector<std::string>& argv);
 
