@@ -210,6 +210,9 @@ char32_t shownAs(char32_t c) {
     if (c < 0x20) return 0x2400 + c;
     if (c == 0x7F) return 0x2421;
     if (c >= 0x80 && c <= 0x9F) return 0xFFFD;
+    // Noncharacters (U+FFFE, U+FFFF, U+FDD0…U+FDEF and the last two of every plane) have no
+    // glyph in any font and may not appear in a PDF's text: they show as the placeholder.
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return 0xFFFD;
     return c;
 }
 

@@ -61,7 +61,8 @@ private:
 };
 
 // What is drawn and shown for a character that has no visible form of its own: the control
-// picture of a control character (U+2400 + code, "␡" for DEL), U+FFFD for the other controls;
+// picture of a control character (U+2400 + code, "␡" for DEL), U+FFFD for the other controls
+// and for noncharacters (U+FFFF, U+FDD0 ...);
 // the character itself otherwise.
 char32_t shownAs(char32_t c);
 

@@ -291,6 +291,10 @@ TEST_F(PrintedPage, EveryCharacterOfAnOddFileReachesThePageInsideTheWidth) {
          asPrinted(QStringLiteral("a\x0C" "b\x1B" "c\x01").repeated(16) + "END")},
         {"a genuine U+FFFD in UTF-8", utf8(QStringLiteral("日本") + QString(90, QChar(0xFFFD))) +
              "\n" + bad + "\xFF\n", QStringLiteral("日本") + QString(92, QChar(0xFFFD))},
+        {"noncharacters in UTF-8 (cairo refuses them and drew nothing more on the page)",
+         utf8(QStringLiteral("Z\uFFFF文\u0301 \uFDD0あ")) + "\xF0\n" +
+             utf8(QStringLiteral("次の行")) + "\n",
+         QStringLiteral("Z\uFFFD文\u0301\uFFFDあ\uFFFD次の行")},
         {"a UTF-8 document with one damaged byte",
          utf8(QStringLiteral("この文書は UTF-8 で書かれています。").repeated(3)) + "\xFF\n" +
              utf8(QStringLiteral("二行目も、そのまま印刷されます。").repeated(30)),

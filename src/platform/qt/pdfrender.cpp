@@ -392,7 +392,14 @@ struct PdfRender::Stream {
         return p;
     }
 
+    // cairo refuses a text holding a surrogate or a noncharacter (U+FFFF, U+FDD0…) and then
+    // draws nothing more on the page; such a character extracts as U+FFFD, as it prints.
+    static bool cairoTakes(char32_t c) {
+        return c < 0x110000 && (c < 0xD800 || c > 0xDFFF) && (c < 0xFDD0 || c > 0xFDEF) &&
+               (c & 0xFFFE) != 0xFFFE;
+    }
     static void appendUtf8(std::string& out, char32_t c) {
+        if (!cairoTakes(c)) c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
