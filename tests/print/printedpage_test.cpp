@@ -295,6 +295,10 @@ TEST_F(PrintedPage, EveryCharacterOfAnOddFileReachesThePageInsideTheWidth) {
          utf8(QStringLiteral("Z\uFFFF文\u0301 \uFDD0あ")) + "\xF0\n" +
              utf8(QStringLiteral("次の行")) + "\n",
          QStringLiteral("Z\uFFFD文\u0301\uFFFDあ\uFFFD次の行")},
+        {"a mark no font has, after a letter, a blank and a damaged byte",
+         utf8(QStringLiteral("日本語のテキスト y\u0740z \u0740x")) + "\xCE" +
+             utf8(QStringLiteral("\u0740!")) + "\n",
+         QStringLiteral("日本語のテキストy\u0740z \u0740x\uFFFD\u0740!")},
         {"a UTF-8 document with one damaged byte",
          utf8(QStringLiteral("この文書は UTF-8 で書かれています。").repeated(3)) + "\xFF\n" +
              utf8(QStringLiteral("二行目も、そのまま印刷されます。").repeated(30)),

@@ -521,6 +521,18 @@ struct PdfRender::Stream {
             if ((cell.count > 1 || isRightToLeft(base)) &&
                 drawShaped(use, cell, x, line.baseline, squeeze))
                 continue;
+            if (cell.count > 1) {
+                // No face has the whole cluster (a mark no font has, on any base): its box
+                // shows that something is missing, and it extracts as the cluster's characters.
+                Placed p = place(use, kMissingBox, cell.columns, squeeze);
+                if (!p.font) continue;
+                std::vector<char32_t> text(codes.begin() + cell.first,
+                                           codes.begin() + cell.first + cell.count);
+                for (char32_t& c : text) c = cp932::shownAs(c);
+                addGlyphs(p.font, &p.glyph, &x, line.baseline, 1);
+                appendCluster(text.data(), cell.count);
+                continue;
+            }
             const char32_t shown = cp932::shownAs(base);
             Placed p = place(use, shown, cell.columns, squeeze);
             if (!p.font) p = place(use, kMissingBox, cell.columns, squeeze);
