@@ -46,21 +46,6 @@ bench::ProgramRun checked(const bench::ProgramRun& run, const char* what) {
     return run;
 }
 
-std::int64_t pdfPages(const std::string& pdf) {
-    const std::string info = bench::programOutput({"pdfinfo", pdf});
-    const auto at = info.find("Pages:");
-    return at == std::string::npos ? 0 : std::atoll(info.c_str() + at + 6);
-}
-
-std::int64_t psPages(const std::string& ps) {
-    std::ifstream in(ps);
-    std::string line;
-    std::int64_t pages = 0;
-    while (std::getline(in, line))
-        if (line.rfind("%%Page:", 0) == 0) ++pages;
-    return pages;
-}
-
 template <class F>
 double medianSeconds(F f) {
     std::vector<double> runs;
@@ -120,11 +105,11 @@ bool measureZelvPrint(const bench::PrivateFolder& folder, std::int64_t pages) {
     const std::string pdf = folder.file("zelv-print.pdf");
     const double ours = medianSeconds(
         [&] { return checked(bench::runProgram(zelvPrintArgs(folder, sjis, pdf)), "zelv-print").seconds; });
-    const std::int64_t ourPages = pdfPages(pdf);
+    const std::int64_t ourPages = bench::pdfPages(pdf);
     const std::string ps = folder.file("paps.ps");
     const double theirs = medianSeconds(
         [&] { return checked(bench::runProgram(papsArgs(utf8), {}, ps), "paps").seconds; });
-    const std::int64_t theirPages = psPages(ps);
+    const std::int64_t theirPages = bench::postscriptPages(ps);
     if (ourPages <= 0 || theirPages <= 0) {
         std::fprintf(stderr, "no pages came out\n");
         std::exit(1);
@@ -152,10 +137,11 @@ bool measureConcurrentFilters(const bench::PrivateFolder& folder, std::int64_t p
     }
     const double ours = medianSeconds(
         [&] { return checked(bench::runTogether(filters, pdfs), "zelvtopdf").seconds; });
-    const std::int64_t ourPages = kConcurrent * pdfPages(pdf);
+    const std::int64_t ourPages = kConcurrent * bench::pdfPages(pdf);
     const double theirs = medianSeconds(
         [&] { return checked(bench::runTogether(papses, pses), "paps").seconds; });
-    const std::int64_t theirPages = kConcurrent * psPages(folder.file("paps-0.ps"));
+    const std::int64_t theirPages =
+        kConcurrent * bench::postscriptPages(folder.file("paps-0.ps"));
     if (ourPages <= 0 || theirPages <= 0) {
         std::fprintf(stderr, "no pages came out\n");
         std::exit(1);

@@ -102,12 +102,6 @@ std::string selfPath() {
     return buf;
 }
 
-std::int64_t pdfPages(const std::string& pdf) {
-    const std::string info = bench::programOutput({"pdfinfo", pdf});
-    const auto at = info.find("Pages:");
-    return at == std::string::npos ? 0 : std::atoll(info.c_str() + at + 6);
-}
-
 // One print job as a whole process, into a fresh PDF folder.
 Run printJob(const std::string& path, const bench::PrivateFolder& scratch, int n) {
     // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
@@ -123,7 +117,7 @@ Run printJob(const std::string& path, const bench::PrivateFolder& scratch, int n
     r.seconds = child.seconds;
     for (const QFileInfo& f : QDir(QString::fromStdString(folder))
                                   .entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
-        r.pages += pdfPages(f.filePath().toStdString());
+        r.pages += bench::pdfPages(f.filePath().toStdString());
         r.bytes += f.size();
         if (keep.isEmpty()) QFile::remove(f.filePath());
     }
@@ -182,15 +176,6 @@ Run oneStream(const std::vector<PrintScript>& pages, const bench::PrivateFolder&
     return r;
 }
 
-std::int64_t countPages(const std::string& ps) {
-    std::ifstream in(ps);
-    std::string line;
-    std::int64_t pages = 0;
-    while (std::getline(in, line))
-        if (line.rfind("%%Page:", 0) == 0) ++pages;
-    return pages;
-}
-
 // paps started directly, its PostScript into `ps`.
 Run paps(const std::string& utf8, const std::string& ps) {
     const bench::ProgramRun run = bench::runProgram({"paps", "--font=IPAGothic 12", utf8}, {}, ps);
@@ -200,7 +185,7 @@ Run paps(const std::string& utf8, const std::string& ps) {
         std::exit(1);
     }
     r.seconds = run.seconds;
-    r.pages = countPages(ps);
+    r.pages = bench::postscriptPages(ps);
     return r;
 }
 
@@ -212,7 +197,7 @@ std::int64_t papsPdfBytesPerPage(const std::string& ps, const bench::PrivateFold
     if (!bench::runProgram({"ps2pdf", "-dLastPage=" + std::to_string(kPdfSamplePages), ps, pdf}).ok)
         return 0;
     const auto bytes = static_cast<std::int64_t>(QFileInfo(QString::fromStdString(pdf)).size());
-    const std::int64_t pages = pdfPages(pdf);
+    const std::int64_t pages = bench::pdfPages(pdf);
     std::remove(pdf.c_str());
     return pages > 0 ? bytes / pages : 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -189,6 +190,21 @@ bool reportRatio(const char* what, double ours, const char* peer, double theirs,
     std::printf("%-44s %8.2f %s   %-10s %8.2f %s   ratio %5.2f   target <= %.2f   %s\n", what,
                 ours * scale, unit, peer, theirs * scale, unit, ratio, target, verdict(met));
     return met;
+}
+
+std::int64_t pdfPages(const std::string& pdf) {
+    const std::string info = programOutput({"pdfinfo", pdf});
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoll(info.c_str() + at + 6);
+}
+
+std::int64_t postscriptPages(const std::string& ps) {
+    std::ifstream in(ps);
+    std::string line;
+    std::int64_t pages = 0;
+    while (std::getline(in, line))
+        if (line.rfind("%%Page:", 0) == 0) ++pages;
+    return pages;
 }
 
 }  // namespace bench

@@ -38,6 +38,11 @@ ProgramRun runReading(const std::vector<std::string>& argv,
 // The same, its standard output returned (empty when it failed).
 std::string programOutput(const std::vector<std::string>& argv);
 
+// The pages of a PDF file (pdfinfo's count, 0 when it cannot tell) and of a PostScript file
+// (its %%Page: comments), as the benchmarks count their own output and paps's.
+std::int64_t pdfPages(const std::string& pdf);
+std::int64_t postscriptPages(const std::string& ps);
+
 // "MET" or "MISSED", as every benchmark's verdict reads.
 inline const char* verdict(bool met) { return met ? "MET" : "MISSED"; }
 
