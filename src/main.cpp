@@ -82,7 +82,8 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     setUpJapanese(qapp);
 
-    QtDialogs dialogs;
+    // The open dialog hands back names as the command line does, their bytes kept.
+    QtDialogs dialogs(FileNameCodec{nameFromNative, nativeName});
     QtPrinter printer;
     QtClipboard clipboard;
     QtProgramInfo programInfo(arguments);
