@@ -154,6 +154,15 @@ std::optional<QString> runFileDialog(const QString& title, const QString& filter
 
 }  // namespace
 
+void QtDialogs::prepareNativeDialogs() {
+    // GLib shows a name that is not UTF-8 with U+FFFD and " (invalid encoding)" after it, which
+    // no pattern of the text filter matches: such files were listed under すべてのファイル only.
+    // The names after the first are what GLib tries, in order, to show a name that is not UTF-8
+    // with; names are still handed over as their bytes.
+    if (qEnvironmentVariableIsEmpty("G_FILENAME_ENCODING"))
+        qputenv("G_FILENAME_ENCODING", "UTF-8,CP932");
+}
+
 bool QtDialogs::nativeFileDialog() {
     // Qt builds the dialog's own widgets only when no native dialog stands in for it; this
     // asks Qt's own rule (platform theme, application attribute) rather than guessing it.

@@ -35,6 +35,9 @@ public:
     static QString toQtFilter(const QString& filter, bool nativeDialog = false);
     // Whether Qt shows a native file dialog (rather than its own widgets) on this desktop.
     static bool nativeFileDialog();
+    // Before the application starts: lets GTK's dialog show a Shift-JIS name as the program's
+    // own dialog does (and its filters find it), unless the user chose GLib's name encodings.
+    static void prepareNativeDialogs();
 
 private:
     FileNameCodec names_;
