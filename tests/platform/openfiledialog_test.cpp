@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -206,6 +207,25 @@ TEST_F(OpenDialogTest, AShiftJisNamedFileIsListedAndChosenWithItsBytes) {
         });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(nativeName(*chosen), sjis);
+}
+
+// A screen reader names every control the keyboard reaches: by its caption or its label.
+TEST_F(OpenDialogTest, EveryControlHasAnAccessibleName) {
+    withOpenDialog(QString(), [&](OpenFileDialog& dialog) {
+        QStringList names;
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&dialog) ||
+                w->objectName().isEmpty())
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            const QString name = a ? a->text(QAccessible::Name) : QString();
+            EXPECT_FALSE(name.isEmpty()) << w->objectName().toStdString();
+            names << name;
+        }
+        EXPECT_EQ(names.size(), 7);
+        EXPECT_TRUE(names.contains(QStringLiteral("ファイル名"))) << names.join(u',').toStdString();
+        dialog.reject();
+    });
 }
 
 // The other filter lists every file; a name typed into the name box that the list shows stands

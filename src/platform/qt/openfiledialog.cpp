@@ -101,8 +101,10 @@ void OpenFileDialog::buildControls() {
 
     txtname = new QLineEdit(this);
     txtname->setObjectName(QStringLiteral("txtname"));
+    txtname->setAccessibleName(QStringLiteral("ファイル名"));
     cmbtype = new QComboBox(this);
     cmbtype->setObjectName(QStringLiteral("cmbtype"));
+    cmbtype->setAccessibleName(QStringLiteral("ファイルの種類"));
     for (const NameFilter& f : filters_) cmbtype->addItem(f.caption);
     cmdopen = new QPushButton(kOpenCaption, this);
     cmdopen->setObjectName(QStringLiteral("cmdopen"));
