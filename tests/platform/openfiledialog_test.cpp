@@ -250,6 +250,18 @@ TEST_F(OpenDialogTest, FiltersTypedNamesFoldersAndCancel) {
     ASSERT_TRUE(typed);
     EXPECT_EQ(nativeName(*typed), sjis);
 
+    // Beside a UTF-8 name that reads the same, the typed name is that one.
+    const QByteArray utf8 = dir.make(QStringLiteral("日本.txt").toUtf8());
+    const std::optional<QString> same =
+        withOpenDialog(nameFromNative(first), [&](OpenFileDialog& dialog) {
+            auto* name = child<QLineEdit>(dialog, "txtname");
+            name->setFocus();
+            name->clear();
+            typeText(name, QStringLiteral("日本.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    EXPECT_EQ(nativeName(same.value_or(QString())), utf8);
+
     const std::optional<QString> cancelled =
         withOpenDialog(nameFromNative(first), [&](OpenFileDialog& dialog) {
             QTest::mouseClick(child<QPushButton>(dialog, "cmdcancel"), Qt::LeftButton);

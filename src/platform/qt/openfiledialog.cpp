@@ -1,5 +1,6 @@
 #include "platform/qt/openfiledialog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -309,9 +310,14 @@ void OpenFileDialog::cmdup_Click() {
 QByteArray OpenFileDialog::typedPath() const {
     const QString text = txtname->text();
     if (!nameBytes_.isEmpty() && text == nameShown_) return joinedPath(folder_, nameBytes_);
-    for (const FolderEntry& entry : all_)
-        if (entry.shown == text) return joinedPath(folder_, entry.name);
     QByteArray typed = text.toUtf8();
+    // A name typed as it is shown stands for the entry shown so, unless a UTF-8 name is exactly
+    // what was typed.
+    const auto typedExactly = [&](const FolderEntry& entry) { return entry.name == typed; };
+    if (std::none_of(all_.begin(), all_.end(), typedExactly)) {
+        for (const FolderEntry& entry : all_)
+            if (entry.shown == text) return joinedPath(folder_, entry.name);
+    }
     if (typed == "~" || typed.startsWith("~/")) typed = homeFolder() + typed.mid(1);
     if (!typed.startsWith('/')) typed = joinedPath(folder_, typed);
     return cleanedPath(typed);
