@@ -172,15 +172,11 @@ TEST_F(QtDialogsTest, SaveDialogLeavesTheOverwriteQuestionToTheProgram) {
 // is shown as it stands, without the patterns a second time (in Qt's own dialog, which the
 // save dialogs are; the open dialog shows the captions alike).
 TEST_F(QtDialogsTest, FiltersMatchEveryFileAndShowTheirCaptionsOnce) {
+    const QString filter =
+        QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|") + kAll;
     Seen seen;
     withDialog(
-        [&] {
-            return dialogs.saveFile(QStringLiteral("保存ファイル名"),
-                                    QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|"
-                                                   "*.txt;*.doc;*.log;*.prn|") +
-                                        kAll,
-                                    QString());
-        },
+        [&] { return dialogs.saveFile(QStringLiteral("保存ファイル名"), filter, QString()); },
         &seen, QString());
     EXPECT_EQ(
         seen.filters,
@@ -194,13 +190,7 @@ TEST_F(QtDialogsTest, FiltersMatchEveryFileAndShowTheirCaptionsOnce) {
 
     Seen open;
     withDialog(
-        [&] {
-            return dialogs.openFile(QStringLiteral("テキストファイル選択"),
-                                    QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|"
-                                                   "*.txt;*.doc;*.log;*.prn|") +
-                                        kAll,
-                                    QString());
-        },
+        [&] { return dialogs.openFile(QStringLiteral("テキストファイル選択"), filter, QString()); },
         &open, QString());
     EXPECT_EQ(open.captions, seen.captions);
 }
