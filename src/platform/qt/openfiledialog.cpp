@@ -139,7 +139,8 @@ void OpenFileDialog::buildControls() {
     setTabOrder(txtname, cmbtype);
     setTabOrder(cmbtype, cmdopen);
     setTabOrder(cmdopen, cmdcancel);
-    resize(640, 420);
+    // Small enough to fit a 640 x 480 screen (a scale factor of 2 on 1280 x 960) with its frame.
+    resize(600, 400);
 
     connect(cmdopen, &QPushButton::clicked, this, &OpenFileDialog::cmdopen_Click);
     connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
