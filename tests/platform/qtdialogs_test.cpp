@@ -224,3 +224,29 @@ TEST(QtDialogsFilter, PatternsMatchAnyCaseAndNativeCaptionsKeepTheirPatterns) {
 }
 
 }  // namespace
+
+namespace {
+
+// GLib is told to show a name that is not UTF-8 as code page 932, unless the user chose how.
+TEST(NativeDialogNames, GlibShowsShiftJisNamesUnlessTheUserChoseOtherwise) {
+    const QByteArray before = qgetenv("G_FILENAME_ENCODING");
+    const struct {
+        const char* set;
+        const char* expected;
+    } cases[] = {{nullptr, "UTF-8,CP932"}, {"", "UTF-8,CP932"}, {"@locale", "@locale"}};
+    for (const auto& c : cases) {
+        if (c.set)
+            qputenv("G_FILENAME_ENCODING", c.set);
+        else
+            qunsetenv("G_FILENAME_ENCODING");
+        QtDialogs::prepareNativeDialogs();
+        EXPECT_EQ(qgetenv("G_FILENAME_ENCODING"), QByteArray(c.expected))
+            << (c.set ? c.set : "unset");
+    }
+    if (before.isNull())
+        qunsetenv("G_FILENAME_ENCODING");
+    else
+        qputenv("G_FILENAME_ENCODING", before);
+}
+
+}  // namespace
