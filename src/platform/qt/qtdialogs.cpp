@@ -157,8 +157,8 @@ std::optional<QString> runFileDialog(const QString& title, const QString& filter
 void QtDialogs::prepareNativeDialogs() {
     // GLib shows a name that is not UTF-8 with U+FFFD and " (invalid encoding)" after it, which
     // no pattern of the text filter matches: such files were listed under すべてのファイル only.
-    // The names after the first are what GLib tries, in order, to show a name that is not UTF-8
-    // with; names are still handed over as their bytes.
+    // GLib takes names as the first encoding of the list and shows one that is not valid in it
+    // in the next that fits; the names themselves still come back as their bytes.
     if (qEnvironmentVariableIsEmpty("G_FILENAME_ENCODING"))
         qputenv("G_FILENAME_ENCODING", "UTF-8,CP932");
 }
