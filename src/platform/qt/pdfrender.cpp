@@ -1,10 +1,13 @@
 #include "platform/qt/pdfrender.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
@@ -12,7 +15,9 @@
 #include <hb.h>
 #include <map>
 #include <mutex>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +26,7 @@
 #include <QSizeF>
 
 #include "platform/cp932.h"
+#include "platform/qt/pdfjoin.h"
 
 namespace {
 
@@ -638,6 +644,28 @@ struct PdfRender::Stream {
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     }
 
+    void add(const PrintScript& document) {
+        if (finished) return;
+        for (const auto& lines : document.pages) drawPage(document, lines);
+    }
+
+    // Ends the PDF; false when the sink or cairo failed.
+    bool end() {
+        if (finished) return ok;
+        finished = true;
+        // A stream without documents still ends as a valid PDF file (of one empty A4 page).
+        if (!surface) open(QPageSize(QPageSize::A4).size(QPageSize::Point));
+        cairo_destroy(cr);
+        cr = nullptr;
+        cairo_surface_finish(surface);
+        ok = !sinkFailed && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
+        scaled.clear();
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+        return ok;
+    }
+
     void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines) {
         QSizeF page = doc.pageSize.size(QPageSize::Point);
         if (doc.orientation == QPageLayout::Landscape) page.transpose();
@@ -664,7 +692,246 @@ struct PdfRender::Stream {
     }
 };
 
-PdfRender::PdfRender(Sink sink, const QString& title) : stream_(std::make_unique<Stream>()) {
+namespace {
+
+// The processors this process may run on (taskset and cgroups included), not the machine's.
+int processorsAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+constexpr int kMostWorkers = 8;
+
+// A run of consecutive documents, drawn into a PDF of its own on a drawing thread.
+struct Chunk {
+    std::vector<PrintScript> documents;
+    int pages = 0;
+    bool done = false;   // the drawing thread is through with it (under Chunks::mutex)
+    bool drawn = false;  // cairo ended its PDF well
+    std::shared_ptr<const PdfJoin::Part> part;  // null: the joiner does not take it
+};
+
+}  // namespace
+
+// The chunks of one run: drawn by up to `workers` threads, written in page order by the
+// caller's thread as they complete, at most one chunk more in flight than threads draw, so that
+// memory stays bounded and a caller that hands documents on faster than they are drawn waits.
+struct PdfRender::Chunks {
+    Chunks(Sink sinkTo, QByteArray runTitle, Options runOptions, int threadCount)
+        : sink(std::move(sinkTo)),
+          title(std::move(runTitle)),
+          options(std::move(runOptions)),
+          workers(threadCount),
+          join(sink) {}
+
+    ~Chunks() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            waiting.clear();
+        }
+        work.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+
+    bool cancelled() const { return options.cancelled && options.cancelled(); }
+
+    void add(PrintScript document) {
+        if (failed) return;
+        if (single) {
+            single->add(document);
+            return;
+        }
+        pending->pages += static_cast<int>(document.pages.size());
+        pending->documents.push_back(std::move(document));
+        if (pending->pages >= nextChunkPages()) dispatch();
+        writeDone();
+    }
+
+    bool finish() {
+        if (!failed && !single && !pending->documents.empty()) dispatch();
+        // Nothing to join: one stream ends it as a valid file (of one empty page).
+        if (!failed && !single && dispatched == 0) single = singleStream();
+        while (!inFlight.empty()) writeHead();
+        if (failed || cancelled()) return false;
+        if (single) return single->end();
+        return join.finish();
+    }
+
+    // The first chunk small, for the first bytes to come early; later ones as large as all
+    // drawn before them, within bounds: the fewer the chunks, the fewer font subsets.
+    int nextChunkPages() const {
+        if (dispatched == 0) return std::max(1, options.firstChunkPages);
+        return std::clamp(dispatchedPages, std::max(1, options.chunkPages),
+                          std::max(options.chunkPages, options.largestChunkPages));
+    }
+
+    void dispatch() {
+        while (!failed && !single && static_cast<int>(inFlight.size()) > workers) writeHead();
+        std::shared_ptr<Chunk> chunk(std::move(pending));
+        pending = std::make_unique<Chunk>();
+        if (failed) return;
+        if (single) {
+            for (const PrintScript& d : chunk->documents) single->add(d);
+            return;
+        }
+        dispatchedPages += chunk->pages;
+        ++dispatched;
+        inFlight.push_back(chunk);
+        {
+            std::lock_guard lock(mutex);
+            waiting.push_back(chunk);
+            if (static_cast<int>(threads.size()) < workers &&
+                waiting.size() > static_cast<std::size_t>(idle))
+                threads.emplace_back([this] { drawLoop(); });
+        }
+        work.notify_one();
+    }
+
+    bool isDone(const Chunk& chunk) {
+        std::lock_guard lock(mutex);
+        return chunk.done;
+    }
+
+    // Writes the chunks at the head that are drawn, without waiting for the others.
+    void writeDone() {
+        while (!inFlight.empty() && isDone(*inFlight.front())) writeHead();
+    }
+
+    // Waits for the first chunk in flight and writes it. A first chunk the joiner does not
+    // take turns the run into one stream from its first page; one after it fails the run, as
+    // what is written already cannot be taken back.
+    void writeHead() {
+        std::shared_ptr<Chunk> chunk = inFlight.front();
+        {
+            std::unique_lock lock(mutex);
+            done.wait(lock, [&] { return chunk->done; });
+        }
+        inFlight.pop_front();
+        if (failed) return;
+        if (cancelled() || !chunk->drawn) {
+            failed = true;
+        } else if (chunk->part) {
+            failed = !join.add(*chunk->part);
+            ++joined;
+            joinedAny = true;
+        } else if (joined > 0) {
+            failed = true;
+        } else {
+            fallBack(*chunk);
+        }
+    }
+
+    void fallBack(const Chunk& first) {
+        single = singleStream();
+        for (const PrintScript& d : first.documents) single->add(d);
+        while (!inFlight.empty()) {
+            std::shared_ptr<Chunk> chunk = inFlight.front();
+            {
+                std::unique_lock lock(mutex);
+                done.wait(lock, [&] { return chunk->done; });
+            }
+            inFlight.pop_front();
+            for (const PrintScript& d : chunk->documents) single->add(d);
+        }
+        for (const PrintScript& d : pending->documents) single->add(d);
+        pending = std::make_unique<Chunk>();
+    }
+
+    std::unique_ptr<Stream> singleStream() const {
+        auto s = std::make_unique<Stream>();
+        s->sink = sink;
+        s->title = title;
+        return s;
+    }
+
+    void drawLoop() {
+        for (;;) {
+            std::shared_ptr<Chunk> chunk;
+            {
+                std::unique_lock lock(mutex);
+                ++idle;
+                work.wait(lock, [this] { return stopping || !waiting.empty(); });
+                --idle;
+                if (waiting.empty()) return;
+                chunk = std::move(waiting.front());
+                waiting.pop_front();
+            }
+            draw(*chunk);
+            {
+                std::lock_guard lock(mutex);
+                chunk->done = true;
+            }
+            done.notify_all();
+        }
+    }
+
+    void draw(Chunk& chunk) {
+        std::string pdf;
+        {
+            Stream s;
+            s.sink = [&pdf](const char* data, std::size_t size) {
+                pdf.append(data, size);
+                return true;
+            };
+            s.title = title;
+            for (PrintScript& document : chunk.documents) {
+                for (const auto& lines : document.pages) {
+                    if (cancelled()) {
+                        s.sinkFailed = true;  // cairo ends the surface without writing it out
+                        return;
+                    }
+                    s.drawPage(document, lines);
+                }
+                // Once the joiner has taken a chunk of the run, no chunk is drawn again as one
+                // stream: what is drawn need not be kept.
+                if (joinedAny.load()) document.pages = {};
+            }
+            chunk.drawn = s.end();
+        }
+        if (!chunk.drawn) return;
+        if (options.inspectChunk) options.inspectChunk(pdf);
+        chunk.part = PdfJoin::read(std::move(pdf));
+    }
+
+    Sink sink;
+    const QByteArray title;
+    const Options options;
+    const int workers;
+
+    // The caller's thread's own.
+    PdfJoin join;
+    std::unique_ptr<Stream> single;  // the run drawn as one stream
+    std::unique_ptr<Chunk> pending = std::make_unique<Chunk>();
+    std::deque<std::shared_ptr<Chunk>> inFlight;  // dispatched, not written yet, in page order
+    int dispatchedPages = 0;
+    int dispatched = 0;
+    int joined = 0;
+    bool failed = false;
+
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<std::shared_ptr<Chunk>> waiting;  // for a drawing thread
+    std::vector<std::thread> threads;
+    int idle = 0;
+    bool stopping = false;
+    std::atomic<bool> joinedAny{false};
+};
+
+PdfRender::PdfRender(Sink sink, const QString& title) : PdfRender(std::move(sink), title, {}) {}
+
+PdfRender::PdfRender(Sink sink, const QString& title, Options options) {
+    const int workers =
+        options.workers > 0 ? options.workers : std::min(kMostWorkers, processorsAvailable());
+    if (workers > 1) {
+        chunks_ =
+            std::make_unique<Chunks>(std::move(sink), title.toUtf8(), std::move(options), workers);
+        return;
+    }
+    stream_ = std::make_unique<Stream>();
     stream_->sink = std::move(sink);
     stream_->title = title.toUtf8();
 }
@@ -672,23 +939,26 @@ PdfRender::PdfRender(Sink sink, const QString& title) : stream_(std::make_unique
 PdfRender::~PdfRender() { finish(); }
 
 void PdfRender::addDocument(const PrintScript& document) {
-    if (stream_->finished) return;
-    for (const auto& lines : document.pages) stream_->drawPage(document, lines);
+    if (chunks_)
+        chunks_->add(document);
+    else
+        stream_->add(document);
+}
+
+void PdfRender::addDocument(PrintScript&& document) {
+    if (chunks_)
+        chunks_->add(std::move(document));
+    else
+        stream_->add(document);
 }
 
 bool PdfRender::finish() {
-    Stream& s = *stream_;
-    if (s.finished) return s.ok;
-    s.finished = true;
-    // A stream without documents still ends as a valid PDF file (of one empty A4 page).
-    if (!s.surface) s.open(QPageSize(QPageSize::A4).size(QPageSize::Point));
-    cairo_destroy(s.cr);
-    s.cr = nullptr;
-    cairo_surface_finish(s.surface);
-    s.ok = !s.sinkFailed && cairo_surface_status(s.surface) == CAIRO_STATUS_SUCCESS;
-    for (auto& [key, font] : s.scaled) cairo_scaled_font_destroy(font);
-    s.scaled.clear();
-    cairo_surface_destroy(s.surface);
-    s.surface = nullptr;
-    return s.ok;
+    if (!chunks_) return stream_->end();
+    if (!finished_) {
+        finished_ = true;
+        ok_ = chunks_->finish();
+    }
+    return ok_;
 }
+
+int PdfRender::chunksJoined() const { return chunks_ && !chunks_->single ? chunks_->joined : 0; }

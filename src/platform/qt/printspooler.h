@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 
 #include "platform/printer.h"
 #include "platform/qt/cupsdestination.h"
+#include "platform/qt/pdfrender.h"
 #include "platform/qt/printscript.h"
 
 // Failure numbers of this backend (380 stays the printer's refused paper or orientation).
@@ -86,6 +88,8 @@ public:
 
 private:
     void commitLoop();
+    // How the committer draws the current run's PDF.
+    PdfRender::Options renderOptions() const;
     void handle(Event& event);
     void fail(PrintFailure failure);
     void forgetSocket();
@@ -105,6 +109,7 @@ private:
     std::int64_t runs_ = 0;       // runs begun
     std::int64_t failedRun_ = 0;  // the run whose rest is dropped after a failure
     std::int64_t cancelledRun_ = 0;
+    std::atomic<std::int64_t> cancelled_{0};  // cancelledRun_, for the drawing threads
     bool stopping_ = false;
     // The connection of the CUPS job being written, and its run, for a cancel to cut.
     int activeSocket_ = -1;
