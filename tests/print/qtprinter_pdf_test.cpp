@@ -179,6 +179,30 @@ TEST_F(PdfOutput, ACancelledOrEmptyRunLeavesNoFile) {
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A run stopped while its pages are drawn on several threads leaves nothing behind, and the
+// next run is whole.
+TEST_F(PdfOutput, ARunStoppedWhileItsPagesAreDrawnLeavesNoFile) {
+    const QString line =
+        QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。");
+    printer->beginJob(QStringLiteral("long.txt"));
+    for (int page = 0; page < 250; ++page) {
+        for (int k = 0; k < 40; ++k) printer->printLine(line);
+        printer->endDoc();
+    }
+    printer->cancelJob();
+    printer->flush();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    printer->beginJob(QStringLiteral("short.txt"));
+    for (int page = 0; page < 20; ++page) {
+        printer->printLine(QString::number(page + 1));
+        printer->endDoc();
+    }
+    printer->endJob();
+    const QString file = out.filePath(QStringLiteral("short.pdf"));
+    EXPECT_EQ(pdftools::pdfsIn(out.path()), QStringList{file});
+    EXPECT_EQ(pdftools::pages(file), 20);
+}
+
 // While a run is written, nothing stands under its name: a run killed on the way leaves no empty
 // or cut-off "name.pdf" (and the next run is not pushed to "name (2).pdf"). Where the file is
 // is said once the run has ended, and the run never waits on that box.
