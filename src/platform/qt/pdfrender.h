@@ -30,7 +30,7 @@ public:
         // draws the whole run into a single stream on the caller's thread.
         int workers = 0;
         int firstChunkPages = 8;
-        int chunkPages = 150;         // later chunks: at least, and then as many as drawn so far
+        int chunkPages = 100;         // later chunks: at least, and then as many as drawn so far
         int largestChunkPages = 320;  // and at most
         // Checked between two pages from the drawing threads: true stops the run (it fails).
         std::function<bool()> cancelled;
