@@ -1,6 +1,7 @@
 #include "platform/qt/pdfrender.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -15,6 +16,7 @@
 #include <hb.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -100,29 +102,71 @@ FcPattern* patternFor(const QString& family) {
     return pattern;
 }
 
-// The fonts fontconfig offers for one family, best first, each opened by cairo only when a
-// character first needs it. Used by one stream at a time (see FontCatalog); lookups are
-// remembered.
-class FontList {
+// What fontconfig and the fonts tell of one family, the same for every stream: its fonts best
+// first, and where each character looked up so far is drawn from. Made once for the process,
+// so that streams drawn at the same time (the chunks of one run) sort the fonts and look a
+// character up once between them, not once each.
+class FamilyFonts {
 public:
-    explicit FontList(const QString& family) {
+    static std::shared_ptr<FamilyFonts> of(const QString& family) {
+        static std::mutex mutex;
+        static std::map<QString, std::shared_ptr<FamilyFonts>> families;
+        std::lock_guard lock(mutex);
+        std::shared_ptr<FamilyFonts>& f = families[family];
+        if (!f) f = std::make_shared<FamilyFonts>(family);
+        return f;
+    }
+
+    explicit FamilyFonts(const QString& family) {
         FcPattern* pattern = patternFor(family);
         FcResult result = FcResultNoMatch;
         FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
         if (sorted) {
-            for (int i = 0; i < sorted->nfont; ++i) {
-                FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
-                if (prepared) faces_.push_back(Face{prepared, nullptr});
-            }
+            for (int i = 0; i < sorted->nfont; ++i)
+                if (FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]))
+                    patterns_.push_back(prepared);
             FcFontSetDestroy(sorted);
         }
         FcPatternDestroy(pattern);
+    }
+    ~FamilyFonts() {
+        for (FcPattern* p : patterns_) FcPatternDestroy(p);
+    }
+    FamilyFonts(const FamilyFonts&) = delete;
+    FamilyFonts& operator=(const FamilyFonts&) = delete;
+
+    // Read only once made: any thread may read them.
+    const std::vector<FcPattern*>& patterns() const { return patterns_; }
+
+    std::optional<GlyphSource> known(char32_t c) {
+        std::lock_guard lock(mutex_);
+        auto it = sources_.find(c);
+        if (it == sources_.end()) return std::nullopt;
+        return it->second;
+    }
+    void remember(char32_t c, GlyphSource s) {
+        std::lock_guard lock(mutex_);
+        sources_.emplace(c, s);
+    }
+
+private:
+    std::vector<FcPattern*> patterns_;
+    std::mutex mutex_;
+    std::unordered_map<char32_t, GlyphSource> sources_;
+};
+
+// The fonts of one family as one stream draws them, each opened by cairo only when a character
+// first needs it. Used by one stream at a time (see FontCatalog); lookups are remembered here
+// and for the other streams in the family's FamilyFonts.
+class FontList {
+public:
+    explicit FontList(const QString& family) : family_(FamilyFonts::of(family)) {
+        for (FcPattern* pattern : family_->patterns()) faces_.push_back(Face{pattern, nullptr});
     }
     ~FontList() {
         for (Face& f : faces_) {
             if (f.shaper) hb_font_destroy(f.shaper);
             if (f.cairo) cairo_font_face_destroy(f.cairo);
-            FcPatternDestroy(f.pattern);
         }
     }
     FontList(const FontList&) = delete;
@@ -131,6 +175,10 @@ public:
     GlyphSource source(char32_t c) {
         auto it = sources_.find(c);
         if (it != sources_.end()) return it->second;
+        if (std::optional<GlyphSource> known = family_->known(c)) {
+            sources_.emplace(c, *known);
+            return *known;
+        }
         GlyphSource s;
         for (size_t i = 0; i < faces_.size(); ++i) {
             FcCharSet* chars = nullptr;
@@ -140,6 +188,7 @@ public:
             if (lookUp(i, c, s)) break;
         }
         sources_.emplace(c, s);
+        family_->remember(c, s);
         return s;
     }
 
@@ -183,7 +232,7 @@ public:
 
 private:
     struct Face {
-        FcPattern* pattern;
+        FcPattern* pattern;  // the family's
         cairo_font_face_t* cairo;
         hb_font_t* shaper = nullptr;
         int unitsPerEm = 1000;
@@ -227,6 +276,7 @@ private:
         return found;
     }
 
+    std::shared_ptr<FamilyFonts> family_;
     std::vector<Face> faces_;
     std::unordered_map<char32_t, GlyphSource> sources_;
 };
@@ -349,11 +399,30 @@ struct PdfRender::Stream {
         cairo_scaled_font_t* font = nullptr;  // null: no installed font has the character
         unsigned long glyph = 0;
     };
+    // The characters of a script font placed so far, by character and columns. Asked for every
+    // glyph drawn: characters of the Basic Multilingual Plane in one or two columns stand in
+    // pages of a table, made when a character of the page first comes; the rest in a map.
+    struct PlacedCache {
+        struct Slot {
+            Placed placed;
+            bool known = false;
+        };
+        using Page = std::array<Slot, 512>;
+        std::array<std::unique_ptr<Page>, 256> pages;
+        std::unordered_map<char32_t, Placed> others;
+
+        Slot* slot(char32_t c, int columns) {
+            if (c >= 0x10000 || columns < 1 || columns > 2) return nullptr;
+            std::unique_ptr<Page>& page = pages[c >> 8];
+            if (!page) page = std::make_unique<Page>();
+            return &(*page)[(c & 0xFF) * 2 + static_cast<char32_t>(columns - 1)];
+        }
+    };
     // A script font as this stream draws it, with the characters placed so far.
     struct FontUse {
         FontList* list = nullptr;
         double em = 0;  // twips
-        std::unordered_map<char32_t, Placed> placed;
+        PlacedCache placed;
     };
 
     // Characters placed for this stream, so that the shared lists' lock is taken once per
@@ -381,9 +450,11 @@ struct PdfRender::Stream {
     // never covers its neighbour; narrower ones keep their shape at the cell's left edge.
     Placed place(FontUse& use, char32_t c, int columns, double squeeze) {
         const char32_t key = c | static_cast<char32_t>(columns) << 21;
-        if (squeeze == 1) {
-            auto it = use.placed.find(key);
-            if (it != use.placed.end()) return it->second;
+        PlacedCache::Slot* slot = squeeze == 1 ? use.placed.slot(c, columns) : nullptr;
+        if (slot && slot->known) return slot->placed;
+        if (squeeze == 1 && !slot) {
+            auto it = use.placed.others.find(key);
+            if (it != use.placed.others.end()) return it->second;
         }
         Placed p;
         const GlyphSource s = use.list->source(c);
@@ -394,7 +465,10 @@ struct PdfRender::Stream {
                 step = std::max(1, static_cast<int>(std::floor(cells / s.advance * kScaleSteps)));
             p = Placed{scaledFont(*use.list, s.face, use.em, step), s.glyph};
         }
-        if (squeeze == 1) use.placed.emplace(key, p);
+        if (slot)
+            *slot = PlacedCache::Slot{p, true};
+        else if (squeeze == 1)
+            use.placed.others.emplace(key, p);
         return p;
     }
 
