@@ -3,9 +3,11 @@
 // loads the file as "Ａ４縦" (margin 10 mm, 12-point Gothic, 66 lines a page) and prints it
 // through the Qt backend into a PDF folder, to its exit with the file in place; against the
 // time of `paps` turning the same text (UTF-8) into PostScript, started directly, in the same
-// run. Also the render step alone (the pages drawn by PdfRender as one stream, in this
-// process). Prints pages per second, the ratio to paps, the target (>= 5 x paps's pages per
-// second) and MET or MISSED, and PDF bytes per page (paps's through ps2pdf, first 100 pages).
+// run. Also the render step alone (the pages drawn by PdfRender, in this process). Prints pages per
+// second, the ratio to paps, the target (>= 5 x paps's pages per second) and MET or MISSED, and PDF
+// bytes per page (paps's through ps2pdf, first 100 pages). The render step is measured both ways:
+// chunks drawn on several threads and joined, as the printer does, and one cairo stream on one
+// thread, with the size the chunks cost.
 //
 //   bench_print [PAGES ...]          (default: 300 3000)
 //
@@ -154,17 +156,21 @@ std::vector<PrintScript> pagesOf(const QString& path, const bench::PrivateFolder
     return pages;
 }
 
-// Renders every page into one PDF stream, written to a file.
-Run oneStream(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch) {
+// Renders every page into one PDF, written to a file: in chunks on several threads, joined, as
+// the printer renders, or (`workers` 1) as one cairo stream on this thread.
+Run render(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch,
+           int workers) {
     const std::string path = scratch.file("one-stream.pdf");
     const auto start = std::chrono::steady_clock::now();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     Run r;
     if (!file) return r;
     {
+        PdfRender::Options options;
+        options.workers = workers;
         PdfRender pdf([file](const char* data,
                              std::size_t size) { return std::fwrite(data, 1, size, file) == size; },
-                      QStringLiteral("faq.txt"));
+                      QStringLiteral("faq.txt"), options);
         for (const PrintScript& page : pages) pdf.addDocument(page);
         pdf.finish();
     }
@@ -237,7 +243,8 @@ bool measure(std::int64_t pages) {
     int n = 0;
     const Run job = medianOf(kRuns, [&] { return printJob(path, scratch, n++); });
     const std::vector<PrintScript> scripts = pagesOf(QString::fromStdString(path), scratch);
-    const Run stream = medianOf(kRuns, [&] { return oneStream(scripts, scratch); });
+    const Run joined = medianOf(kRuns, [&] { return render(scripts, scratch, 0); });
+    const Run stream = medianOf(kRuns, [&] { return render(scripts, scratch, 1); });
     const bool peerRuns = !std::getenv("ZELV_BENCH_SKIP_PEER");
     const Run peer = peerRuns ? medianOf(kRuns, [&] { return paps(utf8, ps); }) : Run{1, 1, 0};
     const std::int64_t peerPdf = peerRuns ? papsPdfBytesPerPage(ps, scratch) : 0;
@@ -253,7 +260,12 @@ bool measure(std::int64_t pages) {
     std::printf("document: %s (%lld bytes), median of %d runs\n", path.c_str(),
                 static_cast<long long>(pages * kBytesPerPage), kRuns);
     line("zelv print, whole process:", job);
-    line("zelv pages rendered as one PDF stream:", stream);
+    line("zelv pages rendered, chunks joined:", joined);
+    line("zelv pages rendered as one cairo stream:", stream);
+    // Every chunk embeds the font subsets of its own pages: what the threads cost in size.
+    std::printf("PDF size of the joined chunks: %.2f x the one stream's\n",
+                static_cast<double>(joined.bytes) /
+                    static_cast<double>(std::max<std::int64_t>(1, stream.bytes)));
     std::printf(
         "%-40s %6lld pages in %7.3f s = %7.1f pages/s, %6lld PDF bytes/page (| ps2pdf, first 100 "
         "pages)\n",
