@@ -824,6 +824,15 @@ struct PdfRender::Chunks {
         writeDone();
     }
 
+    bool holdsPages() const {
+        return !single && (!pending->documents.empty() || !inFlight.empty());
+    }
+
+    void writePages() {
+        if (!failed && !single && !pending->documents.empty()) dispatch();
+        while (!inFlight.empty()) writeHead();
+    }
+
     bool finish() {
         if (!failed && !single && !pending->documents.empty()) dispatch();
         // Nothing to join: one stream ends it as a valid file (of one empty page).
@@ -1033,6 +1042,12 @@ bool PdfRender::finish() {
         ok_ = chunks_->finish();
     }
     return ok_;
+}
+
+bool PdfRender::holdsPages() const { return chunks_ && !finished_ && chunks_->holdsPages(); }
+
+void PdfRender::writePages() {
+    if (chunks_ && !finished_) chunks_->writePages();
 }
 
 int PdfRender::chunksJoined() const { return chunks_ && !chunks_->single ? chunks_->joined : 0; }

@@ -50,6 +50,10 @@ public:
     void addDocument(PrintScript&& document);
     // Ends the stream; false when the sink or cairo failed, or the run was cancelled.
     bool finish();
+    // Whether pages added are not in the sink yet (drawn in chunks, or waiting for the rest of
+    // their chunk); writes them, waiting for their drawing.
+    bool holdsPages() const;
+    void writePages();
     // Chunks joined into the stream so far; 0 when it is drawn as one stream (with one
     // worker, or because the joiner did not take the first chunk).
     int chunksJoined() const;

@@ -65,6 +65,9 @@ public:
     virtual bool finish() = 0;
     // Cancels the job or removes the file.
     virtual void abandon() = 0;
+    // Whether pages added are not written yet; writes them.
+    virtual bool holdsPages() const = 0;
+    virtual void writeHeldPages() = 0;
     // The connection a CUPS job's document goes through; -1 for a file.
     virtual int socket() const { return -1; }
     PrintFailure failure;
@@ -103,6 +106,8 @@ public:
         pdf_.addDocument(std::move(script));
         return true;
     }
+    bool holdsPages() const override { return pdf_.holdsPages(); }
+    void writeHeldPages() override { pdf_.writePages(); }
     bool finish() override {
         if (pdf_.finish() && dest_->finishDocument() && dest_->closeJob()) return true;
         failure = jobFailure(queue_, dest_->lastError());
@@ -179,6 +184,8 @@ public:
         pdf_.addDocument(std::move(script));
         return true;
     }
+    bool holdsPages() const override { return pdf_.holdsPages(); }
+    void writeHeldPages() override { pdf_.writePages(); }
     bool finish() override {
         const bool written = pdf_.finish() && part_.flush() && part_.error() == QFile::NoError;
         if (written && !exactPath_.isEmpty()) return placeExactly();
@@ -257,6 +264,8 @@ public:
         pdf_.addDocument(std::move(script));
         return true;
     }
+    bool holdsPages() const override { return pdf_.holdsPages(); }
+    void writeHeldPages() override { pdf_.writePages(); }
     bool finish() override {
         if (pdf_.finish()) return true;
         failure = outputFailure(QStringLiteral("descriptor %1").arg(fd_));
@@ -351,14 +360,26 @@ void PrintSpooler::cancelRun() {
     work_.notify_one();
 }
 
-void PrintSpooler::waitIdle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return events_.empty() && !busy_; });
+void PrintSpooler::queueFlush() {
+    if (!holding_ || flushQueued_) return;
+    flushQueued_ = true;
+    events_.push_back(Event{Event::Kind::Flush, runs_, {}, {}, {}});
+    work_.notify_one();
 }
 
-bool PrintSpooler::idle() const {
+void PrintSpooler::waitIdle() {
+    std::unique_lock lock(mutex_);
+    queueFlush();
+    idle_.wait(lock, [this] {
+        queueFlush();
+        return events_.empty() && !busy_ && !holding_;
+    });
+}
+
+bool PrintSpooler::idle() {
     std::lock_guard lock(mutex_);
-    return events_.empty() && !busy_;
+    queueFlush();
+    return events_.empty() && !busy_ && !holding_;
 }
 
 std::optional<PrintFailure> PrintSpooler::takeFailure() {
@@ -425,9 +446,12 @@ void PrintSpooler::commitLoop() {
         }
         room_.notify_all();
         handle(event);
+        const bool holding = output_ && output_->holdsPages();
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
+            holding_ = holding;
+            if (event.kind == Event::Kind::Flush) flushQueued_ = false;
         }
         idle_.notify_all();
     }
@@ -486,6 +510,9 @@ void PrintSpooler::handle(Event& event) {
             }
             break;
         }
+        case Event::Kind::Flush:
+            if (output_ && !dropped && event.run == currentRun_) output_->writeHeldPages();
+            return;
         case Event::Kind::End:
             forgetSocket();
             if (output_ && event.run == currentRun_) {

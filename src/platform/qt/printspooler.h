@@ -60,7 +60,9 @@ public:
 
     // Waits until everything queued has been handed on.
     void waitIdle();
-    bool idle() const;
+    // Whether everything queued has been handed on. Pages a run's PDF still holds (drawn in
+    // chunks, or waiting for the rest of their chunk) are not: asking has them handed on.
+    bool idle();
     // The first failure since the last call, if any.
     std::optional<PrintFailure> takeFailure();
     // The PDF file a run put in place, once per run.
@@ -75,7 +77,7 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Begin, Document, End, Clean } kind;
+        enum class Kind { Begin, Document, Flush, End, Clean } kind;
         std::int64_t run = 0;
         Run begin;
         PrintScript script;
@@ -92,6 +94,8 @@ private:
     PdfRender::Options renderOptions() const;
     void handle(Event& event);
     void fail(PrintFailure failure);
+    // Under the lock: has the pages the PDF holds handed on, once.
+    void queueFlush();
     void forgetSocket();
 
     CupsServer server_;
@@ -103,6 +107,9 @@ private:
     int queueLimit_ = 0;
     std::deque<Event> events_;
     bool busy_ = false;  // the committer is handling an event
+    // The run's PDF holds pages it has not written, and whether it was asked to write them.
+    bool holding_ = false;
+    bool flushQueued_ = false;
     std::optional<PrintFailure> failure_;
     std::optional<QString> finishedFile_;
     std::int64_t committed_ = 0;
