@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 namespace {
 
 const QString kTitle = QStringLiteral("テキストファイル選択");
+const QString kSaveTitle = QStringLiteral("保存ファイル名");
 const QString kFilter = QStringLiteral(
     "テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|すべてのファイル(*.*)|*.*");
 // 日本.txt in Shift-JIS: not UTF-8, so Qt's own listing leaves it out.
@@ -127,10 +129,11 @@ TEST(NameFilters, MatchLettersOfEitherCaseAndEveryNameForStarDotStar) {
     EXPECT_TRUE(filters[0].matches(QStringLiteral("日本.TXT")));
 }
 
-// Runs the program's open dialog through QtDialogs on the offscreen platform (which has no
-// native dialog); while it is up, `drive` looks at it and answers it.
+// Runs the program's open (or save) dialog through QtDialogs on the offscreen platform (which
+// has no native dialog); while it is up, `drive` looks at it and answers it.
 std::optional<QString> withOpenDialog(const QString& initialName,
-                                      const std::function<void(OpenFileDialog&)>& drive) {
+                                      const std::function<void(OpenFileDialog&)>& drive,
+                                      FileDialogMode mode = FileDialogMode::Open) {
     QtDialogs dialogs(FileNameCodec{nameFromNative, nativeName});
     QTimer poll;
     poll.setInterval(20);
@@ -147,6 +150,7 @@ std::optional<QString> withOpenDialog(const QString& initialName,
         drive(*dialog);
     });
     poll.start();
+    if (mode == FileDialogMode::Save) return dialogs.saveFile(kSaveTitle, kFilter, initialName);
     return dialogs.openFile(kTitle, kFilter, initialName);
 }
 
@@ -294,6 +298,70 @@ TEST_F(OpenDialogTest, FoldersAreEnteredAndLeftByKeys) {
         });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(nativeName(*chosen), inner);
+}
+
+// The save dialog: 保存(S) in place of 開く(O); it goes by keys into a folder whose name is
+// Shift-JIS and writes a typed name there, the folder's bytes kept.
+TEST_F(OpenDialogTest, ASaveGoesIntoAShiftJisNamedFolderWithItsBytes) {
+    const QByteArray odd = dir.folder("\x8e\x71");  // 子 in Shift-JIS
+    const std::optional<QString> chosen = withOpenDialog(
+        nameFromNative(first),
+        [&](OpenFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), kSaveTitle);
+            EXPECT_EQ(dialog.mode(), FileDialogMode::Save);
+            EXPECT_EQ(child<QPushButton>(dialog, "cmdopen")->text(), QStringLiteral("保存(&S)"));
+            EXPECT_EQ(child<QLineEdit>(dialog, "txtname")->text(), QStringLiteral("first.txt"));
+            auto* list = child<QTreeWidget>(dialog, "lstfiles");
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Home);
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("子"));
+            QTest::keyClick(list, Qt::Key_Return);
+            EXPECT_EQ(dialog.folder(), odd);
+            auto* name = child<QLineEdit>(dialog, "txtname");
+            name->setFocus();
+            name->selectAll();
+            typeText(name, QStringLiteral("新規.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        },
+        FileDialogMode::Save);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(nativeName(*chosen), odd + '/' + QStringLiteral("新規.txt").toUtf8());
+
+    // An empty name box saves nothing: Enter leaves the dialog up until a name is given.
+    const std::optional<QString> typed = withOpenDialog(
+        QString(),
+        [&](OpenFileDialog& dialog) {
+            auto* name = child<QLineEdit>(dialog, "txtname");
+            EXPECT_TRUE(name->text().isEmpty());
+            QTest::keyClick(name, Qt::Key_Return);
+            EXPECT_TRUE(dialog.isVisible());
+            QTest::keyClicks(name, QString::fromUtf8(dir.path() + "/new.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        },
+        FileDialogMode::Save);
+    EXPECT_EQ(nativeName(typed.value_or(QString())), dir.path() + "/new.txt");
+}
+
+// An existing Shift-JIS-named file picked in the save dialog comes back with its exact bytes
+// and the dialog asks nothing itself: the program's own question about replacing follows.
+TEST_F(OpenDialogTest, AnExistingShiftJisNamedFileIsChosenForSavingWithoutAQuestion) {
+    const std::optional<QString> chosen = withOpenDialog(
+        QString(),
+        [&](OpenFileDialog& dialog) {
+            auto* name = child<QLineEdit>(dialog, "txtname");
+            QTest::keyClicks(name, QString::fromUtf8(dir.path()));
+            QTest::keyClick(name, Qt::Key_Return);
+            auto* list = child<QTreeWidget>(dialog, "lstfiles");
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_End);
+            EXPECT_EQ(name->text(), QStringLiteral("日本.txt"));
+            QTest::keyClick(list, Qt::Key_Return);
+            EXPECT_FALSE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        },
+        FileDialogMode::Save);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(nativeName(*chosen), sjis);
 }
 
 }  // namespace

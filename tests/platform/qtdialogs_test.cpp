@@ -30,10 +30,12 @@ struct Seen {
     bool confirmsOverwrite = true;
 };
 
-// The program's own open dialog, where the platform offers no native one (as offscreen).
+// The program's own open or save dialog, where the platform offers no native one (as
+// offscreen).
 void recordAndAnswer(OpenFileDialog& dialog, Seen* seen, const QString& answer) {
     seen->shown = true;
-    seen->mode = QFileDialog::AcceptOpen;
+    seen->mode =
+        dialog.mode() == FileDialogMode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
     auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("txtname"));
     seen->name = nameBox ? nameBox->text() : QStringLiteral("<no name box>");
     seen->directory = QFile::decodeName(dialog.folder());
@@ -169,8 +171,8 @@ TEST_F(QtDialogsTest, SaveDialogLeavesTheOverwriteQuestionToTheProgram) {
 }
 
 // "すべてのファイル(*.*)" lists files without a dot too, and a caption that names its patterns
-// is shown as it stands, without the patterns a second time (in Qt's own dialog, which the
-// save dialogs are; the open dialog shows the captions alike).
+// is shown as it stands, without the patterns a second time, in the save dialog and the open
+// dialog alike.
 TEST_F(QtDialogsTest, FiltersMatchEveryFileAndShowTheirCaptionsOnce) {
     const QString filter =
         QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|") + kAll;
@@ -178,8 +180,9 @@ TEST_F(QtDialogsTest, FiltersMatchEveryFileAndShowTheirCaptionsOnce) {
     withDialog(
         [&] { return dialogs.saveFile(QStringLiteral("保存ファイル名"), filter, QString()); },
         &seen, QString());
+    // A native dialog is handed the filter in Qt's form.
     EXPECT_EQ(
-        seen.filters,
+        QtDialogs::toQtFilter(filter).split(QStringLiteral(";;")),
         (QStringList{QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn) (*.[tT][xX][tT] "
                                     "*.[dD][oO][cC] *.[lL][oO][gG] *.[pP][rR][nN])"),
                      QStringLiteral("すべてのファイル(*.*) (*)")}));

@@ -30,6 +30,7 @@ const QString kFolderCaption = QStringLiteral("場所(&L):");
 const QString kNameCaption = QStringLiteral("ファイル名(&N):");
 const QString kTypeCaption = QStringLiteral("ファイルの種類(&T):");
 const QString kOpenCaption = QStringLiteral("開く(&O)");
+const QString kSaveCaption = QStringLiteral("保存(&S)");
 const QString kCancelCaption = QStringLiteral("キャンセル");
 const QString kUpTip = QStringLiteral("上のフォルダへ (Alt+↑)");
 const QStringList kColumns = {QStringLiteral("名前"), QStringLiteral("サイズ"),
@@ -69,8 +70,9 @@ QString sizeText(std::int64_t size) {
 
 }  // namespace
 
-OpenFileDialog::OpenFileDialog(QWidget* parent, const QString& title, const QString& filter)
-    : QDialog(parent), filters_(parseNameFilters(filter)) {
+OpenFileDialog::OpenFileDialog(QWidget* parent, const QString& title, const QString& filter,
+                               FileDialogMode mode)
+    : QDialog(parent), mode_(mode), filters_(parseNameFilters(filter)) {
     setWindowTitle(title);
     buildControls();
 }
@@ -107,7 +109,7 @@ void OpenFileDialog::buildControls() {
     cmbtype->setObjectName(QStringLiteral("cmbtype"));
     cmbtype->setAccessibleName(QStringLiteral("ファイルの種類"));
     for (const NameFilter& f : filters_) cmbtype->addItem(f.caption);
-    cmdopen = new QPushButton(kOpenCaption, this);
+    cmdopen = new QPushButton(mode_ == FileDialogMode::Save ? kSaveCaption : kOpenCaption, this);
     cmdopen->setObjectName(QStringLiteral("cmdopen"));
     cmdopen->setDefault(true);
     cmdcancel = new QPushButton(kCancelCaption, this);

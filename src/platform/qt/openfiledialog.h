@@ -14,21 +14,27 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The open-file dialog where no native one stands in for Qt's own: it reads folders itself,
-// as bytes, so that files whose names are not UTF-8 are listed and chosen with their exact
-// bytes. Folders first, then the files the chosen filter lets through; Enter or a double click
+// Whether the dialog chooses a file to read (開く) or a name to write (保存).
+enum class FileDialogMode { Open, Save };
+
+// The open and save dialog where no native one stands in for Qt's own: it reads folders itself,
+// as bytes, so that files and folders whose names are not UTF-8 are listed and chosen with their
+// exact bytes. Either mode takes a name that does not exist yet and asks nothing about an
+// existing one (a caller that writes asks before replacing it). Folders first, then the files the chosen filter lets through; Enter or a double click
 // enters a folder or opens a file, Backspace or Alt+Up goes one folder up. The name box takes
 // a name of the folder, a path, or a folder to go to; a name the list shows stands for that
 // entry's bytes.
 class OpenFileDialog : public QDialog {
 public:
-    OpenFileDialog(QWidget* parent, const QString& title, const QString& filter);
+    OpenFileDialog(QWidget* parent, const QString& title, const QString& filter,
+                   FileDialogMode mode = FileDialogMode::Open);
 
     // Starts in the folder with the name offered (both bytes); a folder that cannot be read
     // gives the working folder.
     void start(const QByteArray& folder, const QByteArray& name);
     // The chosen path's bytes, once the dialog was accepted.
     QByteArray chosenPath() const { return chosen_; }
+    FileDialogMode mode() const { return mode_; }
 
     // What the dialog shows, for a look from outside.
     QByteArray folder() const { return folder_; }
@@ -58,6 +64,7 @@ private:
     QPushButton* cmdopen = nullptr;
     QPushButton* cmdcancel = nullptr;
 
+    FileDialogMode mode_;
     std::vector<NameFilter> filters_;
     QByteArray folder_;
     std::vector<FolderEntry> all_;    // every entry of the folder

@@ -170,11 +170,9 @@ bool QtDialogs::nativeFileDialog() {
     return !probe.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
 }
 
-std::optional<QString> QtDialogs::openFile(const QString& title, const QString& filter,
-                                           const QString& initialName) {
-    if (nativeFileDialog())
-        return runFileDialog(title, filter, initialName, QFileDialog::AcceptOpen);
-    OpenFileDialog dialog(QApplication::activeWindow(), title, filter);
+std::optional<QString> QtDialogs::runOwnDialog(const QString& title, const QString& filter,
+                                               const QString& initialName, FileDialogMode mode) {
+    OpenFileDialog dialog(QApplication::activeWindow(), title, filter, mode);
     if (initialName.isEmpty()) {
         dialog.start(QByteArray(), QByteArray());
     } else {
@@ -185,7 +183,16 @@ std::optional<QString> QtDialogs::openFile(const QString& title, const QString& 
     return names_.fromNative(dialog.chosenPath());
 }
 
+std::optional<QString> QtDialogs::openFile(const QString& title, const QString& filter,
+                                           const QString& initialName) {
+    if (nativeFileDialog())
+        return runFileDialog(title, filter, initialName, QFileDialog::AcceptOpen);
+    return runOwnDialog(title, filter, initialName, FileDialogMode::Open);
+}
+
 std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& filter,
                                            const QString& initialName) {
-    return runFileDialog(title, filter, initialName, QFileDialog::AcceptSave);
+    if (nativeFileDialog())
+        return runFileDialog(title, filter, initialName, QFileDialog::AcceptSave);
+    return runOwnDialog(title, filter, initialName, FileDialogMode::Save);
 }

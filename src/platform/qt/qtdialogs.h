@@ -6,6 +6,8 @@
 
 #include "platform/dialogs.h"
 
+enum class FileDialogMode;
+
 // How the program holds a file name that the system holds as bytes, names that are not UTF-8
 // among them; by default as Qt does, which keeps only UTF-8 names.
 struct FileNameCodec {
@@ -13,9 +15,10 @@ struct FileNameCodec {
     std::function<QByteArray(const QString&)> toNative;
 };
 
-// Message boxes and file dialogs on Qt Widgets. The open dialog is the platform's native one
-// where Qt offers it (GTK, a portal); elsewhere it is the program's own OpenFileDialog, which
-// lists every name of a folder, where Qt's own dialog would leave out those that are not UTF-8.
+// Message boxes and file dialogs on Qt Widgets. The open and save dialogs are the platform's
+// native ones where Qt offers them (GTK, a portal); elsewhere they are the program's own
+// OpenFileDialog, which lists every name of a folder, where Qt's own dialog would leave out
+// those that are not UTF-8.
 class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(FileNameCodec names = {});
@@ -40,5 +43,9 @@ public:
     static void prepareNativeDialogs();
 
 private:
+    // The program's own dialog, started in the folder of initialName with its name offered.
+    std::optional<QString> runOwnDialog(const QString& title, const QString& filter,
+                                        const QString& initialName, FileDialogMode mode);
+
     FileNameCodec names_;
 };

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QRadioButton>
 
+#include "document/textfile.h"
 #include "editorfixture.h"
 
 namespace {
@@ -72,6 +75,38 @@ TEST_F(EditorSave, OverwriteCancelLeavesTheFileUntouched) {
         editor().cmdsave_Click();  // OK this time
         EXPECT_EQ(TestApp::readFile(target), QByteArray("line 0\r\nline 1\r\nline 2"));
     }
+}
+
+// A file whose name is not UTF-8, as the program's own save dialog hands it back, is asked
+// about in the same words, and OK replaces that file by its bytes (no UTF-8 twin appears).
+TEST_F(EditorSave, AShiftJisNamedFileIsAskedAboutAndReplacedByItsBytes) {
+    openPage();
+    const QByteArray native = nativeName(t.path(QString())) + "/\x93\xfa\x96\x7b.txt";
+    {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "original\r\n", 10), 10);
+        ::close(fd);
+    }
+    const QString target = nameFromNative(native);
+    t.dialogs.chooseFile(target);
+    t.dialogs.answer(MsgResult::Cancel);
+    editor().cmdsave_Click();
+    ASSERT_EQ(t.dialogs.shown.size(), 1u);
+    EXPECT_EQ(t.dialogs.last().text,
+              target + QStringLiteral("は既に存在します。上書きしますか？"));
+    EXPECT_EQ(t.dialogs.last().buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(t.dialogs.last().title, QStringLiteral("上書確認"));
+
+    t.dialogs.chooseFile(target);
+    editor().cmdsave_Click();
+    QByteArray written(64, '\0');
+    const int fd = ::open(native.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    written.resize(::read(fd, written.data(), size_t(written.size())));
+    ::close(fd);
+    ::unlink(native.constData());
+    EXPECT_EQ(written, QByteArray("line 0\r\nline 1\r\nline 2"));
 }
 
 // A write that cannot succeed says so, leaves no file and keeps the text.
