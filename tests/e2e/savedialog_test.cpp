@@ -1,3 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QThread>
+
 #include "e2efixture.h"
 
 namespace {
@@ -60,4 +67,52 @@ TEST_F(E2ETest, SelectionIsWrittenToANewFileThroughAnEmptySaveDialog) {
 
     EXPECT_EQ(shown(readFile(written)), shown(sjis(QStringLiteral("001行目 テキスト\r\n"))));
     EXPECT_EQ(shown(readFile(file)), shown(source));
+}
+
+// On a desktop without a native file dialog (openbox, no GTK platform theme) the save dialog
+// lists a folder whose name is Shift-JIS: the editor's text is saved into it by keys, and the
+// file lands in that folder, its bytes the text's Shift-JIS.
+TEST_F(E2ETest, TheEditorsTextIsSavedIntoAShiftJisNamedFolderByKeys) {
+    const QByteArray source = sjis(QStringLiteral("一行目\r\n二行目\r\n"));
+    // "0" sorts it first among the files, right after the folders.
+    const QString file = writeFile(QStringLiteral("0.txt"), source);
+    const QByteArray folder = QFile::encodeName(path(QString())) + "/\x8e\x71";  // 子
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray saved = folder + "/saved.txt";
+    startZelv();
+    openInEditor(file);
+    clickControl(title::kEditor, Form::Editor, "rchtext");
+    key("ctrl+Home");
+    type(QStringLiteral("B"));
+    clickControl(title::kEditor, Form::Editor, "cmdsave");
+    ASSERT_TRUE(activate(title::kSave).size());
+    // From the name box to the list (on 0.txt), up to the last folder, 子, and into it; then the
+    // name box (Alt+N) takes the new name.
+    key("shift+Tab");
+    key("Up");
+    key("Return");
+    key("alt+n");
+    key("ctrl+a");
+    type(QStringLiteral("saved.txt"));
+    key("Return");
+    EXPECT_TRUE(waitWindowGone(title::kSave));
+    EXPECT_FALSE(waitWindow(title::kOverwrite, 500)) << "a new name was asked about";
+
+    QByteArray written;
+    for (int i = 0; i < 100 && written.isEmpty(); ++i) {
+        const int fd = ::open(saved.constData(), O_RDONLY);
+        if (fd >= 0) {
+            char buffer[256];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            written = QByteArray(buffer, n > 0 ? int(n) : 0);
+            ::close(fd);
+        }
+        if (written.isEmpty()) QThread::msleep(50);
+    }
+    EXPECT_EQ(shown(written), shown("B" + source));
+    EXPECT_EQ(shown(readFile(file)), shown(source));
+    killZelv();
+    // The scratch folder's own removal would not see these names.
+    ::unlink(saved.constData());
+    ::rmdir(folder.constData());
 }
