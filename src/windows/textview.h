@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include <QColor>
 #include <QString>
@@ -79,6 +80,19 @@ private:
 // The text as a view shows it: a character without a visible form of its own (a control
 // character) as its placeholder, one for one, so that offsets stay.
 QString visibleText(QString text);
+
+// The grapheme clusters of a text (see cp932::ClusterScan): [from, to) in UTF-16 units, and
+// the base's code point.
+struct TextCluster {
+    int from, to;
+    char32_t base;
+    bool several() const { return to - from > (QChar::requiresSurrogates(base) ? 2 : 1); }
+};
+std::vector<TextCluster> clustersOf(const QString& text);
+
+// Kana, kanji and the full-width forms: in a font whose kanji take two columns they all do, as
+// the half-width forms take one; pages of Japanese text then need no measuring.
+bool isJapaneseCell(char32_t c);
 
 // Texts in views and on the clipboard separate lines by CR LF; Qt's documents by one break.
 QString toCrLf(const QString& qtText);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "document/encoding.h"
+#include "platform/cp932.h"
 #include "windows/textview.h"
 
 namespace {
@@ -86,6 +89,154 @@ TEST(EditBoxText, ReadsBackWhatTheBoxHoldsAfterEveryEdit) {
                                QStringLiteral("a\u2029b"), QStringLiteral("a\r")}) {
         view.setText(odd);
         EXPECT_EQ(view.text(), toCrLf(fromCrLf(odd).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Where each cluster of a block's first line starts, in columns as the page counts them: a tab
+// to the next multiple of 8, everything else cp932::columnsOf its base.
+std::vector<int> pageColumns(const QString& text) {
+    std::vector<int> starts;
+    int column = 0;
+    for (const TextCluster& c : clustersOf(text)) {
+        starts.push_back(column);
+        column += c.base == U'\t' ? 8 - column % 8 : cp932::columnsOf(c.base);
+    }
+    starts.push_back(column);
+    return starts;
+}
+
+// Whether the cell holds ink of the text's colour.
+bool cellHasInk(const QImage& image, QRectF cell, QColor background) {
+    for (int y = static_cast<int>(cell.top()); y < static_cast<int>(cell.bottom()); ++y)
+        for (int x = static_cast<int>(cell.left()) + 1; x < static_cast<int>(cell.right()); ++x)
+            if (image.pixelColor(x, y) != background) return true;
+    return false;
+}
+
+class EditBoxCells : public ::testing::TestWithParam<double> {};
+
+// Every character stands in the columns the page gives it, at every size: half-width one,
+// full-width two, a tab to the next multiple of 8, a control character and a byte that is no
+// character (U+FFFD) one; a cluster one cell of its base's width. The text is not changed.
+TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
+    const QStringList lines = {
+        QStringLiteral("a\tb\x0C" "c\x1B" "d\x7F" "e\x01|\u0085|\x0C\x0Cz"),
+        QStringLiteral("\x0C\x0C\x0B" "a\x0C"),
+        QStringLiteral("¥100 ‾x−y café"),
+        QStringLiteral("日本語 abc ｱｲｳ　全角"),
+        QStringLiteral("\uFFFD\uFFFDx\uFFFD\uFFFFy"),
+        QStringLiteral("e\u0301x か\u3099y 👍\U0001F3FDz"),
+        QStringLiteral("αβ 😀 한국 ∑x"),
+        QStringLiteral("\tx\t\tyyyyyyyyy\tz日\t|"),
+    };
+    EditBox box;
+    QFont font(QStringLiteral("ＭＳ ゴシック"));
+    font.setPointSizeF(GetParam());
+    box.setFont(font);
+    box.document()->setDefaultFont(font);
+    TextView view(&box);
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    view.setText(text);
+    box.resize(1400, 600);
+    box.show();
+    box.viewport()->repaint();
+    const qreal column = box.columnWidth();
+    ASSERT_GT(column, 0);
+    for (int b = 0; b < lines.size(); ++b) {
+        SCOPED_TRACE(lines[b].toStdString());
+        const QTextBlock block = box.document()->findBlockByNumber(b);
+        ASSERT_EQ(block.layout()->lineCount(), 1);
+        const QTextLine line = block.layout()->lineAt(0);
+        const std::vector<TextCluster> clusters = clustersOf(block.text());
+        const std::vector<int> columns = pageColumns(block.text());
+        const qreal left = box.document()->documentMargin();
+        // A form feed, which Qt draws without width, shows in the column before the caret's.
+        for (std::size_t k = 0; k < clusters.size(); ++k) {
+            if (clusters[k].base == U'\f') continue;
+            EXPECT_NEAR(line.cursorToX(clusters[k].from) - left, columns[k] * column, 0.05)
+                << "cluster " << k;
+        }
+        EXPECT_NEAR(line.cursorToX(block.text().size()) - left, columns.back() * column, 0.05);
+    }
+    EXPECT_EQ(view.text(), text);
+    EXPECT_FALSE(box.document()->isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditBoxCells, ::testing::Values(9.0, 3.0, 13.0, 30.0));
+
+// A character without a visible form of its own shows its picture in its one column, in the
+// text's colour and, selected, in the selection's.
+TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
+    EditBox box;
+    TextView view(&box);
+    view.setText(QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
+    box.resize(600, 200);
+    box.show();
+    const QColor background = box.palette().color(QPalette::Base);
+    const QTextBlock block = box.document()->firstBlock();
+    auto cellOf = [&](int at) {
+        box.viewport()->repaint();
+        QTextCursor caret(box.document());
+        caret.setPosition(block.position() + at);
+        const QRect r = box.cursorRect(caret);
+        return QRectF(r.left(), r.top(), box.columnWidth(), r.height());
+    };
+    for (int at : {1, 3, 7}) {
+        SCOPED_TRACE(at);
+        const QRectF cell = cellOf(at);
+        EXPECT_TRUE(cellHasInk(box.viewport()->grab().toImage(), cell, background));
+        // The blanks beside it stay blank: the picture keeps to its column.
+        if (at == 7) {
+            const QRectF blank = cellOf(5);
+            EXPECT_FALSE(cellHasInk(box.viewport()->grab().toImage(), blank, background));
+        }
+    }
+    view.setCaret(1);
+    view.setSelectionLength(1);
+    const QRectF cell = cellOf(1);
+    const QImage selected = box.viewport()->grab().toImage();
+    const QColor text = box.palette().color(QPalette::HighlightedText);
+    bool inkOfSelection = false;
+    for (int y = static_cast<int>(cell.top()); y < static_cast<int>(cell.bottom()); ++y)
+        for (int x = static_cast<int>(cell.left()); x < static_cast<int>(cell.right()); ++x)
+            inkOfSelection = inkOfSelection || selected.pixelColor(x, y) == text;
+    EXPECT_TRUE(inkOfSelection);
+    EXPECT_EQ(view.text(), QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
+}
+
+// Lines wrap where the page's cutter cuts them at the columns the wrap width holds: a
+// full-width character that would pass it goes whole to the next line. (Blanks and tabs that
+// reach the edge stay at the end of their line, as Qt lays them out.)
+TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
+    const QString line = QStringLiteral("あいうabc\x1Bえ\x0C" "おかきくけ12345日本語ｱｲｳ¥\uFFFD−")
+                             .repeated(12);
+    const QByteArray bytes = line.toUtf8();
+    for (int wrapPx : {300, 407, 566}) {
+        SCOPED_TRACE(wrapPx);
+        EditBox box;
+        TextView view(&box);
+        view.setText(line);
+        box.setWrapWidth(wrapPx);
+        box.resize(700, 400);
+        box.show();
+        box.viewport()->repaint();
+        const qreal margin = box.document()->documentMargin();
+        const int width = static_cast<int>((wrapPx - 2 * margin) / box.columnWidth());
+        std::vector<int> cuts;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(bytes.size());) {
+            cuts.push_back(static_cast<int>(QString::fromUtf8(bytes.left(at)).size()));
+            at += encoding::utf8CutLength(
+                std::string_view(bytes.constData() + at, bytes.size() - at), width);
+        }
+        const QTextLayout* layout = box.document()->firstBlock().layout();
+        std::vector<int> starts;
+        for (int i = 0; i < layout->lineCount(); ++i) starts.push_back(layout->lineAt(i).textStart());
+        EXPECT_EQ(starts, cuts);
+        EXPECT_GT(starts.size(), 3u);
     }
 }
 

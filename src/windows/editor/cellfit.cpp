@@ -1,0 +1,194 @@
+#include "windows/editor/cellfit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QTextCharFormat>
+
+#include "platform/cp932.h"
+#include "windows/textview.h"
+
+namespace {
+
+// Advances are whole 64ths of a pixel: below that two widths are the same.
+constexpr qreal kSame = 1.0 / 128;
+
+bool isHidden(char32_t c) { return cp932::shownAs(c) != c; }
+
+// Right-to-left letters join their neighbours, and Qt shapes each run of one format alone: a
+// format a letter would cut the word into unjoined letters, so these keep the font's advances.
+bool isRightToLeft(char32_t c) {
+    return (c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+}  // namespace
+
+void CellFit::setFont(const QFont& font) {
+    font_ = font;
+    pictureStretch_.clear();
+    const QFontMetricsF metrics(font);
+    column_ = metrics.horizontalAdvance(QLatin1Char(' '));
+    asciiFits_ = true;
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        asciiFits_ = asciiFits_ && std::abs(metrics.horizontalAdvance(QChar(c)) - column_) < kSame;
+    japaneseFits_ = std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column_) < kSame &&
+                    std::abs(metrics.horizontalAdvance(QChar(0x3042)) - 2 * column_) < kSame &&
+                    std::abs(metrics.horizontalAdvance(QChar(0xFF76)) - column_) < kSame;
+}
+
+bool CellFit::fitsByItself(char32_t c) const {
+    if (c >= 0x20 && c < 0x7F) return asciiFits_;
+    return c == U'\t' || (japaneseFits_ && isJapaneseCell(c) && !cp932::extendsCluster(c));
+}
+
+namespace {
+
+// A cluster of the text as it is fitted.
+struct Cell {
+    int stretch = 100;  // percent of the glyph's width
+    qreal spacing = 0;  // pixels added after it
+    qreal carried = 0;  // the columns of form feeds after it, in pixels
+    bool hidden = false;
+    bool measured = false;
+    bool formatted() const { return measured || carried > 0; }
+};
+
+// The formats of the cells; the carried columns only in the end, not while measuring.
+void applyFormats(QTextLayout& layout, const std::vector<TextCluster>& clusters,
+                  const std::vector<Cell>& cells, bool carrying) {
+    QList<QTextLayout::FormatRange> formats;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        const Cell& cell = cells[k];
+        if (!cell.formatted()) continue;
+        QTextCharFormat format;
+        if (cell.stretch != 100) format.setFontStretch(cell.stretch);
+        format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        format.setFontLetterSpacing(cell.spacing + (carrying ? cell.carried : 0));
+        if (cell.hidden) format.setForeground(QColor(Qt::transparent));
+        formats.append(QTextLayout::FormatRange{clusters[k].from, clusters[k].to - clusters[k].from,
+                                                format});
+    }
+    layout.setFormats(formats);
+}
+
+// The advance Qt gives each measured cluster, laid out in lines of lineWidth: the lines are
+// walked with the clusters, so a long line costs no more than its length.
+std::vector<qreal> advancesOf(QTextLayout& layout, const std::vector<TextCluster>& clusters,
+                              const std::vector<Cell>& cells, qreal lineWidth) {
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(lineWidth);
+    layout.endLayout();
+    std::vector<qreal> advances(clusters.size(), 0);
+    int number = 0;
+    QTextLine line = layout.lineAt(0);
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        if (!cells[k].measured) continue;
+        const TextCluster& c = clusters[k];
+        while (c.from >= line.textStart() + line.textLength() && number + 1 < layout.lineCount())
+            line = layout.lineAt(++number);
+        advances[k] = line.cursorToX(c.to) - line.cursorToX(c.from);
+    }
+    return advances;
+}
+
+}  // namespace
+
+int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
+    layout.clearFormats();
+    if (column_ <= 0) return 0;
+    if (std::all_of(text.cbegin(), text.cend(), [this](QChar c) {
+            return !c.isSurrogate() && fitsByItself(c.unicode());
+        }))
+        return 0;
+    const std::vector<TextCluster> clusters = clustersOf(text);
+    std::vector<Cell> cells(clusters.size());
+    int leadingFormFeeds = 0;
+    bool anyFormat = false;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        const TextCluster& c = clusters[k];
+        if (c.base == U'\f') {
+            // The cluster before carries the form feed's column; a tab's width is Qt's own.
+            std::size_t before = k;
+            while (before > 0 && clusters[before - 1].base == U'\f') --before;
+            if (before == 0) {
+                ++leadingFormFeeds;
+            } else if (clusters[before - 1].base != U'\t') {
+                cells[before - 1].carried += column_;
+                anyFormat = true;
+            }
+            continue;
+        }
+        if (c.base == U'\t') continue;  // Qt's tab stops are the page's (every 8 columns)
+        Cell& cell = cells[k];
+        cell.hidden = isHidden(c.base);
+        const bool fits = !c.several() && fitsByItself(c.base);
+        cell.measured = cell.hidden || (!fits && !isRightToLeft(c.base));
+        // A hidden character's own glyph (nothing, or a box) shrinks to nothing: its picture is
+        // painted over its cell.
+        if (cell.hidden) cell.stretch = 1;
+        anyFormat = anyFormat || cell.measured;
+    }
+    if (!anyFormat) return leadingFormFeeds;
+    auto targetOf = [&](std::size_t k) { return cp932::columnsOf(clusters[k].base) * column_; };
+    // The formats' ranges stay the same from here on, so Qt shapes the same runs each time.
+    applyFormats(layout, clusters, cells, false);
+    std::vector<qreal> advances = advancesOf(layout, clusters, cells, lineWidth);
+    bool narrowed = false;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        Cell& cell = cells[k];
+        if (!cell.measured || cell.hidden || advances[k] <= targetOf(k) + kSame) continue;
+        cell.stretch =
+            std::clamp(static_cast<int>(std::floor(100 * targetOf(k) / advances[k])), 1, 100);
+        narrowed = true;
+    }
+    if (narrowed) {
+        applyFormats(layout, clusters, cells, false);
+        advances = advancesOf(layout, clusters, cells, lineWidth);
+    }
+    for (std::size_t k = 0; k < clusters.size(); ++k)
+        if (cells[k].measured) cells[k].spacing = targetOf(k) - advances[k];
+    applyFormats(layout, clusters, cells, true);
+    return leadingFormFeeds;
+}
+
+QFont CellFit::pictureFont(char32_t picture) {
+    auto it = pictureStretch_.constFind(picture);
+    if (it == pictureStretch_.constEnd()) {
+        const qreal advance =
+            QFontMetricsF(font_).horizontalAdvance(QString::fromUcs4(&picture, 1));
+        int stretch = 100;
+        if (advance > column_ + kSame)
+            stretch = std::clamp(static_cast<int>(std::floor(100 * column_ / advance)), 1, 100);
+        it = pictureStretch_.insert(picture, stretch);
+    }
+    QFont font = font_;
+    if (*it != 100) font.setStretch(*it);
+    return font;
+}
+
+std::vector<HiddenCharacter> hiddenCharactersOf(const QString& text) {
+    std::vector<HiddenCharacter> hidden;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar q = text.at(i);
+        char32_t c = q.unicode();
+        const int at = static_cast<int>(i);
+        if (q.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(q, text.at(++i));
+        if (c == U'\t') continue;
+        if (const char32_t shown = cp932::shownAs(c); shown != c)
+            hidden.push_back(HiddenCharacter{at, shown});
+    }
+    for (std::size_t k = hidden.size(); k-- > 0;) {
+        HiddenCharacter& h = hidden[k];
+        if (text.at(h.at) != QLatin1Char('\f')) continue;
+        const bool nextInRow = k + 1 < hidden.size() && hidden[k + 1].at == h.at + 1 &&
+                               text.at(h.at + 1) == QLatin1Char('\f');
+        h.columnsBefore = nextInRow ? hidden[k + 1].columnsBefore + 1 : 1;
+        h.resumesAt = nextInRow ? hidden[k + 1].resumesAt : h.at + 1;
+    }
+    return hidden;
+}
