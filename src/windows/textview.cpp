@@ -74,6 +74,59 @@ void TextView::setText(const QString& text) {
         edit_->setPlainText(fromCrLf(text));
     else
         plain_->setPlainText(fromCrLf(text));
+    settle(text, inPlace);
+}
+
+namespace {
+
+// Pieces of about this many characters go in between two turns of `between`: some 10 ms of
+// work each.
+constexpr qsizetype kFillPiece = 128 * 1024;
+
+}  // namespace
+
+bool TextView::fillsInPieces(const QString& text) { return text.size() > kFillPiece; }
+
+bool TextView::setText(const QString& text, const std::function<bool()>& between) {
+    if (!plain_ || !fillsInPieces(text)) {
+        setText(text);
+        return true;
+    }
+    aligned_ = false;
+    applyTabStops();
+    const QString all = fromCrLf(text);
+    QTextDocument* doc = document();
+    // As the box's own setPlainText does: no undo history for the text put in.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    // Each piece ends after a line break, so the next one only adds blocks and the block laid
+    // out last is never laid out again; a line longer than a piece goes in whole.
+    auto pieceEnd = [&](qsizetype from) {
+        if (all.size() - from <= kFillPiece) return all.size();
+        const qsizetype lineEnd = all.indexOf(QLatin1Char('\n'), from + kFillPiece);
+        return lineEnd < 0 ? all.size() : lineEnd + 1;
+    };
+    qsizetype at = pieceEnd(0);
+    plain_->setPlainText(all.left(at));
+    bool whole = true;
+    QTextCursor end(doc);
+    while (at < all.size()) {
+        if (!between()) {
+            whole = false;
+            break;
+        }
+        const qsizetype next = pieceEnd(at);
+        end.movePosition(QTextCursor::End);
+        end.insertText(all.mid(at, next - at));
+        at = next;
+    }
+    doc->setUndoRedoEnabled(undo);
+    settle(text, false);
+    if (!whole) put_ = PutText{};
+    return whole;
+}
+
+void TextView::settle(const QString& text, bool inPlace) {
     // A text put in is the reference the user's typing is measured against.
     document()->setModified(false);
     const QTextCursor now = textCursor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <QColor>
@@ -25,6 +26,12 @@ public:
     // Replaces the whole text; the caret then stands at 0 with nothing selected, and the text
     // counts as unchanged.
     void setText(const QString& text);
+    // The same for the plain-text box, a large text put in piece by piece, whole lines at a
+    // time: between pieces `between` runs (it lets events run), and when it returns false the
+    // filling stops with the pieces put in so far. True when the whole text went in.
+    bool setText(const QString& text, const std::function<bool()>& between);
+    // Whether that text is large enough to go in piece by piece.
+    static bool fillsInPieces(const QString& text);
     QString text() const;
     QString selectedText() const;
 
@@ -59,6 +66,8 @@ public:
 
 private:
     void setTextCursor(const QTextCursor& cursor);
+    // What every new text ends with: unchanged, the caret at 0, the text kept for reading back.
+    void settle(const QString& text, bool inPlace);
     void applyTabStops();
     void replaceInPlace(const QString& text);
     static bool readsBackAsPut(const QString& text);
