@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QTextCharFormat>
 
+#include "document/textfile.h"
 #include "platform/cp932.h"
 #include "windows/textview.h"
 
@@ -15,7 +16,11 @@ namespace {
 // Advances are whole 64ths of a pixel: below that two widths are the same.
 constexpr qreal kSame = 1.0 / 128;
 
-bool isHidden(char32_t c) { return cp932::shownAs(c) != c; }
+// A control character or a noncharacter, which the page prints as its picture, and a carried
+// byte, which it prints as the placeholder.
+char32_t pictureOf(char32_t c) { return isCarriedByte(c) ? U'\uFFFD' : cp932::shownAs(c); }
+bool isHidden(char32_t c) { return pictureOf(c) != c; }
+int columnsOf(char32_t c) { return isCarriedByte(c) ? 1 : cp932::columnsOf(c); }
 
 // Right-to-left letters join their neighbours, and Qt shapes each run of one format alone: a
 // format a letter would cut the word into unjoined letters, so these keep the font's advances.
@@ -133,7 +138,7 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
         anyFormat = anyFormat || cell.measured;
     }
     if (!anyFormat) return leadingFormFeeds;
-    auto targetOf = [&](std::size_t k) { return cp932::columnsOf(clusters[k].base) * column_; };
+    auto targetOf = [&](std::size_t k) { return columnsOf(clusters[k].base) * column_; };
     // The formats' ranges stay the same from here on, so Qt shapes the same runs each time.
     applyFormats(layout, clusters, cells, false);
     std::vector<qreal> advances = advancesOf(layout, clusters, cells, lineWidth);
@@ -179,7 +184,7 @@ std::vector<HiddenCharacter> hiddenCharactersOf(const QString& text) {
         if (q.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             c = QChar::surrogateToUcs4(q, text.at(++i));
         if (c == U'\t') continue;
-        if (const char32_t shown = cp932::shownAs(c); shown != c)
+        if (const char32_t shown = pictureOf(c); shown != c)
             hidden.push_back(HiddenCharacter{at, shown});
     }
     for (std::size_t k = hidden.size(); k-- > 0;) {

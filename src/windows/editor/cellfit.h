@@ -43,8 +43,9 @@ private:
     QHash<char32_t, int> pictureStretch_;
 };
 
-// A character without a visible form of its own (a control character, a noncharacter) in a
-// block's text: its offset, the picture the page prints for it (cp932::shownAs), and, for a
+// A character without a visible form of its own (a control character, a noncharacter, a byte
+// carried for the save) in a block's text: its offset, the picture the page prints for it
+// (cp932::shownAs; the placeholder for a carried byte), and, for a
 // form feed, the columns from its cell to where the text goes on (the form feeds in a row
 // from it), since Qt draws it without width after its cell.
 struct HiddenCharacter {

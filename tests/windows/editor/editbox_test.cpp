@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include "document/encoding.h"
+#include "document/textfile.h"
 #include "platform/cp932.h"
 #include "windows/textview.h"
 
@@ -103,7 +104,9 @@ std::vector<int> pageColumns(const QString& text) {
     int column = 0;
     for (const TextCluster& c : clustersOf(text)) {
         starts.push_back(column);
-        column += c.base == U'\t' ? 8 - column % 8 : cp932::columnsOf(c.base);
+        column += c.base == U'\t'           ? 8 - column % 8
+                  : isCarriedByte(c.base) ? 1
+                                          : cp932::columnsOf(c.base);
     }
     starts.push_back(column);
     return starts;
@@ -129,6 +132,8 @@ TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
         QStringLiteral("¥100 ‾x−y café"),
         QStringLiteral("日本語 abc ｱｲｳ　全角"),
         QStringLiteral("\uFFFD\uFFFDx\uFFFD\uFFFFy"),
+        // Bytes that are no character, as a file's text carries them for the save.
+        decodeCarrying(std::string_view("a\x80\xFD" "b\x82\0c", 7), TextEncoding::Cp932).text,
         QStringLiteral("e\u0301x か\u3099y 👍\U0001F3FDz"),
         QStringLiteral("αβ 😀 한국 ∑x"),
         QStringLiteral("\tx\t\tyyyyyyyyy\tz日\t|"),
