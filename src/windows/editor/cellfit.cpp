@@ -197,3 +197,22 @@ std::vector<HiddenCharacter> hiddenCharactersOf(const QString& text) {
     }
     return hidden;
 }
+
+PieceColumns::PieceColumns(const QString& text, int width)
+    : clusters_(clustersOf(text)), width_(width) {}
+
+int PieceColumns::widthOf(const TextCluster& c) const {
+    return c.base == U'\t' ? 8 - used_ % 8 : columnsOf(c.base);
+}
+
+int PieceColumns::before(int at) {
+    for (; next_ < clusters_.size() && clusters_[next_].from < at; ++next_) {
+        const int w = widthOf(clusters_[next_]);
+        // A piece takes at least one cluster.
+        if (used_ > 0 && used_ + w > width_) used_ = 0;
+        used_ += w;
+    }
+    if (next_ < clusters_.size() && used_ > 0 && used_ + widthOf(clusters_[next_]) > width_)
+        return 0;  // the cluster at `at` starts a piece
+    return used_;
+}

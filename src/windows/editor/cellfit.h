@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTextLayout>
 
+#include "windows/textview.h"
+
 // Puts every character of a line into the cells it takes on paper (cp932::columnsOf half-width
 // columns, a column being the font's blank), for the editor's box: formats for a text layout that
 // narrow a glyph wider than its cells (as the page narrows it), space out a narrower one, and hide
@@ -55,3 +57,23 @@ struct HiddenCharacter {
     int resumesAt = 0;  // the offset those columns end at
 };
 std::vector<HiddenCharacter> hiddenCharactersOf(const QString& text);
+
+// The pieces the page's cutter cuts a line into at `width` columns (a tab to the next multiple
+// of 8 from its piece's start, a carried byte one column, everything else cp932::columnsOf its
+// cluster's base), asked in order of the text: how many columns of its piece stand before an
+// offset. Qt keeps blanks and tabs that reach the end of a line on that line, where the cutter
+// starts the next piece with them; the box moves such a line by those columns.
+class PieceColumns {
+public:
+    PieceColumns(const QString& text, int width);
+    // For offsets that only grow.
+    int before(int at);
+
+private:
+    int widthOf(const TextCluster& c) const;
+
+    std::vector<TextCluster> clusters_;
+    int width_;
+    std::size_t next_ = 0;
+    int used_ = 0;
+};

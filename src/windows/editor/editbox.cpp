@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -69,6 +70,13 @@ private:
         return std::max(1, static_cast<int>(std::floor((px - 2 * margin) / cells_.column())));
     }
 
+    bool shiftMissesTabs(const QString& text, const QTextLine& line, qreal shift) const {
+        const int columns = qRound(shift / cells_.column());
+        if (columns % 8 == 0) return false;
+        const int tab = static_cast<int>(text.indexOf(QLatin1Char('\t'), line.textStart()));
+        return tab >= 0 && tab < line.textStart() + line.textLength();
+    }
+
     // As the plain-text layout lays a block out, at our width and with the cells' formats.
     void layOut(const QTextBlock& block) {
         QTextDocument* doc = document();
@@ -91,11 +99,23 @@ private:
         const int linesBefore = doc->lineCount();
         qreal height = 0;
         layout->beginLayout();
+        std::optional<PieceColumns> pieces;
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            // Form feeds at the start take their columns here, before the first line.
-            const qreal shift = line.lineNumber() == 0 ? leadingFormFeeds * cells_.column() : 0;
+            // Form feeds at the start take their columns here, before the first line; a line
+            // after blanks Qt kept on the line before starts at the column the page gives it.
+            qreal shift = leadingFormFeeds * cells_.column();
+            if (line.lineNumber() > 0) {
+                if (!pieces) pieces.emplace(block.text(), columns);
+                shift = pieces->before(line.textStart()) * cells_.column();
+            }
             line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth - shift);
+            // Qt counts a tab from the line's own start: in a line moved by other than whole
+            // tab stops the tabs would miss the page's, and the line stays where Qt puts it.
+            if (line.lineNumber() > 0 && shift > 0 && shiftMissesTabs(block.text(), line, shift)) {
+                shift = 0;
+                line.setLineWidth(lineWidth);
+            }
             line.setPosition(QPointF(margin + shift, height));
             height += line.height();
             if (line.leading() < 0) height += qCeil(line.leading());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -120,7 +122,9 @@ bool cellHasInk(const QImage& image, QRectF cell, QColor background) {
     return false;
 }
 
-class EditBoxCells : public ::testing::TestWithParam<double> {};
+// A font size, and the font: the one the editor names (which the tests leave to fontconfig's
+// choice) or the IPA font the program puts in its place, whose own advances mostly fit.
+class EditBoxCells : public ::testing::TestWithParam<std::tuple<double, const char*>> {};
 
 // Every character stands in the columns the page gives it, at every size: half-width one,
 // full-width two, a tab to the next multiple of 8, a control character and a byte that is no
@@ -139,8 +143,8 @@ TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
         QStringLiteral("\tx\t\tyyyyyyyyy\tz日\t|"),
     };
     EditBox box;
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPointSizeF(GetParam());
+    QFont font(QString::fromUtf8(std::get<1>(GetParam())));
+    font.setPointSizeF(std::get<0>(GetParam()));
     box.setFont(font);
     box.document()->setDefaultFont(font);
     TextView view(&box);
@@ -171,7 +175,9 @@ TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
     EXPECT_FALSE(box.document()->isModified());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, EditBoxCells, ::testing::Values(9.0, 3.0, 13.0, 30.0));
+INSTANTIATE_TEST_SUITE_P(Sizes, EditBoxCells,
+                         ::testing::Combine(::testing::Values(9.0, 3.0, 13.0, 30.0),
+                                            ::testing::Values("ＭＳ ゴシック", "IPAGothic")));
 
 // A character without a visible form of its own shows its picture in its one column, in the
 // text's colour and, selected, in the selection's.
@@ -213,12 +219,16 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
     EXPECT_EQ(view.text(), QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
 }
 
-// Lines wrap where the page's cutter cuts them at the columns the wrap width holds: a
-// full-width character that would pass it goes whole to the next line. (Blanks and tabs that
-// reach the edge stay at the end of their line, as Qt lays them out.)
+// Lines wrap where the page's cutter cuts them at the columns the wrap width holds: every
+// character stands on the line of its piece, at its column in the piece. A full-width
+// character that would pass the edge goes whole to the next line, a tab counts from the start
+// of its piece, and blanks or tabs that reach the edge (which Qt keeps at the end of their
+// line) move the next line to where the page's piece goes on (unless that line holds a tab,
+// which Qt counts from the line's own start).
 TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
-    const QString line = QStringLiteral("あいうabc\x1Bえ\x0C" "おかきくけ12345日本語ｱｲｳ¥\uFFFD−")
-                             .repeated(12);
+    const QString line =
+        QStringLiteral("あいうabc\x1Bえ\x0C" "おかきくけ12345日本語ｱｲｳ¥\uFFFD−  　x\tx\t\tyz    ")
+            .repeated(12);
     const QByteArray bytes = line.toUtf8();
     for (int wrapPx : {300, 407, 566}) {
         SCOPED_TRACE(wrapPx);
@@ -230,18 +240,41 @@ TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
         box.show();
         box.viewport()->repaint();
         const qreal margin = box.document()->documentMargin();
-        const int width = static_cast<int>((wrapPx - 2 * margin) / box.columnWidth());
+        const qreal column = box.columnWidth();
+        const int width = static_cast<int>((wrapPx - 2 * margin) / column);
+        // The cutter's pieces, in UTF-16 offsets.
         std::vector<int> cuts;
         for (std::size_t at = 0; at < static_cast<std::size_t>(bytes.size());) {
             cuts.push_back(static_cast<int>(QString::fromUtf8(bytes.left(at)).size()));
             at += encoding::utf8CutLength(
                 std::string_view(bytes.constData() + at, bytes.size() - at), width);
         }
+        cuts.push_back(static_cast<int>(line.size()));
+        ASSERT_GT(cuts.size(), 4u);
         const QTextLayout* layout = box.document()->firstBlock().layout();
-        std::vector<int> starts;
-        for (int i = 0; i < layout->lineCount(); ++i) starts.push_back(layout->lineAt(i).textStart());
-        EXPECT_EQ(starts, cuts);
-        EXPECT_GT(starts.size(), 3u);
+        auto isBlank = [](QChar c) {
+            return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+        };
+        auto moved = [&](std::size_t piece) {
+            const QString text = line.mid(cuts[piece], cuts[piece + 1] - cuts[piece]);
+            return isBlank(text.front()) && text.trimmed().contains(QLatin1Char('\t'));
+        };
+        std::size_t piece = 0;
+        int used = 0;
+        int checked = 0;
+        for (const TextCluster& c : clustersOf(line)) {
+            if (c.from >= cuts[piece + 1]) ++piece, used = 0;
+            const int w = c.base == U'\t' ? 8 - used % 8 : cp932::columnsOf(c.base);
+            if (!isBlank(line[c.from]) && c.base != U'\f' && !moved(piece)) {
+                ++checked;
+                const QTextLine shown = layout->lineForTextPosition(c.from);
+                ASSERT_EQ(shown.lineNumber(), static_cast<int>(piece)) << "offset " << c.from;
+                EXPECT_NEAR(shown.cursorToX(c.from) - margin, used * column, 0.05)
+                    << "offset " << c.from;
+            }
+            used += w;
+        }
+        EXPECT_GT(checked, line.size() / 2);
     }
 }
 
