@@ -4,7 +4,8 @@ namespace {
 
 // Short lines of Japanese text in code page 932, to `bytes`.
 QByteArray japaneseText(qsizetype bytes) {
-    const QByteArray line = E2ETest::sjis(QStringLiteral("日本語の文章と ASCII の行、タブ\tも少し。\r\n"));
+    const QByteArray line =
+        E2ETest::sjis(QStringLiteral("日本語の文章と ASCII の行、タブ\tも少し。\r\n"));
     QByteArray text;
     text.reserve(bytes + line.size());
     while (text.size() < bytes) text += line;
@@ -40,8 +41,13 @@ TEST_F(E2ETest, TheProgramAnswersWhileALargeFileGoesIntoTheEditor) {
 // A file with control characters, tabs, full-width text and bytes that are no characters,
 // shown in the page's cells, saved unchanged keeps every byte.
 TEST_F(E2ETest, ControlCharactersAndBadBytesShownInCellsAreSavedBackAsTheyWere) {
-    QByteArray before = E2ETest::sjis(QStringLiteral("\x0C" "一ページ目\t全角ｶﾀｶﾅ\x1B[1m強調\x1B[0m\r\n"));
-    before += QByteArray("nul\x00 here\ttab\x07" "bell\r\n", 20);
+    QByteArray before =
+        E2ETest::sjis(QStringLiteral("\x0C"
+                                     "一ページ目\t全角ｶﾀｶﾅ\x1B[1m強調\x1B[0m\r\n"));
+    before += QByteArray(
+        "nul\x00 here\ttab\x07"
+        "bell\r\n",
+        20);
     before += QByteArray("\x80\xA0\xFD lone lead \x82\r\n\x0C\x0C\r\n");
     before += E2ETest::sjis(QStringLiteral("最後の行 ¥ ～\r\n"));
     const QString file = writeFile(QStringLiteral("controls.txt"), before);

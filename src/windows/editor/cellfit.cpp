@@ -53,17 +53,17 @@ namespace {
 
 // A cluster of the text as it is fitted.
 struct Cell {
-    int stretch = 100;  // percent of the glyph's width
-    qreal spacing = 0;  // pixels added after it
-    qreal carried = 0;  // the columns of form feeds after it, in pixels
+    int stretch = 100;    // percent of the glyph's width
+    qreal spacing = 0;    // pixels added after it
+    qreal formFeeds = 0;  // the columns of form feeds after it, in pixels
     bool hidden = false;
     bool measured = false;
-    bool formatted() const { return measured || carried > 0; }
+    bool formatted() const { return measured || formFeeds > 0; }
 };
 
-// The formats of the cells; the carried columns only in the end, not while measuring.
+// The formats of the cells; the form feeds' columns only in the end, not while measuring.
 void applyFormats(QTextLayout& layout, const std::vector<TextCluster>& clusters,
-                  const std::vector<Cell>& cells, bool carrying) {
+                  const std::vector<Cell>& cells, bool withFormFeeds) {
     QList<QTextLayout::FormatRange> formats;
     for (std::size_t k = 0; k < clusters.size(); ++k) {
         const Cell& cell = cells[k];
@@ -71,10 +71,10 @@ void applyFormats(QTextLayout& layout, const std::vector<TextCluster>& clusters,
         QTextCharFormat format;
         if (cell.stretch != 100) format.setFontStretch(cell.stretch);
         format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        format.setFontLetterSpacing(cell.spacing + (carrying ? cell.carried : 0));
+        format.setFontLetterSpacing(cell.spacing + (withFormFeeds ? cell.formFeeds : 0));
         if (cell.hidden) format.setForeground(QColor(Qt::transparent));
-        formats.append(QTextLayout::FormatRange{clusters[k].from, clusters[k].to - clusters[k].from,
-                                                format});
+        formats.append(
+            QTextLayout::FormatRange{clusters[k].from, clusters[k].to - clusters[k].from, format});
     }
     layout.setFormats(formats);
 }
@@ -105,9 +105,8 @@ std::vector<qreal> advancesOf(QTextLayout& layout, const std::vector<TextCluster
 int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
     layout.clearFormats();
     if (column_ <= 0) return 0;
-    if (std::all_of(text.cbegin(), text.cend(), [this](QChar c) {
-            return !c.isSurrogate() && fitsByItself(c.unicode());
-        }))
+    if (std::all_of(text.cbegin(), text.cend(),
+                    [this](QChar c) { return !c.isSurrogate() && fitsByItself(c.unicode()); }))
         return 0;
     const std::vector<TextCluster> clusters = clustersOf(text);
     std::vector<Cell> cells(clusters.size());
@@ -122,7 +121,7 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
             if (before == 0) {
                 ++leadingFormFeeds;
             } else if (clusters[before - 1].base != U'\t') {
-                cells[before - 1].carried += column_;
+                cells[before - 1].formFeeds += column_;
                 anyFormat = true;
             }
             continue;

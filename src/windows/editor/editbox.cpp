@@ -93,9 +93,8 @@ private:
             columns > 0 ? columns * cells_.column() + std::min(cells_.column() / 2, margin)
                         : qreal(INT_MAX) - 2 * margin;
         // Text being composed by an input method carries the method's own formats.
-        const int leadingFormFeeds = layout->preeditAreaText().isEmpty()
-                                         ? cells_.fit(*layout, block.text(), lineWidth)
-                                         : 0;
+        const int leadingFormFeeds =
+            layout->preeditAreaText().isEmpty() ? cells_.fit(*layout, block.text(), lineWidth) : 0;
         const int linesBefore = doc->lineCount();
         qreal height = 0;
         layout->beginLayout();
