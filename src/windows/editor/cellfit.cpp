@@ -103,7 +103,9 @@ std::vector<qreal> advancesOf(QTextLayout& layout, const std::vector<TextCluster
 }  // namespace
 
 int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
-    layout.clearFormats();
+    // Setting formats marks the block as changed for the document's next edit: only when
+    // there are any.
+    if (!layout.formats().isEmpty()) layout.clearFormats();
     if (column_ <= 0) return 0;
     if (std::all_of(text.cbegin(), text.cend(),
                     [this](QChar c) { return !c.isSurrogate() && fitsByItself(c.unicode()); }))
