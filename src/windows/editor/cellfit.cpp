@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QColor>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QTextCharFormat>
 
@@ -33,6 +34,8 @@ bool isRightToLeft(char32_t c) {
 
 void CellFit::setFont(const QFont& font) {
     font_ = font;
+    face_ = QRawFont::fromFont(font, QFontDatabase::Japanese);
+    faceFits_.clear();
     pictureStretch_.clear();
     const QFontMetricsF metrics(font);
     column_ = metrics.horizontalAdvance(QLatin1Char(' '));
@@ -46,7 +49,18 @@ void CellFit::setFont(const QFont& font) {
 
 bool CellFit::fitsByItself(char32_t c) const {
     if (c >= 0x20 && c < 0x7F) return asciiFits_;
-    return c == U'\t' || (japaneseFits_ && isJapaneseCell(c) && !cp932::extendsCluster(c));
+    if (c == U'\t' || (japaneseFits_ && isJapaneseCell(c) && !cp932::extendsCluster(c)))
+        return true;
+    if (c < 0xA0 || c >= 0x10000 || QChar::isSurrogate(c)) return false;
+    auto it = faceFits_.constFind(c);
+    if (it == faceFits_.constEnd()) {
+        const QChar q(static_cast<char16_t>(c));
+        const bool fits =
+            !isHidden(c) && !cp932::extendsCluster(c) && face_.supportsCharacter(q) &&
+            std::abs(QFontMetricsF(font_).horizontalAdvance(q) - columnsOf(c) * column_) < kSame;
+        it = faceFits_.insert(c, fits);
+    }
+    return *it;
 }
 
 namespace {

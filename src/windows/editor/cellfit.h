@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QRawFont>
 #include <QString>
 #include <QTextLayout>
 
@@ -39,9 +40,14 @@ private:
     bool fitsByItself(char32_t c) const;
 
     QFont font_;
+    // The face the font takes for Japanese text: a character it holds is drawn with it
+    // whatever its neighbours.
+    QRawFont face_;
     qreal column_ = 0;
     bool asciiFits_ = false;
     bool japaneseFits_ = false;
+    // Other characters of that face, once measured: whether the face gives them their cells.
+    mutable QHash<char32_t, bool> faceFits_;
     QHash<char32_t, int> pictureStretch_;
 };
 
