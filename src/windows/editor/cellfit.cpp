@@ -35,6 +35,10 @@ bool isRightToLeft(char32_t c) {
 void CellFit::setFont(const QFont& font) {
     font_ = font;
     face_ = QRawFont::fromFont(font, QFontDatabase::Japanese);
+    // Only the font's own face: a fallback face is taken or not depending on the neighbours.
+    if (face_.familyName().compare(QRawFont::fromFont(font, QFontDatabase::Any).familyName(),
+                                   Qt::CaseInsensitive) != 0)
+        face_ = QRawFont();
     faceFits_.clear();
     pictureStretch_.clear();
     const QFontMetricsF metrics(font);
@@ -56,7 +60,8 @@ bool CellFit::fitsByItself(char32_t c) const {
     if (it == faceFits_.constEnd()) {
         const QChar q(static_cast<char16_t>(c));
         const bool fits =
-            !isHidden(c) && !cp932::extendsCluster(c) && face_.supportsCharacter(q) &&
+            face_.isValid() && !isHidden(c) && !cp932::extendsCluster(c) &&
+            face_.supportsCharacter(q) &&
             std::abs(QFontMetricsF(font_).horizontalAdvance(q) - columnsOf(c) * column_) < kSame;
         it = faceFits_.insert(c, fits);
     }
@@ -93,9 +98,33 @@ void applyFormats(QTextLayout& layout, const std::vector<TextCluster>& clusters,
     layout.setFormats(formats);
 }
 
+// What Qt gives one cluster in a window of the text around it (Qt's choice of font for a
+// character looks at its neighbours only).
+constexpr qsizetype kContext = 32;
+
+qreal windowAdvance(const QString& text, const QFont& font, const TextCluster& c,
+                    const Cell& cell) {
+    const int from = static_cast<int>(std::max<qsizetype>(0, c.from - kContext));
+    const int to = static_cast<int>(std::min<qsizetype>(text.size(), c.to + kContext));
+    QTextLayout window(text.mid(from, to - from), font);
+    const std::vector<TextCluster> one{TextCluster{c.from - from, c.to - from, c.base}};
+    applyFormats(window, one, std::vector<Cell>{cell}, false);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    window.setTextOption(option);
+    window.beginLayout();
+    QTextLine line = window.createLine();
+    line.setLineWidth(qreal(INT_MAX) / 256);
+    window.endLayout();
+    return line.cursorToX(one[0].to) - line.cursorToX(one[0].from);
+}
+
+constexpr std::size_t kWindowedShare = 64;  // at most one measured cluster in this many
+
 // The advance Qt gives each measured cluster, laid out in lines of lineWidth: the lines are
 // walked with the clusters, so a long line costs no more than its length.
-std::vector<qreal> advancesOf(QTextLayout& layout, const std::vector<TextCluster>& clusters,
+std::vector<qreal> advancesOf(QTextLayout& layout, const QString& text, const QFont& font,
+                              const std::vector<TextCluster>& clusters,
                               const std::vector<Cell>& cells, qreal lineWidth) {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
@@ -109,7 +138,10 @@ std::vector<qreal> advancesOf(QTextLayout& layout, const std::vector<TextCluster
         const TextCluster& c = clusters[k];
         while (c.from >= line.textStart() + line.textLength() && number + 1 < layout.lineCount())
             line = layout.lineAt(++number);
-        advances[k] = line.cursorToX(c.to) - line.cursorToX(c.from);
+        // The last cluster of a line may be a blank Qt lets hang past its end.
+        advances[k] = c.to < line.textStart() + line.textLength()
+                          ? line.cursorToX(c.to) - line.cursorToX(c.from)
+                          : windowAdvance(text, font, c, cells[k]);
     }
     return advances;
 }
@@ -154,9 +186,23 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
     }
     if (!anyFormat) return leadingFormFeeds;
     auto targetOf = [&](std::size_t k) { return columnsOf(clusters[k].base) * column_; };
+    const std::size_t measured = static_cast<std::size_t>(
+        std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return c.measured; }));
+    // Few clusters to measure in a long text are measured each in its window: the whole text
+    // laid out to measure one placeholder would cost as much as the box's own layout of it.
+    const bool windowed = measured * kWindowedShare < clusters.size();
     // The formats' ranges stay the same from here on, so Qt shapes the same runs each time.
-    applyFormats(layout, clusters, cells, false);
-    std::vector<qreal> advances = advancesOf(layout, clusters, cells, lineWidth);
+    auto measure = [&] {
+        if (!windowed) {
+            applyFormats(layout, clusters, cells, false);
+            return advancesOf(layout, text, font_, clusters, cells, lineWidth);
+        }
+        std::vector<qreal> advances(clusters.size(), 0);
+        for (std::size_t k = 0; k < clusters.size(); ++k)
+            if (cells[k].measured) advances[k] = windowAdvance(text, font_, clusters[k], cells[k]);
+        return advances;
+    };
+    std::vector<qreal> advances = measure();
     bool narrowed = false;
     for (std::size_t k = 0; k < clusters.size(); ++k) {
         Cell& cell = cells[k];
@@ -165,10 +211,7 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
             std::clamp(static_cast<int>(std::floor(100 * targetOf(k) / advances[k])), 1, 100);
         narrowed = true;
     }
-    if (narrowed) {
-        applyFormats(layout, clusters, cells, false);
-        advances = advancesOf(layout, clusters, cells, lineWidth);
-    }
+    if (narrowed) advances = measure();
     for (std::size_t k = 0; k < clusters.size(); ++k)
         if (cells[k].measured) cells[k].spacing = targetOf(k) - advances[k];
     applyFormats(layout, clusters, cells, true);

@@ -40,8 +40,8 @@ private:
     bool fitsByItself(char32_t c) const;
 
     QFont font_;
-    // The face the font takes for Japanese text: a character it holds is drawn with it
-    // whatever its neighbours.
+    // The font's own face when it is the one for Japanese text: a character it holds is drawn
+    // with it whatever its neighbours.
     QRawFont face_;
     qreal column_ = 0;
     bool asciiFits_ = false;

@@ -226,12 +226,17 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
 // line) move the next line to where the page's piece goes on (unless that line holds a tab,
 // which Qt counts from the line's own start).
 TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
-    const QString line =
+    const QString dense =
         QStringLiteral("あいうabc\x1Bえ\x0C" "おかきくけ12345日本語ｱｲｳ¥\uFFFD−  　x\tx\t\tyz    ")
             .repeated(12);
-    const QByteArray bytes = line.toUtf8();
+    // A long line with few characters to fit (measured each in its own part of the line).
+    QString sparse = QStringLiteral("あいうえお日本語abc ").repeated(200);
+    sparse.insert(700, QStringLiteral("\uFFFD−"));
+    sparse.insert(1400, QStringLiteral("\x1B¥"));
+    for (const QString& line : {dense, sparse})
     for (int wrapPx : {300, 407, 566}) {
         SCOPED_TRACE(wrapPx);
+        const QByteArray bytes = line.toUtf8();
         EditBox box;
         TextView view(&box);
         view.setText(line);
@@ -270,7 +275,7 @@ TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
                 const QTextLine shown = layout->lineForTextPosition(c.from);
                 ASSERT_EQ(shown.lineNumber(), static_cast<int>(piece)) << "offset " << c.from;
                 EXPECT_NEAR(shown.cursorToX(c.from) - margin, used * column, 0.05)
-                    << "offset " << c.from;
+                    << "offset " << c.from << " line " << shown.lineNumber() << " start " << shown.textStart() << " x " << shown.x() << " piece " << cuts[piece] << " text " << line.mid(shown.textStart(), shown.textLength()).toStdString();
             }
             used += w;
         }
