@@ -34,6 +34,7 @@ bool isRightToLeft(char32_t c) {
 
 void CellFit::setFont(const QFont& font) {
     font_ = font;
+    fitted_.clear();
     face_ = QRawFont::fromFont(font, QFontDatabase::Japanese);
     // Only the font's own face: a fallback face is taken or not depending on the neighbours.
     if (face_.familyName().compare(QRawFont::fromFont(font, QFontDatabase::Any).familyName(),
@@ -95,7 +96,9 @@ void applyFormats(QTextLayout& layout, const std::vector<TextCluster>& clusters,
         formats.append(
             QTextLayout::FormatRange{clusters[k].from, clusters[k].to - clusters[k].from, format});
     }
-    layout.setFormats(formats);
+    // A block's layout tells the document of every change of its formats, which the next
+    // edit then takes for a change of the block's text: the same formats again are not set.
+    if (formats != layout.formats()) layout.setFormats(formats);
 }
 
 // What Qt gives one cluster in a window of the text around it (Qt's choice of font for a
@@ -120,6 +123,8 @@ qreal windowAdvance(const QString& text, const QFont& font, const TextCluster& c
 }
 
 constexpr std::size_t kWindowedShare = 64;  // at most one measured cluster in this many
+// Blocks whose formats are kept: some screens full.
+constexpr qsizetype kFittedBlocks = 1024;
 
 // The advance Qt gives each measured cluster, laid out in lines of lineWidth: the lines are
 // walked with the clusters, so a long line costs no more than its length.
@@ -149,13 +154,17 @@ std::vector<qreal> advancesOf(QTextLayout& layout, const QString& text, const QF
 }  // namespace
 
 int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
-    // Setting formats marks the block as changed for the document's next edit: only when
-    // there are any.
-    if (!layout.formats().isEmpty()) layout.clearFormats();
-    if (column_ <= 0) return 0;
-    if (std::all_of(text.cbegin(), text.cend(),
-                    [this](QChar c) { return !c.isSurrogate() && fitsByItself(c.unicode()); }))
+    // Setting formats marks the block as changed for the document's next edit: cleared only
+    // when there are any.
+    const auto noFormats = [&] {
+        if (!layout.formats().isEmpty()) layout.clearFormats();
+    };
+    if (column_ <= 0 ||
+        std::all_of(text.cbegin(), text.cend(),
+                    [this](QChar c) { return !c.isSurrogate() && fitsByItself(c.unicode()); })) {
+        noFormats();
         return 0;
+    }
     const std::vector<TextCluster> clusters = clustersOf(text);
     std::vector<Cell> cells(clusters.size());
     int leadingFormFeeds = 0;
@@ -184,7 +193,16 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
         if (cell.hidden) cell.stretch = 1;
         anyFormat = anyFormat || cell.measured;
     }
-    if (!anyFormat) return leadingFormFeeds;
+    if (!anyFormat) {
+        noFormats();
+        return leadingFormFeeds;
+    }
+    // A block laid out again (after a change elsewhere, a scroll, a repaint) takes the formats
+    // it had: measuring again would cost more than the layout itself.
+    if (auto known = fitted_.constFind(text); known != fitted_.constEnd()) {
+        if (known->formats != layout.formats()) layout.setFormats(known->formats);
+        return known->leadingFormFeeds;
+    }
     auto targetOf = [&](std::size_t k) { return columnsOf(clusters[k].base) * column_; };
     const std::size_t measured = static_cast<std::size_t>(
         std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return c.measured; }));
@@ -192,10 +210,14 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
     // laid out to measure one placeholder would cost as much as the box's own layout of it.
     const bool windowed = measured * kWindowedShare < clusters.size();
     // The formats' ranges stay the same from here on, so Qt shapes the same runs each time.
+    // Measured on a layout of its own, so that the block's layout only ever takes the formats
+    // that fit.
+    QTextLayout measuring(text, font_);
+    measuring.setTextOption(layout.textOption());
     auto measure = [&] {
         if (!windowed) {
-            applyFormats(layout, clusters, cells, false);
-            return advancesOf(layout, text, font_, clusters, cells, lineWidth);
+            applyFormats(measuring, clusters, cells, false);
+            return advancesOf(measuring, text, font_, clusters, cells, lineWidth);
         }
         std::vector<qreal> advances(clusters.size(), 0);
         for (std::size_t k = 0; k < clusters.size(); ++k)
@@ -215,6 +237,8 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
     for (std::size_t k = 0; k < clusters.size(); ++k)
         if (cells[k].measured) cells[k].spacing = targetOf(k) - advances[k];
     applyFormats(layout, clusters, cells, true);
+    if (fitted_.size() >= kFittedBlocks) fitted_.clear();
+    fitted_.insert(text, Fitted{layout.formats(), leadingFormFeeds});
     return leadingFormFeeds;
 }
 

@@ -49,6 +49,12 @@ private:
     // Other characters of that face, once measured: whether the face gives them their cells.
     mutable QHash<char32_t, bool> faceFits_;
     QHash<char32_t, int> pictureStretch_;
+    // The formats of the texts of blocks fitted lately.
+    struct Fitted {
+        QList<QTextLayout::FormatRange> formats;
+        int leadingFormFeeds = 0;
+    };
+    QHash<QString, Fitted> fitted_;
 };
 
 // A character without a visible form of its own (a control character, a noncharacter, a byte
