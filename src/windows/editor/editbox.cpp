@@ -41,6 +41,7 @@ public:
     }
 
     void documentChanged(int from, int charsRemoved, int charsAdded) override {
+        if (flushing_) return;
         QTextDocument* doc = document();
         // A change within one block the plain-text layout lays out again at once, at the
         // viewport's width and with the formats of the block's text before the change: those
@@ -93,8 +94,18 @@ private:
             columns > 0 ? columns * cells_.column() + std::min(cells_.column() / 2, margin)
                         : qreal(INT_MAX) - 2 * margin;
         // Text being composed by an input method carries the method's own formats.
+        const QList<QTextLayout::FormatRange> formatsBefore = layout->formats();
         const int leadingFormFeeds =
             layout->preeditAreaText().isEmpty() ? cells_.fit(*layout, block.text(), lineWidth) : 0;
+        // New formats tell the document of a change of the block, which it would take, with
+        // every block between, for part of its next edit: a key typed at the top after the
+        // last block was fitted would lay out the whole document again. The change is taken
+        // here, as nothing (inside an edit it is part of that edit).
+        if (layout->formats() != formatsBefore) {
+            flushing_ = true;
+            doc->markContentsDirty(block.position(), block.length());
+            flushing_ = false;
+        }
         const int linesBefore = doc->lineCount();
         qreal height = 0;
         layout->beginLayout();
@@ -138,6 +149,7 @@ private:
     const QWidget* viewport_;
     int width_ = 0;
     bool sizePending_ = false;
+    bool flushing_ = false;
     CellFit cells_;
 };
 
