@@ -192,11 +192,19 @@ void EditBox::paintEvent(QPaintEvent* event) {
         if (!block.isVisible() || box.bottom() < area.top()) continue;
         const QTextLayout* layout = block.layout();
         if (!layout->preeditAreaText().isEmpty()) continue;
-        for (const HiddenCharacter& h : hiddenCharactersOf(block.text())) {
+        const QString text = block.text();
+        for (const HiddenCharacter& h : hiddenCharactersOf(text)) {
             const QTextLine line = layout->lineForTextPosition(h.at);
             if (!line.isValid()) continue;
-            const int at = block.position() + h.at;
-            const bool selected = at >= selectedFrom && at < selectedTo;
+            // A form feed's cell is the end of the cluster before its run, and shows selected
+            // with it; the form feeds that begin a line have no such cluster.
+            int shownAt = h.at;
+            if (h.columnsBefore > 0) {
+                while (shownAt > 0 && text.at(shownAt) == QLatin1Char('\f')) --shownAt;
+                if (text.at(shownAt) == QLatin1Char('\f')) shownAt = -1;
+            }
+            const int at = block.position() + shownAt;
+            const bool selected = shownAt >= 0 && at >= selectedFrom && at < selectedTo;
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
             painter.setFont(layout_->cells().pictureFont(h.picture));
             const qreal x = h.columnsBefore > 0
