@@ -206,16 +206,28 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
             EXPECT_FALSE(cellHasInk(box.viewport()->grab().toImage(), blank, background));
         }
     }
-    view.setCaret(1);
+    // Selected, the escape's picture is drawn in the selection's text colour on its colour.
+    view.setCaret(3);
     view.setSelectionLength(1);
-    const QRectF cell = cellOf(1);
+    const QRectF cell = cellOf(3);
     const QImage selected = box.viewport()->grab().toImage();
-    const QColor text = box.palette().color(QPalette::HighlightedText);
-    bool inkOfSelection = false;
-    for (int y = static_cast<int>(cell.top()); y < static_cast<int>(cell.bottom()); ++y)
-        for (int x = static_cast<int>(cell.left()); x < static_cast<int>(cell.right()); ++x)
-            inkOfSelection = inkOfSelection || selected.pixelColor(x, y) == text;
-    EXPECT_TRUE(inkOfSelection);
+    const QColor ink = box.palette().color(QPalette::HighlightedText);
+    const QColor highlight = box.palette().color(QPalette::Highlight);
+    // Pixels nearer the selection's text colour than its background (the picture's strokes,
+    // blended at this size), among the background's own.
+    auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    int inked = 0, highlighted = 0;
+    for (int y = static_cast<int>(cell.top()) + 1; y < static_cast<int>(cell.bottom()) - 1; ++y)
+        for (int x = static_cast<int>(cell.left()) + 1; x < static_cast<int>(cell.right()); ++x) {
+            const QColor c = selected.pixelColor(x, y);
+            inked += distance(c, ink) < distance(c, highlight);
+            highlighted += c == highlight;
+        }
+    EXPECT_GT(inked, 0);
+    EXPECT_GT(highlighted, 0);
     EXPECT_EQ(view.text(), QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
 }
 
