@@ -10,7 +10,8 @@
 //   bench_print [PAGES ...]          (default: 300 3000)
 //
 // Everything is written in a private temporary folder, removed at the end. ZELV_BENCH_KEEP=
-// <folder> keeps the PDFs of the print job there; ZELV_BENCH_SKIP_PEER=1 leaves paps out.
+// <folder> keeps the PDFs of the print job there (job-0, job-1 ...: one folder a run);
+// ZELV_BENCH_SKIP_PEER=1 leaves paps out (and with it the ratio and the verdict).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,10 +105,11 @@ std::string selfPath() {
 
 // One print job as a whole process, into a fresh PDF folder.
 Run printJob(const std::string& path, const bench::PrivateFolder& scratch, int n) {
-    // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at.
+    // ZELV_BENCH_KEEP names a folder that keeps the PDFs to look at, each run's in a folder of
+    // its own (the pages counted are that run's alone).
     const QString keep = qEnvironmentVariable("ZELV_BENCH_KEEP");
-    const std::string folder =
-        keep.isEmpty() ? scratch.file("job-" + std::to_string(n)) : keep.toStdString();
+    const std::string run = "job-" + std::to_string(n);
+    const std::string folder = keep.isEmpty() ? scratch.file(run) : keep.toStdString() + "/" + run;
     const bench::ProgramRun child = bench::runProgram({selfPath(), "--child", path, folder});
     Run r;
     if (!child.ok) {
@@ -154,24 +156,34 @@ std::vector<PrintScript> pagesOf(const QString& path, const bench::PrivateFolder
     return pages;
 }
 
-// Renders every page into one PDF stream, written to a file.
+// Renders every page into one PDF stream, written to a file. The pages counted are those the
+// file holds, as for the print job: a stream that failed or lost pages must not pass for a fast
+// one.
 Run oneStream(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch) {
     const std::string path = scratch.file("one-stream.pdf");
     const auto start = std::chrono::steady_clock::now();
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    Run r;
-    if (!file) return r;
+    if (!file) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    bool ok = false;
     {
         PdfRender pdf([file](const char* data,
                              std::size_t size) { return std::fwrite(data, 1, size, file) == size; },
                       QStringLiteral("faq.txt"));
         for (const PrintScript& page : pages) pdf.addDocument(page);
-        pdf.finish();
+        ok = pdf.finish();
     }
+    Run r;
     r.bytes = std::ftell(file);
-    std::fclose(file);
+    ok = std::fclose(file) == 0 && ok;
     r.seconds = seconds(start);
-    r.pages = static_cast<std::int64_t>(pages.size());
+    if (!ok) {
+        std::fprintf(stderr, "rendering the pages into one PDF stream failed\n");
+        std::exit(1);
+    }
+    r.pages = bench::pdfPages(path);
     std::remove(path.c_str());
     return r;
 }
@@ -245,22 +257,28 @@ bool measure(std::int64_t pages) {
     const double papsRate = peer.pages / peer.seconds;
     auto line = [&](const char* what, const Run& r) {
         const double rate = r.pages / r.seconds;
-        std::printf(
-            "%-40s %6lld pages in %7.3f s = %7.1f pages/s = %5.2f x paps, %6lld PDF bytes/page\n",
-            what, static_cast<long long>(r.pages), r.seconds, rate, rate / papsRate,
-            static_cast<long long>(r.bytes / std::max<std::int64_t>(1, r.pages)));
+        std::printf("%-40s %6lld pages in %7.3f s = %7.1f pages/s", what,
+                    static_cast<long long>(r.pages), r.seconds, rate);
+        if (peerRuns) std::printf(" = %5.2f x paps", rate / papsRate);
+        std::printf(", %6lld PDF bytes/page\n",
+                    static_cast<long long>(r.bytes / std::max<std::int64_t>(1, r.pages)));
     };
     std::printf("document: %s (%lld bytes), median of %d runs\n", path.c_str(),
                 static_cast<long long>(pages * kBytesPerPage), kRuns);
     line("zelv print, whole process:", job);
     line("zelv pages rendered as one PDF stream:", stream);
+    if (!peerRuns) {
+        std::printf("paps left out (ZELV_BENCH_SKIP_PEER): no ratio, target not judged   %s\n\n",
+                    bench::verdict(false));
+        return false;
+    }
     std::printf(
         "%-40s %6lld pages in %7.3f s = %7.1f pages/s, %6lld PDF bytes/page (| ps2pdf, first 100 "
         "pages)\n",
         "paps to PostScript, whole process:", static_cast<long long>(peer.pages), peer.seconds,
         papsRate, static_cast<long long>(peerPdf));
     const double ratio = (job.pages / job.seconds) / papsRate;
-    const bool met = peerRuns && job.pages > 0 && ratio >= kTarget;
+    const bool met = job.pages > 0 && ratio >= kTarget;
     std::printf("ratio %.2f x paps's pages per second (target >= %.0f x)   %s\n\n", ratio, kTarget,
                 bench::verdict(met));
     return met;

@@ -62,6 +62,7 @@ int main(int argc, char* argv[]) {
     }
 
     preferPlaceableWindows();
+    QtDialogs::prepareNativeDialogs();
     // The arguments are the file to open, whatever they look like: Qt would take "-reverse" or
     // "-nograb" as options of its own and drop them, so it sees only the program's name. Their
     // bytes are kept, so a name that is not valid UTF-8 still opens its file.
@@ -82,7 +83,8 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     setUpJapanese(qapp);
 
-    QtDialogs dialogs;
+    // The open dialog hands back names as the command line does, their bytes kept.
+    QtDialogs dialogs(FileNameCodec{nameFromNative, nativeName});
     QtPrinter printer;
     QtClipboard clipboard;
     QtProgramInfo programInfo(arguments);

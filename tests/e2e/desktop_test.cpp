@@ -168,6 +168,8 @@ TEST_F(DropTest, AFileWhoseNameIsNotUtf8IsChosenWithItsBytes) {
     startZelv();
     EXPECT_EQ(dragOntoMainWindow(nameFromNative(native)), "accepted");
     EXPECT_EQ(nativeName(storedFirstRecentFile()), native);
+    // The scratch folder's own removal would not see this name and leave the folder behind.
+    ::unlink(native.constData());
 }
 
 TEST_F(DropTest, APictureIsRefused) {

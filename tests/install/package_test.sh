@@ -86,7 +86,33 @@ rendered=$(LC_ALL=C LANG=C MANWIDTH=80 man -l "$man_page" 2>/dev/null)
 for heading in NAME SYNOPSIS FILES ENVIRONMENT PRINTING Zelv.dat Zelv.ini zelv.txt; do
   grep -q "$heading" <<<"$rendered" || { echo "man page lacks $heading"; exit 1; }
 done
-! grep -q '?' <<<"$rendered" || { echo "the man page under LANG=C shows:"; grep '?' <<<"$rendered"; exit 1; }
+# The English pages under LANG=C: the Japanese captions, which a plain ASCII terminal cannot
+# show, read in English there; nothing is left of them as "?", empty quotes or parentheses. In
+# UTF-8 they stand as the program shows them, with their meaning.
+print_page="$root/usr/share/man/man1/zelv-print.1.gz"
+# (no hyphenation or justification, lines joined: a caption may wrap)
+flat() { man --nh --nj -l "$1" 2>/dev/null | tr -s ' \n' '  '; }
+for page in "$man_page" "$print_page"; do
+  rendered=$(LC_ALL=C LANG=C MANWIDTH=80 man -l "$page" 2>/dev/null)
+  ! grep -q '?' <<<"$rendered" || { echo "$page under LANG=C shows:"; grep '?' <<<"$rendered"; exit 1; }
+  vanished=$(grep -E '""|\( *[,)]|, *\)' <<<"$rendered" || true)
+  [ -z "$vanished" ] || { echo "captions vanished from $page under LANG=C: $vanished"; exit 1; }
+done
+expect_captions() {
+  local page=$1 locale=$2 text; shift 2
+  text=$(LC_ALL=$locale LANG=$locale MANWIDTH=80 flat "$page")
+  for caption in "$@"; do
+    grep -qF -- "$caption" <<<"$text" ||
+      { echo "$page under $locale lacks \"$caption\": $text"; exit 1; }
+  done
+}
+expect_captions "$man_page" C '"PDF file"' 'Options -> Printer' 'The stop button (Stop)' \
+  'Print settings...' 'Its captions are Japanese'
+expect_captions "$print_page" C "the window's Print makes" 'MS Gothic, MS Mincho' \
+  'Options -> Printer' 'Print settings' '"PDF file"'
+expect_captions "$man_page" C.UTF-8 '"PDF ファイル" (PDF file)' 'ｵﾌﾟｼｮﾝ → プリンタ (Options → Printer)' \
+  '(中止)' '印刷設定... (Print settings...)' '(部数, 1 to 999)'
+expect_captions "$print_page" C.UTF-8 '印刷 (Print)' 'ＭＳ ゴシック, ＭＳ 明朝' '(機種依存)' '日本語'
 rendered=$(LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 MANWIDTH=80 man -l "$ja_page" 2>&1)
 for heading in 名前 書式 説明 ファイル 環境変数 印刷 Zelv.dat Zelv.ini zelv.txt; do
   grep -q "$heading" <<<"$rendered" || { echo "Japanese man page lacks $heading"; exit 1; }

@@ -9,9 +9,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+
+#include "platform/qt/openfiledialog.h"
 
 namespace {
 
@@ -26,6 +30,26 @@ struct Seen {
     bool confirmsOverwrite = true;
 };
 
+// The program's own open dialog, where the platform offers no native one (as offscreen).
+void recordAndAnswer(OpenFileDialog& dialog, Seen* seen, const QString& answer) {
+    seen->shown = true;
+    seen->mode = QFileDialog::AcceptOpen;
+    auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("txtname"));
+    seen->name = nameBox ? nameBox->text() : QStringLiteral("<no name box>");
+    seen->directory = QFile::decodeName(dialog.folder());
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("cmbtype")))
+        for (int i = 0; i < types->count(); ++i) seen->captions << types->itemText(i);
+    seen->confirmsOverwrite = false;
+    if (answer.isEmpty() || !nameBox) {
+        dialog.reject();
+        return;
+    }
+    nameBox->setFocus();
+    nameBox->selectAll();
+    QTest::keyClicks(nameBox, answer);
+    if (auto* open = dialog.findChild<QPushButton*>(QStringLiteral("cmdopen"))) open->click();
+}
+
 // Runs a dialog call; while the dialog is up, records what it shows and then types `answer`
 // into its name box and accepts it (an empty answer cancels).
 template <class Call>
@@ -34,6 +58,16 @@ std::optional<QString> withDialog(Call call, Seen* seen, const QString& answer) 
     poll.setInterval(50);
     bool answered = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* own = dynamic_cast<OpenFileDialog*>(QApplication::activeModalWidget())) {
+            if (answered) {
+                ADD_FAILURE() << "the dialog stayed open after its answer";
+                own->reject();
+                return;
+            }
+            answered = true;
+            recordAndAnswer(*own, seen, answer);
+            return;
+        }
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         if (answered) {
@@ -135,17 +169,14 @@ TEST_F(QtDialogsTest, SaveDialogLeavesTheOverwriteQuestionToTheProgram) {
 }
 
 // "すべてのファイル(*.*)" lists files without a dot too, and a caption that names its patterns
-// is shown as it stands, without the patterns a second time.
+// is shown as it stands, without the patterns a second time (in Qt's own dialog, which the
+// save dialogs are; the open dialog shows the captions alike).
 TEST_F(QtDialogsTest, FiltersMatchEveryFileAndShowTheirCaptionsOnce) {
+    const QString filter =
+        QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|*.txt;*.doc;*.log;*.prn|") + kAll;
     Seen seen;
     withDialog(
-        [&] {
-            return dialogs.openFile(QStringLiteral("テキストファイル選択"),
-                                    QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)|"
-                                                   "*.txt;*.doc;*.log;*.prn|") +
-                                        kAll,
-                                    QString());
-        },
+        [&] { return dialogs.saveFile(QStringLiteral("保存ファイル名"), filter, QString()); },
         &seen, QString());
     EXPECT_EQ(
         seen.filters,
@@ -156,6 +187,12 @@ TEST_F(QtDialogsTest, FiltersMatchEveryFileAndShowTheirCaptionsOnce) {
               (QStringList{QStringLiteral("テキストファイル(*.txt,*.doc *.log *.prn)"),
                            QStringLiteral("すべてのファイル(*.*)")}));
     EXPECT_TRUE(QDir::match(QStringLiteral("*"), QStringLiteral("README")));
+
+    Seen open;
+    withDialog(
+        [&] { return dialogs.openFile(QStringLiteral("テキストファイル選択"), filter, QString()); },
+        &open, QString());
+    EXPECT_EQ(open.captions, seen.captions);
 }
 
 // The patterns find names of any case even where they are matched case-sensitively, as GTK's
@@ -184,6 +221,32 @@ TEST(QtDialogsFilter, PatternsMatchAnyCaseAndNativeCaptionsKeepTheirPatterns) {
     // What a native dialog shows: the text before the first "(".
     EXPECT_EQ(native.left(native.indexOf(u'(')).trimmed(),
               QStringLiteral("テキストファイル（*.txt,*.doc *.log *.prn）"));
+}
+
+}  // namespace
+
+namespace {
+
+// GLib is told to show a name that is not UTF-8 as code page 932, unless the user chose how.
+TEST(NativeDialogNames, GlibShowsShiftJisNamesUnlessTheUserChoseOtherwise) {
+    const QByteArray before = qgetenv("G_FILENAME_ENCODING");
+    const struct {
+        const char* set;
+        const char* expected;
+    } cases[] = {{nullptr, "UTF-8,CP932"}, {"", "UTF-8,CP932"}, {"@locale", "@locale"}};
+    for (const auto& c : cases) {
+        if (c.set)
+            qputenv("G_FILENAME_ENCODING", c.set);
+        else
+            qunsetenv("G_FILENAME_ENCODING");
+        QtDialogs::prepareNativeDialogs();
+        EXPECT_EQ(qgetenv("G_FILENAME_ENCODING"), QByteArray(c.expected))
+            << (c.set ? c.set : "unset");
+    }
+    if (before.isNull())
+        qunsetenv("G_FILENAME_ENCODING");
+    else
+        qputenv("G_FILENAME_ENCODING", before);
 }
 
 }  // namespace

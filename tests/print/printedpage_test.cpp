@@ -273,8 +273,10 @@ TEST_F(PrintedPage, EveryCharacterOfAnOddFileReachesThePageInsideTheWidth) {
          utf8(QStringLiteral("今期の利益は¥777,778です。前期の利益は¥1,234,567、").repeated(4) +
               "\n"),
          QStringLiteral("今期の利益は¥777,778です。前期の利益は¥1,234,567、").repeated(4)},
-        {"NUL bytes", QByteArray(88, 'x') + QByteArray(3, '\0') + "ABC\r\n",
-         QString(88, QLatin1Char('x')) + QString(3, QChar(0xFFFD)) + "ABC"},
+        // (the NUL bytes and the "A" end the first piece of 87 columns, where a wider drawing
+        // of the bytes pushes the "A" past the edge)
+        {"NUL bytes", QByteArray(83, 'x') + QByteArray(3, '\0') + "ABC\r\n",
+         QString(83, QLatin1Char('x')) + QString(3, QChar(0xFFFD)) + "ABC"},
         {"0x80 before every x", repeated(QByteArray("\x80x"), 46) + "\r\n",
          QStringLiteral("\uFFFDx").repeated(46)},
         {"unassigned pairs before kana",

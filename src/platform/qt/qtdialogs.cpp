@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTreeView>
+
+#include "platform/qt/folderlisting.h"
+#include "platform/qt/openfiledialog.h"
 
 namespace {
 
@@ -90,16 +94,20 @@ QString eitherCase(const QString& pattern) {
 
 }  // namespace
 
+QtDialogs::QtDialogs(FileNameCodec names) : names_(std::move(names)) {
+    if (!names_.fromNative)
+        names_.fromNative = [](const QByteArray& b) { return QFile::decodeName(b); };
+    if (!names_.toNative) names_.toNative = [](const QString& s) { return QFile::encodeName(s); };
+}
+
 QString QtDialogs::toQtFilter(const QString& filter, bool nativeDialog) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const NameFilter& entry : parseNameFilters(filter)) {
+        QStringList patterns = entry.patterns;
         // "*.*" means every file; to Qt it would mean names holding a dot (README would hide).
         for (QString& p : patterns)
-            p = p.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*")
-                                                     : eitherCase(p.trimmed());
-        QString label = parts[i];
+            p = p == QStringLiteral("*.*") ? QStringLiteral("*") : eitherCase(p);
+        QString label = entry.caption;
         if (nativeDialog)
             label.replace(QLatin1Char('('), QChar(0xFF08)).replace(QLatin1Char(')'), QChar(0xFF09));
         entries << label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
@@ -146,9 +154,35 @@ std::optional<QString> runFileDialog(const QString& title, const QString& filter
 
 }  // namespace
 
+void QtDialogs::prepareNativeDialogs() {
+    // GLib shows a name that is not UTF-8 with U+FFFD and " (invalid encoding)" after it, which
+    // no pattern of the text filter matches: such files were listed under すべてのファイル only.
+    // GLib takes names as the first encoding of the list and shows one that is not valid in it
+    // in the next that fits; the names themselves still come back as their bytes.
+    if (qEnvironmentVariableIsEmpty("G_FILENAME_ENCODING"))
+        qputenv("G_FILENAME_ENCODING", "UTF-8,CP932");
+}
+
+bool QtDialogs::nativeFileDialog() {
+    // Qt builds the dialog's own widgets only when no native dialog stands in for it; this
+    // asks Qt's own rule (platform theme, application attribute) rather than guessing it.
+    QFileDialog probe;
+    return !probe.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+}
+
 std::optional<QString> QtDialogs::openFile(const QString& title, const QString& filter,
                                            const QString& initialName) {
-    return runFileDialog(title, filter, initialName, QFileDialog::AcceptOpen);
+    if (nativeFileDialog())
+        return runFileDialog(title, filter, initialName, QFileDialog::AcceptOpen);
+    OpenFileDialog dialog(QApplication::activeWindow(), title, filter);
+    if (initialName.isEmpty()) {
+        dialog.start(QByteArray(), QByteArray());
+    } else {
+        const QByteArray path = names_.toNative(QFileInfo(initialName).absoluteFilePath());
+        dialog.start(parentFolder(path), path.mid(path.lastIndexOf('/') + 1));
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return names_.fromNative(dialog.chosenPath());
 }
 
 std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& filter,
