@@ -1,6 +1,5 @@
 #include "print/pageloop.h"
 
-
 #include "document/linestore.h"
 #include "platform/eventpump.h"
 #include "platform/printer.h"
