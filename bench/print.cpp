@@ -3,9 +3,11 @@
 // loads the file as "Ａ４縦" (margin 10 mm, 12-point Gothic, 66 lines a page) and prints it
 // through the Qt backend into a PDF folder, to its exit with the file in place; against the
 // time of `paps` turning the same text (UTF-8) into PostScript, started directly, in the same
-// run. Also the render step alone (the pages drawn by PdfRender as one stream, in this
-// process). Prints pages per second, the ratio to paps, the target (>= 5 x paps's pages per
-// second) and MET or MISSED, and PDF bytes per page (paps's through ps2pdf, first 100 pages).
+// run. Also the render step alone (the pages drawn by PdfRender, in this process). Prints pages per
+// second, the ratio to paps, the target (>= 5 x paps's pages per second) and MET or MISSED, and PDF
+// bytes per page (paps's through ps2pdf, first 100 pages). The render step is measured both ways:
+// chunks drawn on several threads and joined, as the printer does, and one cairo stream on one
+// thread, with the size the chunks cost.
 //
 //   bench_print [PAGES ...]          (default: 300 3000)
 //
@@ -156,10 +158,12 @@ std::vector<PrintScript> pagesOf(const QString& path, const bench::PrivateFolder
     return pages;
 }
 
-// Renders every page into one PDF stream, written to a file. The pages counted are those the
-// file holds, as for the print job: a stream that failed or lost pages must not pass for a fast
-// one.
-Run oneStream(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch) {
+// Renders every page into one PDF, written to a file: in chunks on several threads, joined, as
+// the printer renders, or (`workers` 1) as one cairo stream on this thread. The pages counted
+// are those the file holds, as for the print job: a render that failed or lost pages must not
+// pass for a fast one.
+Run render(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch,
+           int workers) {
     const std::string path = scratch.file("one-stream.pdf");
     const auto start = std::chrono::steady_clock::now();
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -169,9 +173,11 @@ Run oneStream(const std::vector<PrintScript>& pages, const bench::PrivateFolder&
     }
     bool ok = false;
     {
+        PdfRender::Options options;
+        options.workers = workers;
         PdfRender pdf([file](const char* data,
                              std::size_t size) { return std::fwrite(data, 1, size, file) == size; },
-                      QStringLiteral("faq.txt"));
+                      QStringLiteral("faq.txt"), options);
         for (const PrintScript& page : pages) pdf.addDocument(page);
         ok = pdf.finish();
     }
@@ -180,7 +186,7 @@ Run oneStream(const std::vector<PrintScript>& pages, const bench::PrivateFolder&
     ok = std::fclose(file) == 0 && ok;
     r.seconds = seconds(start);
     if (!ok) {
-        std::fprintf(stderr, "rendering the pages into one PDF stream failed\n");
+        std::fprintf(stderr, "rendering the pages into one PDF failed\n");
         std::exit(1);
     }
     r.pages = bench::pdfPages(path);
@@ -249,7 +255,8 @@ bool measure(std::int64_t pages) {
     int n = 0;
     const Run job = medianOf(kRuns, [&] { return printJob(path, scratch, n++); });
     const std::vector<PrintScript> scripts = pagesOf(QString::fromStdString(path), scratch);
-    const Run stream = medianOf(kRuns, [&] { return oneStream(scripts, scratch); });
+    const Run joined = medianOf(kRuns, [&] { return render(scripts, scratch, 0); });
+    const Run stream = medianOf(kRuns, [&] { return render(scripts, scratch, 1); });
     const bool peerRuns = !std::getenv("ZELV_BENCH_SKIP_PEER");
     const Run peer = peerRuns ? medianOf(kRuns, [&] { return paps(utf8, ps); }) : Run{1, 1, 0};
     const std::int64_t peerPdf = peerRuns ? papsPdfBytesPerPage(ps, scratch) : 0;
@@ -266,7 +273,12 @@ bool measure(std::int64_t pages) {
     std::printf("document: %s (%lld bytes), median of %d runs\n", path.c_str(),
                 static_cast<long long>(pages * kBytesPerPage), kRuns);
     line("zelv print, whole process:", job);
-    line("zelv pages rendered as one PDF stream:", stream);
+    line("zelv pages rendered, chunks joined:", joined);
+    line("zelv pages rendered as one cairo stream:", stream);
+    // Every chunk embeds the font subsets of its own pages: what the threads cost in size.
+    std::printf("PDF size of the joined chunks: %.2f x the one stream's\n",
+                static_cast<double>(joined.bytes) /
+                    static_cast<double>(std::max<std::int64_t>(1, stream.bytes)));
     if (!peerRuns) {
         std::printf("paps left out (ZELV_BENCH_SKIP_PEER): no ratio, target not judged   %s\n\n",
                     bench::verdict(false));

@@ -142,6 +142,7 @@ constexpr bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9
 const std::array<unsigned char, 0x10000>& bmpTable() {
     static const std::array<unsigned char, 0x10000> table = [] {
         std::array<unsigned char, 0x10000> t{};
+        Converter& converter = encoder();
         for (char32_t c = 0; c < 0x10000; ++c) {
             if (c < 0x80 || isControl(c) || c == 0xFFFD) {
                 t[c] = 1;
@@ -151,9 +152,17 @@ const std::array<unsigned char, 0x10000>& bmpTable() {
                 t[c] = 2;
                 continue;
             }
-            bool ok = false;
-            const QByteArray b = encode(QString(QChar(static_cast<char16_t>(c))), &ok);
-            t[c] = (ok && b.size() == 1) ? 1 : 2;
+            // Straight through the converter: a string made for each of the 65,536
+            // characters cost a print of one page more than its drawing.
+            const char16_t unit = static_cast<char16_t>(c);
+            const char* in = reinterpret_cast<const char*>(&unit);
+            size_t inLeft = sizeof unit;
+            char bytes[8];
+            char* out = bytes;
+            size_t outLeft = sizeof bytes;
+            converter.reset();
+            const bool ok = converter.valid() && converter.convert(in, inLeft, out, outLeft);
+            t[c] = (ok && out - bytes == 1) ? 1 : 2;
         }
         return t;
     }();

@@ -1,11 +1,13 @@
 #include "platform/qt/pdfrender.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "pdftools.h"
@@ -19,11 +21,12 @@ struct Rendered {
     QTemporaryDir dir;
     QString path;
     bool ok = false;
+    int chunks = 0;  // joined
 };
 
 // Renders documents into one PDF file through the sink, as the spooler does.
 void render(Rendered& out, const std::vector<PrintScript>& documents,
-            const QString& title = QStringLiteral("test.txt")) {
+            const QString& title = QStringLiteral("test.txt"), PdfRender::Options options = {}) {
     out.path = out.dir.filePath(QStringLiteral("out.pdf"));
     QFile file(out.path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -31,9 +34,27 @@ void render(Rendered& out, const std::vector<PrintScript>& documents,
         [&file](const char* data, std::size_t size) {
             return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
         },
-        title);
+        title, std::move(options));
     for (const PrintScript& d : documents) pdf.addDocument(d);
     out.ok = pdf.finish();
+    out.chunks = pdf.chunksJoined();
+}
+
+// One stream on the caller's thread, as today's single-processor machine draws it.
+PdfRender::Options oneStream() {
+    PdfRender::Options o;
+    o.workers = 1;
+    return o;
+}
+
+// Chunks of one to three pages on three threads: many chunks for a few pages.
+PdfRender::Options smallChunks() {
+    PdfRender::Options o;
+    o.workers = 3;
+    o.firstChunkPages = 1;
+    o.chunkPages = 2;
+    o.largestChunkPages = 3;
+    return o;
 }
 
 PrintScript document(const QString& family, double points, const QStringList& lines,
@@ -181,6 +202,138 @@ TEST(PdfRender, StreamsRenderedAtOnceOnPassingThreadsEachHoldTheirOwnText) {
                       QStringList({text, text}));
         }
     }
+}
+
+// Documents on A4 portrait and JIS B4 landscape, each with lines of its own in two fonts, with
+// characters of fallback fonts; one of them of two pages.
+std::vector<PrintScript> mixedDocuments(int count) {
+    std::vector<PrintScript> documents;
+    for (int i = 0; i < count; ++i) {
+        const bool b4 = i % 3 == 1;
+        QStringList lines;
+        for (int k = 0; k < 5; ++k)
+            lines << QStringLiteral("第%1頁 行%2 ｱｲｳ abc ∑ 한국 %3")
+                         .arg(i + 1)
+                         .arg(k + 1)
+                         .arg(QString(1 + (k + i) % 7, QChar(0x6F22 + i)));
+        documents.push_back(
+            document(i % 2 ? QStringLiteral("IPAMincho") : QStringLiteral("IPAGothic"), 12, lines,
+                     b4 ? QPageSize(QPageSize::JisB4) : QPageSize(QPageSize::A4),
+                     b4 ? QPageLayout::Landscape : QPageLayout::Portrait));
+    }
+    documents[4].pages.push_back({ScriptLine{0, 240, 0, QStringLiteral("五枚目の続き")}});
+    return documents;
+}
+
+// What pdfinfo says of every page's size.
+QStringList pageSizes(const QString& pdf, int pages) {
+    const QString info = pdftools::run(
+        QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QString::number(pages), pdf});
+    QStringList sizes;
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Page ")) && line.contains(QStringLiteral(" size: ")))
+            sizes << line.simplified();
+    return sizes;
+}
+
+// A page as pdftoppm draws it, in grey at a low resolution.
+QByteArray pixels(const QString& pdf, int page) {
+    QProcess p;
+    p.start(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"), QStringLiteral("-f"),
+         QString::number(page), QStringLiteral("-l"), QString::number(page), pdf});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
+}
+
+TEST(PdfRender, ARunJoinedFromManyChunksIsTheOneStreamRunPageForPage) {
+    const std::vector<PrintScript> documents = mixedDocuments(13);
+    constexpr int kPages = 14;
+    Rendered one, joined;
+    render(one, documents, QStringLiteral("議事録.txt"), oneStream());
+    render(joined, documents, QStringLiteral("議事録.txt"), smallChunks());
+    ASSERT_TRUE(one.ok);
+    ASSERT_TRUE(joined.ok);
+    EXPECT_EQ(one.chunks, 0);
+    EXPECT_GE(joined.chunks, 5);
+    EXPECT_EQ(pdftools::pages(joined.path), kPages);
+    const QStringList sizes = pageSizes(joined.path, kPages);
+    EXPECT_EQ(sizes.size(), kPages);
+    EXPECT_EQ(sizes, pageSizes(one.path, kPages));
+    EXPECT_EQ(sizes.value(0), QStringLiteral("Page 1 size: 595 x 842 pts (A4)"));
+    EXPECT_EQ(sizes.value(1), QStringLiteral("Page 2 size: 1032 x 729 pts"));
+    EXPECT_EQ(pdftools::title(joined.path), QStringLiteral("議事録.txt"));
+    for (int page = 1; page <= kPages; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(pdftools::text(joined.path, page), pdftools::text(one.path, page));
+    }
+    const QString text = pdftools::text(joined.path).join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("第1頁 行1 ｱｲｳ abc"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("第13頁 行5 ｱｲｳ abc"))) << text.toStdString();
+    EXPECT_TRUE(pdftools::fontsEmbedded(joined.path));
+    for (int page : {1, 2, 6, kPages}) {
+        SCOPED_TRACE(page);
+        const QByteArray drawn = pixels(joined.path, page);
+        EXPECT_GT(drawn.size(), 1000);
+        EXPECT_TRUE(drawn == pixels(one.path, page));
+    }
+}
+
+// cairo's output is read before anything of it is written: a first chunk the joiner does not
+// take (here made into a file with an incremental update) turns the run into the one stream
+// of old; one after it, when pages are written already, fails the run.
+TEST(PdfRender, AChunkTheJoinerRefusesTurnsTheRunIntoOneStreamOrFailsIt) {
+    const std::vector<PrintScript> documents = mixedDocuments(7);
+    Rendered one;
+    render(one, documents, QStringLiteral("t.txt"), oneStream());
+    for (int refused : {0, 2}) {
+        SCOPED_TRACE(refused);
+        std::atomic<int> seen{0};
+        std::atomic<int> chunk{0};
+        PdfRender::Options options = smallChunks();
+        options.inspectChunk = [&](std::string& pdf) {
+            // Chunks are drawn on several threads: which one is which is told by its first
+            // page's text, not by the order they come in.
+            ++seen;
+            const bool first = pdf.find("/Count 1\n") != std::string::npos &&
+                               chunk.fetch_add(1) == 0 && refused == 0;
+            if (first || (refused == 2 && seen == 3))
+                pdf.insert(pdf.rfind(">>\nstartxref"), "   /Prev 0\n");
+        };
+        Rendered out;
+        render(out, documents, QStringLiteral("t.txt"), std::move(options));
+        if (refused == 0) {
+            ASSERT_TRUE(out.ok);
+            EXPECT_EQ(out.chunks, 0);
+            EXPECT_EQ(pdftools::pages(out.path), 8);
+            EXPECT_EQ(pdftools::text(out.path), pdftools::text(one.path));
+            EXPECT_EQ(pageSizes(out.path, 8), pageSizes(one.path, 8));
+        } else {
+            EXPECT_FALSE(out.ok);
+        }
+    }
+}
+
+TEST(PdfRender, ACancelledRunStopsItsDrawingAndFails) {
+    std::atomic<bool> cancelled{false};
+    PdfRender::Options options = smallChunks();
+    options.cancelled = [&] { return cancelled.load(); };
+    std::size_t written = 0;
+    PdfRender pdf(
+        [&](const char*, std::size_t size) {
+            written += size;
+            return true;
+        },
+        QStringLiteral("t"), std::move(options));
+    const std::vector<PrintScript> documents = mixedDocuments(20);
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        if (i == 10) cancelled = true;
+        pdf.addDocument(documents[i]);
+    }
+    EXPECT_FALSE(pdf.finish());
+    EXPECT_FALSE(pdf.finish());
 }
 
 }  // namespace

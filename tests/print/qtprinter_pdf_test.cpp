@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "pdftools.h"
 #include "platform/qt/qtprinter.h"
@@ -177,6 +178,58 @@ TEST_F(PdfOutput, ACancelledOrEmptyRunLeavesNoFile) {
     printer->beginJob(QStringLiteral("memo.txt"));
     printer->endJob();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A run stopped while its pages are drawn on several threads leaves nothing behind, and the
+// next run is whole.
+TEST_F(PdfOutput, ARunStoppedWhileItsPagesAreDrawnLeavesNoFile) {
+    const QString line =
+        QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。");
+    printer->beginJob(QStringLiteral("long.txt"));
+    for (int page = 0; page < 250; ++page) {
+        for (int k = 0; k < 40; ++k) printer->printLine(line);
+        printer->endDoc();
+    }
+    printer->cancelJob();
+    printer->flush();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    printer->beginJob(QStringLiteral("short.txt"));
+    for (int page = 0; page < 20; ++page) {
+        printer->printLine(QString::number(page + 1));
+        printer->endDoc();
+    }
+    printer->endJob();
+    const QString file = out.filePath(QStringLiteral("short.pdf"));
+    EXPECT_EQ(pdftools::pdfsIn(out.path()), QStringList{file});
+    EXPECT_EQ(pdftools::pages(file), 20);
+}
+
+// A run's pages count as handed on only once they are in its output, whether they were drawn
+// in chunks on other threads or wait for the rest of their chunk: what the page loop waits for
+// before it closes the job, and what a refused page is told at.
+TEST_F(PdfOutput, PagesAreHandedOnOnlyOnceTheyAreInTheOutput) {
+    QTemporaryDir folder;
+    QFile stream(folder.filePath(QStringLiteral("stream.pdf")));
+    ASSERT_TRUE(stream.open(QIODevice::ReadWrite));
+    QtPrinter::Options o;
+    o.pdfStream = stream.handle();
+    QtPrinter own(o);
+    own.beginJob(QStringLiteral("memo.txt"));
+    for (int pages : {3, 20}) {
+        SCOPED_TRACE(pages);
+        while (own.handedOn() == false) QThread::msleep(1);
+        const int before = static_cast<int>(QFile(stream.fileName()).size());
+        for (int page = 0; page < pages; ++page) {
+            own.printLine(QStringLiteral("第%1頁").arg(page + 1));
+            own.endDoc();
+        }
+        while (!own.handedOn()) QThread::msleep(1);
+        QFile written(stream.fileName());
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll().mid(before);
+        EXPECT_EQ(bytes.count("/Type /Page "), pages);
+    }
+    own.endJob();
 }
 
 // While a run is written, nothing stands under its name: a run killed on the way leaves no empty

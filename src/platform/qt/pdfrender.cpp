@@ -1,10 +1,14 @@
 #include "platform/qt/pdfrender.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
@@ -12,7 +16,10 @@
 #include <hb.h>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +28,7 @@
 #include <QSizeF>
 
 #include "platform/cp932.h"
+#include "platform/qt/pdfjoin.h"
 
 namespace {
 
@@ -94,29 +102,71 @@ FcPattern* patternFor(const QString& family) {
     return pattern;
 }
 
-// The fonts fontconfig offers for one family, best first, each opened by cairo only when a
-// character first needs it. Used by one stream at a time (see FontCatalog); lookups are
-// remembered.
-class FontList {
+// What fontconfig and the fonts tell of one family, the same for every stream: its fonts best
+// first, and where each character looked up so far is drawn from. Made once for the process,
+// so that streams drawn at the same time (the chunks of one run) sort the fonts and look a
+// character up once between them, not once each.
+class FamilyFonts {
 public:
-    explicit FontList(const QString& family) {
+    static std::shared_ptr<FamilyFonts> of(const QString& family) {
+        static std::mutex mutex;
+        static std::map<QString, std::shared_ptr<FamilyFonts>> families;
+        std::lock_guard lock(mutex);
+        std::shared_ptr<FamilyFonts>& f = families[family];
+        if (!f) f = std::make_shared<FamilyFonts>(family);
+        return f;
+    }
+
+    explicit FamilyFonts(const QString& family) {
         FcPattern* pattern = patternFor(family);
         FcResult result = FcResultNoMatch;
         FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
         if (sorted) {
-            for (int i = 0; i < sorted->nfont; ++i) {
-                FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
-                if (prepared) faces_.push_back(Face{prepared, nullptr});
-            }
+            for (int i = 0; i < sorted->nfont; ++i)
+                if (FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]))
+                    patterns_.push_back(prepared);
             FcFontSetDestroy(sorted);
         }
         FcPatternDestroy(pattern);
+    }
+    ~FamilyFonts() {
+        for (FcPattern* p : patterns_) FcPatternDestroy(p);
+    }
+    FamilyFonts(const FamilyFonts&) = delete;
+    FamilyFonts& operator=(const FamilyFonts&) = delete;
+
+    // Read only once made: any thread may read them.
+    const std::vector<FcPattern*>& patterns() const { return patterns_; }
+
+    std::optional<GlyphSource> known(char32_t c) {
+        std::lock_guard lock(mutex_);
+        auto it = sources_.find(c);
+        if (it == sources_.end()) return std::nullopt;
+        return it->second;
+    }
+    void remember(char32_t c, GlyphSource s) {
+        std::lock_guard lock(mutex_);
+        sources_.emplace(c, s);
+    }
+
+private:
+    std::vector<FcPattern*> patterns_;
+    std::mutex mutex_;
+    std::unordered_map<char32_t, GlyphSource> sources_;
+};
+
+// The fonts of one family as one stream draws them, each opened by cairo only when a character
+// first needs it. Used by one stream at a time (see FontCatalog); lookups are remembered here
+// and for the other streams in the family's FamilyFonts.
+class FontList {
+public:
+    explicit FontList(const QString& family) : family_(FamilyFonts::of(family)) {
+        for (FcPattern* pattern : family_->patterns()) faces_.push_back(Face{pattern, nullptr});
     }
     ~FontList() {
         for (Face& f : faces_) {
             if (f.shaper) hb_font_destroy(f.shaper);
             if (f.cairo) cairo_font_face_destroy(f.cairo);
-            FcPatternDestroy(f.pattern);
         }
     }
     FontList(const FontList&) = delete;
@@ -125,6 +175,10 @@ public:
     GlyphSource source(char32_t c) {
         auto it = sources_.find(c);
         if (it != sources_.end()) return it->second;
+        if (std::optional<GlyphSource> known = family_->known(c)) {
+            sources_.emplace(c, *known);
+            return *known;
+        }
         GlyphSource s;
         for (size_t i = 0; i < faces_.size(); ++i) {
             FcCharSet* chars = nullptr;
@@ -134,6 +188,7 @@ public:
             if (lookUp(i, c, s)) break;
         }
         sources_.emplace(c, s);
+        family_->remember(c, s);
         return s;
     }
 
@@ -177,7 +232,7 @@ public:
 
 private:
     struct Face {
-        FcPattern* pattern;
+        FcPattern* pattern;  // the family's
         cairo_font_face_t* cairo;
         hb_font_t* shaper = nullptr;
         int unitsPerEm = 1000;
@@ -221,6 +276,7 @@ private:
         return found;
     }
 
+    std::shared_ptr<FamilyFonts> family_;
     std::vector<Face> faces_;
     std::unordered_map<char32_t, GlyphSource> sources_;
 };
@@ -343,11 +399,30 @@ struct PdfRender::Stream {
         cairo_scaled_font_t* font = nullptr;  // null: no installed font has the character
         unsigned long glyph = 0;
     };
+    // The characters of a script font placed so far, by character and columns. Asked for every
+    // glyph drawn: characters of the Basic Multilingual Plane in one or two columns stand in
+    // pages of a table, made when a character of the page first comes; the rest in a map.
+    struct PlacedCache {
+        struct Slot {
+            Placed placed;
+            bool known = false;
+        };
+        using Page = std::array<Slot, 512>;
+        std::array<std::unique_ptr<Page>, 256> pages;
+        std::unordered_map<char32_t, Placed> others;
+
+        Slot* slot(char32_t c, int columns) {
+            if (c >= 0x10000 || columns < 1 || columns > 2) return nullptr;
+            std::unique_ptr<Page>& page = pages[c >> 8];
+            if (!page) page = std::make_unique<Page>();
+            return &(*page)[(c & 0xFF) * 2 + static_cast<char32_t>(columns - 1)];
+        }
+    };
     // A script font as this stream draws it, with the characters placed so far.
     struct FontUse {
         FontList* list = nullptr;
         double em = 0;  // twips
-        std::unordered_map<char32_t, Placed> placed;
+        PlacedCache placed;
     };
 
     // Characters placed for this stream, so that the shared lists' lock is taken once per
@@ -375,9 +450,11 @@ struct PdfRender::Stream {
     // never covers its neighbour; narrower ones keep their shape at the cell's left edge.
     Placed place(FontUse& use, char32_t c, int columns, double squeeze) {
         const char32_t key = c | static_cast<char32_t>(columns) << 21;
-        if (squeeze == 1) {
-            auto it = use.placed.find(key);
-            if (it != use.placed.end()) return it->second;
+        PlacedCache::Slot* slot = squeeze == 1 ? use.placed.slot(c, columns) : nullptr;
+        if (slot && slot->known) return slot->placed;
+        if (squeeze == 1 && !slot) {
+            auto it = use.placed.others.find(key);
+            if (it != use.placed.others.end()) return it->second;
         }
         Placed p;
         const GlyphSource s = use.list->source(c);
@@ -388,7 +465,10 @@ struct PdfRender::Stream {
                 step = std::max(1, static_cast<int>(std::floor(cells / s.advance * kScaleSteps)));
             p = Placed{scaledFont(*use.list, s.face, use.em, step), s.glyph};
         }
-        if (squeeze == 1) use.placed.emplace(key, p);
+        if (slot)
+            *slot = PlacedCache::Slot{p, true};
+        else if (squeeze == 1)
+            use.placed.others.emplace(key, p);
         return p;
     }
 
@@ -638,6 +718,28 @@ struct PdfRender::Stream {
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     }
 
+    void add(const PrintScript& document) {
+        if (finished) return;
+        for (const auto& lines : document.pages) drawPage(document, lines);
+    }
+
+    // Ends the PDF; false when the sink or cairo failed.
+    bool end() {
+        if (finished) return ok;
+        finished = true;
+        // A stream without documents still ends as a valid PDF file (of one empty A4 page).
+        if (!surface) open(QPageSize(QPageSize::A4).size(QPageSize::Point));
+        cairo_destroy(cr);
+        cr = nullptr;
+        cairo_surface_finish(surface);
+        ok = !sinkFailed && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
+        scaled.clear();
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+        return ok;
+    }
+
     void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines) {
         QSizeF page = doc.pageSize.size(QPageSize::Point);
         if (doc.orientation == QPageLayout::Landscape) page.transpose();
@@ -664,7 +766,255 @@ struct PdfRender::Stream {
     }
 };
 
-PdfRender::PdfRender(Sink sink, const QString& title) : stream_(std::make_unique<Stream>()) {
+namespace {
+
+// The processors this process may run on (taskset and cgroups included), not the machine's.
+int processorsAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+constexpr int kMostWorkers = 8;
+
+// A run of consecutive documents, drawn into a PDF of its own on a drawing thread.
+struct Chunk {
+    std::vector<PrintScript> documents;
+    int pages = 0;
+    bool done = false;   // the drawing thread is through with it (under Chunks::mutex)
+    bool drawn = false;  // cairo ended its PDF well
+    std::shared_ptr<const PdfJoin::Part> part;  // null: the joiner does not take it
+};
+
+}  // namespace
+
+// The chunks of one run: drawn by up to `workers` threads, written in page order by the
+// caller's thread as they complete, at most one chunk more in flight than threads draw, so that
+// memory stays bounded and a caller that hands documents on faster than they are drawn waits.
+struct PdfRender::Chunks {
+    Chunks(Sink sinkTo, QByteArray runTitle, Options runOptions, int threadCount)
+        : sink(std::move(sinkTo)),
+          title(std::move(runTitle)),
+          options(std::move(runOptions)),
+          workers(threadCount),
+          join(sink) {}
+
+    ~Chunks() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            waiting.clear();
+        }
+        work.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+
+    bool cancelled() const { return options.cancelled && options.cancelled(); }
+
+    void add(PrintScript document) {
+        if (failed) return;
+        if (single) {
+            single->add(document);
+            return;
+        }
+        pending->pages += static_cast<int>(document.pages.size());
+        pending->documents.push_back(std::move(document));
+        if (pending->pages >= nextChunkPages()) dispatch();
+        writeDone();
+    }
+
+    bool holdsPages() const {
+        return !single && (!pending->documents.empty() || !inFlight.empty());
+    }
+
+    void writePages() {
+        if (!failed && !single && !pending->documents.empty()) dispatch();
+        while (!inFlight.empty()) writeHead();
+    }
+
+    bool finish() {
+        if (!failed && !single && !pending->documents.empty()) dispatch();
+        // Nothing to join: one stream ends it as a valid file (of one empty page).
+        if (!failed && !single && dispatched == 0) single = singleStream();
+        while (!inFlight.empty()) writeHead();
+        if (failed || cancelled()) return false;
+        if (single) return single->end();
+        return join.finish();
+    }
+
+    // The first chunk small, for the first bytes to come early; later ones as large as all
+    // drawn before them, within bounds: the fewer the chunks, the fewer font subsets.
+    int nextChunkPages() const {
+        if (dispatched == 0) return std::max(1, options.firstChunkPages);
+        return std::clamp(dispatchedPages, std::max(1, options.chunkPages),
+                          std::max(options.chunkPages, options.largestChunkPages));
+    }
+
+    void dispatch() {
+        while (!failed && !single && static_cast<int>(inFlight.size()) > workers) writeHead();
+        std::shared_ptr<Chunk> chunk(std::move(pending));
+        pending = std::make_unique<Chunk>();
+        if (failed) return;
+        if (single) {
+            for (const PrintScript& d : chunk->documents) single->add(d);
+            return;
+        }
+        dispatchedPages += chunk->pages;
+        ++dispatched;
+        inFlight.push_back(chunk);
+        {
+            std::lock_guard lock(mutex);
+            waiting.push_back(chunk);
+            if (static_cast<int>(threads.size()) < workers &&
+                waiting.size() > static_cast<std::size_t>(idle))
+                threads.emplace_back([this] { drawLoop(); });
+        }
+        work.notify_one();
+    }
+
+    bool isDone(const Chunk& chunk) {
+        std::lock_guard lock(mutex);
+        return chunk.done;
+    }
+
+    // Writes the chunks at the head that are drawn, without waiting for the others.
+    void writeDone() {
+        while (!inFlight.empty() && isDone(*inFlight.front())) writeHead();
+    }
+
+    // Waits for the first chunk in flight and writes it. A first chunk the joiner does not
+    // take turns the run into one stream from its first page; one after it fails the run, as
+    // what is written already cannot be taken back.
+    void writeHead() {
+        std::shared_ptr<Chunk> chunk = inFlight.front();
+        {
+            std::unique_lock lock(mutex);
+            done.wait(lock, [&] { return chunk->done; });
+        }
+        inFlight.pop_front();
+        if (failed) return;
+        if (cancelled() || !chunk->drawn) {
+            failed = true;
+        } else if (chunk->part) {
+            failed = !join.add(*chunk->part);
+            ++joined;
+            joinedAny = true;
+        } else if (joined > 0) {
+            failed = true;
+        } else {
+            fallBack(*chunk);
+        }
+    }
+
+    void fallBack(const Chunk& first) {
+        single = singleStream();
+        for (const PrintScript& d : first.documents) single->add(d);
+        while (!inFlight.empty()) {
+            std::shared_ptr<Chunk> chunk = inFlight.front();
+            {
+                std::unique_lock lock(mutex);
+                done.wait(lock, [&] { return chunk->done; });
+            }
+            inFlight.pop_front();
+            for (const PrintScript& d : chunk->documents) single->add(d);
+        }
+        for (const PrintScript& d : pending->documents) single->add(d);
+        pending = std::make_unique<Chunk>();
+    }
+
+    std::unique_ptr<Stream> singleStream() const {
+        auto s = std::make_unique<Stream>();
+        s->sink = sink;
+        s->title = title;
+        return s;
+    }
+
+    void drawLoop() {
+        for (;;) {
+            std::shared_ptr<Chunk> chunk;
+            {
+                std::unique_lock lock(mutex);
+                ++idle;
+                work.wait(lock, [this] { return stopping || !waiting.empty(); });
+                --idle;
+                if (waiting.empty()) return;
+                chunk = std::move(waiting.front());
+                waiting.pop_front();
+            }
+            draw(*chunk);
+            {
+                std::lock_guard lock(mutex);
+                chunk->done = true;
+            }
+            done.notify_all();
+        }
+    }
+
+    void draw(Chunk& chunk) {
+        std::string pdf;
+        {
+            Stream s;
+            s.sink = [&pdf](const char* data, std::size_t size) {
+                pdf.append(data, size);
+                return true;
+            };
+            s.title = title;
+            for (PrintScript& document : chunk.documents) {
+                for (const auto& lines : document.pages) {
+                    if (cancelled()) {
+                        s.sinkFailed = true;  // cairo ends the surface without writing it out
+                        return;
+                    }
+                    s.drawPage(document, lines);
+                }
+                // Once the joiner has taken a chunk of the run, no chunk is drawn again as one
+                // stream: what is drawn need not be kept.
+                if (joinedAny.load()) document.pages = {};
+            }
+            chunk.drawn = s.end();
+        }
+        if (!chunk.drawn) return;
+        if (options.inspectChunk) options.inspectChunk(pdf);
+        chunk.part = PdfJoin::read(std::move(pdf));
+    }
+
+    Sink sink;
+    const QByteArray title;
+    const Options options;
+    const int workers;
+
+    // The caller's thread's own.
+    PdfJoin join;
+    std::unique_ptr<Stream> single;  // the run drawn as one stream
+    std::unique_ptr<Chunk> pending = std::make_unique<Chunk>();
+    std::deque<std::shared_ptr<Chunk>> inFlight;  // dispatched, not written yet, in page order
+    int dispatchedPages = 0;
+    int dispatched = 0;
+    int joined = 0;
+    bool failed = false;
+
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<std::shared_ptr<Chunk>> waiting;  // for a drawing thread
+    std::vector<std::thread> threads;
+    int idle = 0;
+    bool stopping = false;
+    std::atomic<bool> joinedAny{false};
+};
+
+PdfRender::PdfRender(Sink sink, const QString& title) : PdfRender(std::move(sink), title, {}) {}
+
+PdfRender::PdfRender(Sink sink, const QString& title, Options options) {
+    const int workers =
+        options.workers > 0 ? options.workers : std::min(kMostWorkers, processorsAvailable());
+    if (workers > 1) {
+        chunks_ =
+            std::make_unique<Chunks>(std::move(sink), title.toUtf8(), std::move(options), workers);
+        return;
+    }
+    stream_ = std::make_unique<Stream>();
     stream_->sink = std::move(sink);
     stream_->title = title.toUtf8();
 }
@@ -672,23 +1022,32 @@ PdfRender::PdfRender(Sink sink, const QString& title) : stream_(std::make_unique
 PdfRender::~PdfRender() { finish(); }
 
 void PdfRender::addDocument(const PrintScript& document) {
-    if (stream_->finished) return;
-    for (const auto& lines : document.pages) stream_->drawPage(document, lines);
+    if (chunks_)
+        chunks_->add(document);
+    else
+        stream_->add(document);
+}
+
+void PdfRender::addDocument(PrintScript&& document) {
+    if (chunks_)
+        chunks_->add(std::move(document));
+    else
+        stream_->add(document);
 }
 
 bool PdfRender::finish() {
-    Stream& s = *stream_;
-    if (s.finished) return s.ok;
-    s.finished = true;
-    // A stream without documents still ends as a valid PDF file (of one empty A4 page).
-    if (!s.surface) s.open(QPageSize(QPageSize::A4).size(QPageSize::Point));
-    cairo_destroy(s.cr);
-    s.cr = nullptr;
-    cairo_surface_finish(s.surface);
-    s.ok = !s.sinkFailed && cairo_surface_status(s.surface) == CAIRO_STATUS_SUCCESS;
-    for (auto& [key, font] : s.scaled) cairo_scaled_font_destroy(font);
-    s.scaled.clear();
-    cairo_surface_destroy(s.surface);
-    s.surface = nullptr;
-    return s.ok;
+    if (!chunks_) return stream_->end();
+    if (!finished_) {
+        finished_ = true;
+        ok_ = chunks_->finish();
+    }
+    return ok_;
 }
+
+bool PdfRender::holdsPages() const { return chunks_ && !finished_ && chunks_->holdsPages(); }
+
+void PdfRender::writePages() {
+    if (chunks_ && !finished_) chunks_->writePages();
+}
+
+int PdfRender::chunksJoined() const { return chunks_ && !chunks_->single ? chunks_->joined : 0; }

@@ -60,11 +60,14 @@ mode_t processUmask() {
 class PrintSpooler::Output {
 public:
     virtual ~Output() = default;
-    virtual bool add(const PrintScript& script) = 0;
+    virtual bool add(PrintScript script) = 0;
     // Closes the job or puts the file in place; false (and failure()) when that failed.
     virtual bool finish() = 0;
     // Cancels the job or removes the file.
     virtual void abandon() = 0;
+    // Whether pages added are not written yet; writes them.
+    virtual bool holdsPages() const = 0;
+    virtual void writeHeldPages() = 0;
     // The connection a CUPS job's document goes through; -1 for a file.
     virtual int socket() const { return -1; }
     PrintFailure failure;
@@ -74,13 +77,16 @@ namespace {
 
 class CupsOutput : public PrintSpooler::Output {
 public:
-    CupsOutput(std::unique_ptr<CupsDestination> dest, const QString& title)
+    CupsOutput(std::unique_ptr<CupsDestination> dest, const QString& title,
+               PdfRender::Options render)
         : dest_(std::move(dest)),
-          pdf_([this](const char* d, std::size_t n) { return dest_->write(d, n); }, title) {}
+          pdf_([this](const char* d, std::size_t n) { return dest_->write(d, n); }, title,
+               std::move(render)) {}
 
     static std::unique_ptr<CupsOutput> start(const CupsServer& server, const QString& queue,
                                              const QString& title, const QString& media,
-                                             const JobOptions& options, PrintFailure* failure) {
+                                             const JobOptions& options, PdfRender::Options render,
+                                             PrintFailure* failure) {
         std::unique_ptr<CupsDestination> dest = CupsDestination::open(server, queue);
         if (!dest) {
             *failure = jobFailure(queue, QStringLiteral("not found"));
@@ -91,15 +97,17 @@ public:
             dest->cancelJob();
             return nullptr;
         }
-        auto out = std::make_unique<CupsOutput>(std::move(dest), title);
+        auto out = std::make_unique<CupsOutput>(std::move(dest), title, std::move(render));
         out->queue_ = queue;
         return out;
     }
 
-    bool add(const PrintScript& script) override {
-        pdf_.addDocument(script);
+    bool add(PrintScript script) override {
+        pdf_.addDocument(std::move(script));
         return true;
     }
+    bool holdsPages() const override { return pdf_.holdsPages(); }
+    void writeHeldPages() override { pdf_.writePages(); }
     bool finish() override {
         if (pdf_.finish() && dest_->finishDocument() && dest_->closeJob()) return true;
         failure = jobFailure(queue_, dest_->lastError());
@@ -118,12 +126,12 @@ private:
 
 class FileOutput : public PrintSpooler::Output {
 public:
-    explicit FileOutput(const QString& title)
+    FileOutput(const QString& title, PdfRender::Options render)
         : pdf_(
               [this](const char* d, std::size_t n) {
                   return part_.write(d, static_cast<qint64>(n)) == static_cast<qint64>(n);
               },
-              title) {}
+              title, std::move(render)) {}
     ~FileOutput() override {
         if (!done_) abandon();
     }
@@ -172,10 +180,12 @@ public:
         return true;
     }
 
-    bool add(const PrintScript& script) override {
-        pdf_.addDocument(script);
+    bool add(PrintScript script) override {
+        pdf_.addDocument(std::move(script));
         return true;
     }
+    bool holdsPages() const override { return pdf_.holdsPages(); }
+    void writeHeldPages() override { pdf_.writePages(); }
     bool finish() override {
         const bool written = pdf_.finish() && part_.flush() && part_.error() == QFile::NoError;
         if (written && !exactPath_.isEmpty()) return placeExactly();
@@ -245,13 +255,17 @@ private:
 // only stops the writing.
 class StreamOutput : public PrintSpooler::Output {
 public:
-    StreamOutput(int fd, const QString& title)
-        : fd_(fd), pdf_([this](const char* d, std::size_t n) { return writeAll(d, n); }, title) {}
+    StreamOutput(int fd, const QString& title, PdfRender::Options render)
+        : fd_(fd),
+          pdf_([this](const char* d, std::size_t n) { return writeAll(d, n); }, title,
+               std::move(render)) {}
 
-    bool add(const PrintScript& script) override {
-        pdf_.addDocument(script);
+    bool add(PrintScript script) override {
+        pdf_.addDocument(std::move(script));
         return true;
     }
+    bool holdsPages() const override { return pdf_.holdsPages(); }
+    void writeHeldPages() override { pdf_.writePages(); }
     bool finish() override {
         if (pdf_.finish()) return true;
         failure = outputFailure(QStringLiteral("descriptor %1").arg(fd_));
@@ -337,6 +351,7 @@ void PrintSpooler::cancelRun() {
     {
         std::lock_guard lock(mutex_);
         cancelledRun_ = runs_;
+        cancelled_ = runs_;
         // A scheduler that has stopped reading would hold the committer in the middle of the
         // document: its connection is cut, and the job is cancelled on a fresh one.
         if (activeSocketRun_ == runs_ && activeSocket_ >= 0) ::shutdown(activeSocket_, SHUT_RDWR);
@@ -345,14 +360,35 @@ void PrintSpooler::cancelRun() {
     work_.notify_one();
 }
 
-void PrintSpooler::waitIdle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return events_.empty() && !busy_; });
+void PrintSpooler::queueFlush() {
+    if (!holding_ || flushQueued_) return;
+    flushQueued_ = true;
+    events_.push_back(Event{Event::Kind::Flush, runs_, {}, {}, {}});
+    work_.notify_one();
 }
 
-bool PrintSpooler::idle() const {
+void PrintSpooler::waitIdle() {
+    std::unique_lock lock(mutex_);
+    queueFlush();
+    idle_.wait(lock, [this] {
+        queueFlush();
+        return events_.empty() && !busy_ && !holding_;
+    });
+}
+
+bool PrintSpooler::waitIdleFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    queueFlush();
+    return idle_.wait_for(lock, timeout, [this] {
+        queueFlush();
+        return events_.empty() && !busy_ && !holding_;
+    });
+}
+
+bool PrintSpooler::idle() {
     std::lock_guard lock(mutex_);
-    return events_.empty() && !busy_;
+    queueFlush();
+    return events_.empty() && !busy_ && !holding_;
 }
 
 std::optional<PrintFailure> PrintSpooler::takeFailure() {
@@ -399,6 +435,13 @@ void PrintSpooler::forgetSocket() {
     activeSocketRun_ = 0;
 }
 
+PdfRender::Options PrintSpooler::renderOptions() const {
+    PdfRender::Options options;
+    // The drawing threads stop between two pages once the run is cancelled.
+    options.cancelled = [this, run = currentRun_] { return cancelled_.load() == run; };
+    return options;
+}
+
 void PrintSpooler::commitLoop() {
     for (;;) {
         Event event;
@@ -412,9 +455,12 @@ void PrintSpooler::commitLoop() {
         }
         room_.notify_all();
         handle(event);
+        const bool holding = output_ && output_->holdsPages();
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
+            holding_ = holding;
+            if (event.kind == Event::Kind::Flush) flushQueued_ = false;
         }
         idle_.notify_all();
     }
@@ -437,23 +483,25 @@ void PrintSpooler::handle(Event& event) {
             if (!output_) {
                 PrintFailure failure;
                 if (current_.cupsQueue.isEmpty() && current_.pdfStream >= 0) {
-                    output_ = std::make_unique<StreamOutput>(current_.pdfStream, current_.title);
+                    output_ = std::make_unique<StreamOutput>(current_.pdfStream, current_.title,
+                                                             renderOptions());
                 } else if (current_.cupsQueue.isEmpty() && !current_.pdfFile.isEmpty()) {
-                    auto file = std::make_unique<FileOutput>(current_.title);
+                    auto file = std::make_unique<FileOutput>(current_.title, renderOptions());
                     if (file->openExact(current_.pdfFile))
                         output_ = std::move(file);
                     else
                         failure = file->failure;
                 } else if (current_.cupsQueue.isEmpty()) {
-                    auto file = std::make_unique<FileOutput>(current_.title);
+                    auto file = std::make_unique<FileOutput>(current_.title, renderOptions());
                     if (file->open(current_.pdfFolder, current_.title)) {
                         output_ = std::move(file);
                     } else {
                         failure = file->failure;
                     }
                 } else {
-                    output_ = CupsOutput::start(server_, current_.cupsQueue, current_.title,
-                                                event.media, current_.options, &failure);
+                    output_ =
+                        CupsOutput::start(server_, current_.cupsQueue, current_.title, event.media,
+                                          current_.options, renderOptions(), &failure);
                 }
                 if (!output_) {
                     fail(failure);
@@ -463,7 +511,7 @@ void PrintSpooler::handle(Event& event) {
                 activeSocket_ = output_->socket();
                 activeSocketRun_ = currentRun_;
             }
-            if (!output_->add(event.script)) {
+            if (!output_->add(std::move(event.script))) {
                 forgetSocket();
                 fail(output_->failure);
                 output_->abandon();
@@ -471,6 +519,9 @@ void PrintSpooler::handle(Event& event) {
             }
             break;
         }
+        case Event::Kind::Flush:
+            if (output_ && !dropped && event.run == currentRun_) output_->writeHeldPages();
+            return;
         case Event::Kind::End:
             forgetSocket();
             if (output_ && event.run == currentRun_) {

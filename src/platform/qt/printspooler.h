@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,6 +14,7 @@
 
 #include "platform/printer.h"
 #include "platform/qt/cupsdestination.h"
+#include "platform/qt/pdfrender.h"
 #include "platform/qt/printscript.h"
 
 // Failure numbers of this backend (380 stays the printer's refused paper or orientation).
@@ -58,7 +61,11 @@ public:
 
     // Waits until everything queued has been handed on.
     void waitIdle();
-    bool idle() const;
+    // Whether everything queued has been handed on. Pages a run's PDF still holds (drawn in
+    // chunks, or waiting for the rest of their chunk) are not: asking has them handed on.
+    bool idle();
+    // idle(), waiting up to `timeout` for it.
+    bool waitIdleFor(std::chrono::milliseconds timeout);
     // The first failure since the last call, if any.
     std::optional<PrintFailure> takeFailure();
     // The PDF file a run put in place, once per run.
@@ -73,7 +80,7 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Begin, Document, End, Clean } kind;
+        enum class Kind { Begin, Document, Flush, End, Clean } kind;
         std::int64_t run = 0;
         Run begin;
         PrintScript script;
@@ -86,8 +93,12 @@ public:
 
 private:
     void commitLoop();
+    // How the committer draws the current run's PDF.
+    PdfRender::Options renderOptions() const;
     void handle(Event& event);
     void fail(PrintFailure failure);
+    // Under the lock: has the pages the PDF holds handed on, once.
+    void queueFlush();
     void forgetSocket();
 
     CupsServer server_;
@@ -99,12 +110,16 @@ private:
     int queueLimit_ = 0;
     std::deque<Event> events_;
     bool busy_ = false;  // the committer is handling an event
+    // The run's PDF holds pages it has not written, and whether it was asked to write them.
+    bool holding_ = false;
+    bool flushQueued_ = false;
     std::optional<PrintFailure> failure_;
     std::optional<QString> finishedFile_;
     std::int64_t committed_ = 0;
     std::int64_t runs_ = 0;       // runs begun
     std::int64_t failedRun_ = 0;  // the run whose rest is dropped after a failure
     std::int64_t cancelledRun_ = 0;
+    std::atomic<std::int64_t> cancelled_{0};  // cancelledRun_, for the drawing threads
     bool stopping_ = false;
     // The connection of the CUPS job being written, and its run, for a cancel to cut.
     int activeSocket_ = -1;
