@@ -127,6 +127,9 @@ struct CarriedText {
     std::vector<LineEnd> ends;  // one per line; the last line's is None
 };
 CarriedText decodeCarrying(std::string_view bytes, TextEncoding encoding);
+// Whether a character of such a text stands for a carried byte: it takes the byte's one column
+// and shows as the placeholder of a byte that is no character.
+constexpr bool isCarriedByte(char32_t c) { return c >= 0x10FD00 && c <= 0x10FDFF; }
 
 // The bytes of a text of the box in an encoding: carried bytes go back as they came, lines that
 // match the original (by position, or before and after the changed part) keep their own line

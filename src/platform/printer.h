@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <QString>
@@ -132,4 +134,10 @@ public:
     // Whether every ended document has been handed on, so that a print path can let events
     // run while it waits for that before flush().
     virtual bool handedOn() const { return true; }
+    // handedOn(), waiting up to `milliseconds` for it: the waiting print path wakes as soon as
+    // the last document is handed on instead of at its next poll.
+    virtual bool waitHandedOn(int milliseconds) const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return handedOn();
+    }
 };

@@ -1,7 +1,5 @@
 #include "print/pageloop.h"
 
-#include <QThread>
-
 #include "document/linestore.h"
 #include "platform/eventpump.h"
 #include "platform/printer.h"
@@ -27,14 +25,17 @@ enum class HandOn { Done, Stopped, ProgramEnding };
 HandOn waitForHandOn(const PrintContext& context, const PageLoopHooks& hooks, PrinterJob& run,
                      bool stoppable) {
     constexpr int kPollMs = 10;
-    while (!context.printer.handedOn() && !hooks.ending()) {
+    // Events run at least every kPollMs while the last documents are handed on; the wait ends
+    // as soon as they are.
+    bool handedOn = context.printer.handedOn();
+    while (!handedOn && !hooks.ending()) {
         hooks.events.processEvents();
         if (stoppable && hooks.stopRequested()) {
             if (std::optional<PrintFailure> failure = hooks.takeStopFailure()) throw *failure;
             return HandOn::Stopped;
         }
         run.tellNotices();
-        QThread::msleep(kPollMs);
+        handedOn = context.printer.waitHandedOn(kPollMs);
     }
     run.end();
     // The stop button may have met the failure first while events ran.

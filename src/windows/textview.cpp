@@ -74,6 +74,59 @@ void TextView::setText(const QString& text) {
         edit_->setPlainText(fromCrLf(text));
     else
         plain_->setPlainText(fromCrLf(text));
+    settle(text, inPlace);
+}
+
+namespace {
+
+// Pieces of about this many characters go in between two turns of `between`: some 10 ms of
+// work each.
+constexpr qsizetype kFillPiece = 128 * 1024;
+
+}  // namespace
+
+bool TextView::fillsInPieces(const QString& text) { return text.size() > kFillPiece; }
+
+bool TextView::setText(const QString& text, const std::function<bool()>& between) {
+    if (!plain_ || !fillsInPieces(text)) {
+        setText(text);
+        return true;
+    }
+    aligned_ = false;
+    applyTabStops();
+    const QString all = fromCrLf(text);
+    QTextDocument* doc = document();
+    // As the box's own setPlainText does: no undo history for the text put in.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    // Each piece ends after a line break, so the next one only adds blocks and the block laid
+    // out last is never laid out again; a line longer than a piece goes in whole.
+    auto pieceEnd = [&](qsizetype from) {
+        if (all.size() - from <= kFillPiece) return all.size();
+        const qsizetype lineEnd = all.indexOf(QLatin1Char('\n'), from + kFillPiece);
+        return lineEnd < 0 ? all.size() : lineEnd + 1;
+    };
+    qsizetype at = pieceEnd(0);
+    plain_->setPlainText(all.left(at));
+    bool whole = true;
+    QTextCursor end(doc);
+    while (at < all.size()) {
+        if (!between()) {
+            whole = false;
+            break;
+        }
+        const qsizetype next = pieceEnd(at);
+        end.movePosition(QTextCursor::End);
+        end.insertText(all.mid(at, next - at));
+        at = next;
+    }
+    doc->setUndoRedoEnabled(undo);
+    settle(text, false);
+    if (!whole) put_ = PutText{};
+    return whole;
+}
+
+void TextView::settle(const QString& text, bool inPlace) {
     // A text put in is the reference the user's typing is measured against.
     document()->setModified(false);
     const QTextCursor now = textCursor();
@@ -199,14 +252,12 @@ QString visibleText(QString text) {
     return text;
 }
 
-namespace {
-
-// Kana, kanji and the full-width forms: in a font whose kanji take two columns they all do, as
-// the half-width forms take one; pages of Japanese text then need no measuring.
 bool isJapaneseCell(char32_t c) {
     return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
            (c >= 0xFF01 && c <= 0xFF9F);
 }
+
+namespace {
 
 // ASCII is what the view's column is measured by.
 bool needsMeasuring(char32_t c, bool japaneseFits) {
@@ -215,17 +266,8 @@ bool needsMeasuring(char32_t c, bool japaneseFits) {
 
 }  // namespace
 
-namespace {
-
-// The grapheme clusters of a text (see cp932::ClusterScan): [from, to) in UTF-16 units, and
-// the base's code point.
-struct Cluster {
-    int from, to;
-    char32_t base;
-    bool several() const { return to - from > (QChar::requiresSurrogates(base) ? 2 : 1); }
-};
-std::vector<Cluster> clustersOf(const QString& text) {
-    std::vector<Cluster> clusters;
+std::vector<TextCluster> clustersOf(const QString& text) {
+    std::vector<TextCluster> clusters;
     cp932::ClusterScan scan;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
@@ -237,10 +279,12 @@ std::vector<Cluster> clustersOf(const QString& text) {
             clusters.back().to = static_cast<int>(i + 1);
             continue;
         }
-        clusters.push_back(Cluster{at, static_cast<int>(i + 1), c});
+        clusters.push_back(TextCluster{at, static_cast<int>(i + 1), c});
     }
     return clusters;
 }
+
+namespace {
 
 void formatRange(QTextCursor& cursor, int from, int to, const QTextCharFormat& format) {
     cursor.setPosition(from);
@@ -275,10 +319,10 @@ void TextView::alignCells() {
     // is faster for the text it mostly shows).
     QTextCharFormat shaped;
     shaped.setFontStyleStrategy(QFont::PreferDefault);
-    std::vector<std::pair<QTextBlock, std::vector<Cluster>>> blocks;
+    std::vector<std::pair<QTextBlock, std::vector<TextCluster>>> blocks;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        std::vector<Cluster> clusters = clustersOf(block.text());
-        for (const Cluster& c : clusters)
+        std::vector<TextCluster> clusters = clustersOf(block.text());
+        for (const TextCluster& c : clusters)
             if (c.several())
                 formatRange(cursor, block.position() + c.from, block.position() + c.to, shaped);
         blocks.emplace_back(block, std::move(clusters));
@@ -297,7 +341,7 @@ void TextView::alignCells() {
         if (!layout || layout->lineCount() == 0) continue;
         const QTextLine line = layout->lineAt(0);
         const QString text = block.text();
-        for (const Cluster& c : clusters) {
+        for (const TextCluster& c : clusters) {
             if (!c.several() && !needsMeasuring(c.base, japaneseFits)) continue;
             const QString key = text.mid(c.from, c.to - c.from);
             auto it = spacing.find(key);

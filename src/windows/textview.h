@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 #include <QColor>
 #include <QString>
@@ -24,6 +26,12 @@ public:
     // Replaces the whole text; the caret then stands at 0 with nothing selected, and the text
     // counts as unchanged.
     void setText(const QString& text);
+    // The same for the plain-text box, a large text put in piece by piece, whole lines at a
+    // time: between pieces `between` runs (it lets events run), and when it returns false the
+    // filling stops with the pieces put in so far. True when the whole text went in.
+    bool setText(const QString& text, const std::function<bool()>& between);
+    // Whether that text is large enough to go in piece by piece.
+    static bool fillsInPieces(const QString& text);
     QString text() const;
     QString selectedText() const;
 
@@ -58,6 +66,8 @@ public:
 
 private:
     void setTextCursor(const QTextCursor& cursor);
+    // What every new text ends with: unchanged, the caret at 0, the text kept for reading back.
+    void settle(const QString& text, bool inPlace);
     void applyTabStops();
     void replaceInPlace(const QString& text);
     static bool readsBackAsPut(const QString& text);
@@ -79,6 +89,19 @@ private:
 // The text as a view shows it: a character without a visible form of its own (a control
 // character) as its placeholder, one for one, so that offsets stay.
 QString visibleText(QString text);
+
+// The grapheme clusters of a text (see cp932::ClusterScan): [from, to) in UTF-16 units, and
+// the base's code point.
+struct TextCluster {
+    int from, to;
+    char32_t base;
+    bool several() const { return to - from > (QChar::requiresSurrogates(base) ? 2 : 1); }
+};
+std::vector<TextCluster> clustersOf(const QString& text);
+
+// Kana, kanji and the full-width forms: in a font whose kanji take two columns they all do, as
+// the half-width forms take one; pages of Japanese text then need no measuring.
+bool isJapaneseCell(char32_t c);
 
 // Texts in views and on the clipboard separate lines by CR LF; Qt's documents by one break.
 QString toCrLf(const QString& qtText);

@@ -376,6 +376,15 @@ void PrintSpooler::waitIdle() {
     });
 }
 
+bool PrintSpooler::waitIdleFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    queueFlush();
+    return idle_.wait_for(lock, timeout, [this] {
+        queueFlush();
+        return events_.empty() && !busy_ && !holding_;
+    });
+}
+
 bool PrintSpooler::idle() {
     std::lock_guard lock(mutex_);
     queueFlush();

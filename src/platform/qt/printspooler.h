@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -63,6 +64,8 @@ public:
     // Whether everything queued has been handed on. Pages a run's PDF still holds (drawn in
     // chunks, or waiting for the rest of their chunk) are not: asking has them handed on.
     bool idle();
+    // idle(), waiting up to `timeout` for it.
+    bool waitIdleFor(std::chrono::milliseconds timeout);
     // The first failure since the last call, if any.
     std::optional<PrintFailure> takeFailure();
     // The PDF file a run put in place, once per run.

@@ -426,6 +426,10 @@ void QtPrinter::killDoc() {
 
 bool QtPrinter::handedOn() const { return !spooler_ || spooler_->idle(); }
 
+bool QtPrinter::waitHandedOn(int milliseconds) const {
+    return !spooler_ || spooler_->waitIdleFor(std::chrono::milliseconds(milliseconds));
+}
+
 void QtPrinter::flush() {
     if (!spooler_) return;
     if (inRun_ && implicitRun_) {

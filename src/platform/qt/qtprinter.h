@@ -78,6 +78,7 @@ public:
     bool printsTwoSided() const override { return resolved().twoSided; }
     void flush() override;
     bool handedOn() const override;
+    bool waitHandedOn(int milliseconds) const override;
 
     // The CUPS queue runs go to; empty when they become PDF files.
     QString destination() const { return resolved().queue; }

@@ -59,6 +59,8 @@ void Clipclear(WindowContext& app) {
 }
 
 void Clipedit(WindowContext& app, WorkingWindow from) {
+    // No other text while a load, a print job or a text going into the editor lets events run.
+    if (app.state.jobRunning) return;
     const QString text = app.clipboard().text();
     if (text.isEmpty()) {
         app.dialogs().inform(kEmptyForEdit);
@@ -76,11 +78,11 @@ void Clipedit(WindowContext& app, WorkingWindow from) {
     s.clipboardSnapshot = text;
     s.editor.open(EditorMode::Clipboard, from);
     frmedit& edit = app.windows.edit();
-    edit.view().setText(text);
     edit.setModeLook(TextArrival::Opened);
     edit.show();
     edit.raise();
     edit.activateWindow();
+    edit.putText(text);
 }
 
 void Clipprint(WindowContext& app) {

@@ -5,9 +5,12 @@
 class FixedWidthLayout;
 
 // The editor's text box. A plain-text box lays out only the lines it shows, so a large file
-// opens and edits at once; on top of it, a fixed wrap width: lines wrap that far from the left
-// edge of the text whatever the box's width, with a horizontal scroll bar when the box is
-// narrower.
+// opens and edits at once; on top of it, the page's cells: every character in the half-width
+// columns it takes on paper (tabs to every 8th column, a control character as the picture the
+// page prints), lines wrapping where the page's cutter would cut them; and a fixed wrap width:
+// lines wrap that far from the left edge of the text whatever the box's width, with a
+// horizontal scroll bar when the box is narrower. Only the display changes: the text, its
+// offsets and what is saved stay as they are.
 class EditBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -17,6 +20,11 @@ public:
     // Logical pixels of the text's width, document margins included; 0 = the box's own width.
     void setWrapWidth(int px);
     int wrapWidth() const;
+    // Pixels of one half-width column in the box's font.
+    qreal columnWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     FixedWidthLayout* layout_;

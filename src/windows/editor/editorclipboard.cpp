@@ -9,6 +9,7 @@ void frmedit::cmdclpedit_Click() { Clipedit(app_, WorkingWindow::Editor); }
 void frmedit::cmdprint_Click() { Clipprint(app_); }
 
 void frmedit::cmdFind_Click() {
+    if (filling_) return;  // the text is not whole yet
     app_.state.editor.working = WorkingWindow::Editor;
     app_.windows.find().openWith(view_.selectedText());
 }

@@ -224,7 +224,10 @@ bool frmedit::loadPlainText(const QString& path, QString* error) {
     TextFileFormat format;
     std::optional<QString> text = readPlainTextFile(path, error, &format);
     if (!text) return false;
-    view_.setText(*text);
+    if (!putText(*text)) {
+        if (error) error->clear();
+        return false;
+    }
     setFileFormat(format);
     return true;
 }
@@ -248,7 +251,7 @@ void frmedit::frmeditReload() {
     const SharedState& s = app_.state;
     show();
     setModeLook(TextArrival::Reloaded);
-    view_.setText(s.editor.showsClipboard() ? s.clipboardSnapshot : s.editBuffer);
+    putText(s.editor.showsClipboard() ? s.clipboardSnapshot : s.editBuffer);
     rchtext->setToolTip(encodingTip());
 }
 
@@ -280,6 +283,11 @@ frmedit::ChangeAnswer frmedit::askAboutChanges() {
 }
 
 void frmedit::cmdclose_Click() {
+    // A text going in stops first; the close comes back when it has.
+    if (filling_) {
+        closeRequested_ = true;
+        return;
+    }
     // Closing discards this window: after that only the context is used, never this object.
     WindowContext& app = app_;
     SharedState& s = app.state;
@@ -312,13 +320,14 @@ void frmedit::cmdclose_Click() {
     s.editor.returnToBase();
     frmedit& editor = app.windows.edit();
     editor.setModeLook(TextArrival::Opened);
-    editor.view().setText(s.editBuffer);
     editor.setFileFormat(format);
     editor.show();
+    editor.putText(s.editBuffer);
 }
 
 void frmedit::cmdorikaeshi_Click() {
     WindowContext& app = app_;
+    if (app.state.jobRunning) return;
     const double points = static_cast<int>(view_.fontSize());
     if (!app.state.editor.wrapped) {
         setRightMargin(kWrapMarginTwips);

@@ -25,6 +25,13 @@ public:
 
     // Puts the text of the current mode back with its caption and background.
     void frmeditReload();
+    // Puts a text into the box (TextView::setText); a large one piece by piece with events
+    // running between the pieces, the commands that would change, save, print or search the
+    // text refused meanwhile (and the main window's loads and prints). Closing the window or
+    // ending the program stops it: false then, and the close follows once the caller returns.
+    bool putText(const QString& text);
+    // True while putText puts a text in.
+    bool isFilling() const { return filling_; }
     // The caption and background of the current mode's text.
     void setModeLook(TextArrival arrival);
 
@@ -124,5 +131,7 @@ private:
     WindowContext& app_;
     TextView view_{nullptr};
     int rightMarginTwips_ = 0;
+    bool filling_ = false;
+    bool closeRequested_ = false;
     std::optional<TextFileFormat> fileFormat_;
 };

@@ -65,7 +65,8 @@ void frmzelv::cmdedit_Click() {
         const bool loaded = app_.windows.edit().loadPlainText(name, &error);
         setWindowTitle(captionBeforeProgress);
         if (!loaded) {
-            dialogs.inform(error);
+            // Nothing to say when the editor's closing or the program's end stopped it.
+            if (!error.isEmpty()) dialogs.inform(error);
             return;
         }
     }

@@ -30,6 +30,8 @@ bool editorMayBeReplaced(WindowContext& app) {
 }  // namespace
 
 void frmpreview::cmdeditpart_Click() {
+    // No other text while a load, a print job or a text going into the editor lets events run.
+    if (app_.state.jobRunning) return;
     if (!editorMayBeReplaced(app_)) return;
     SharedState& s = app_.state;
     s.editor.open(EditorMode::Page, WorkingWindow::Preview);
@@ -47,6 +49,7 @@ void frmpreview::cmdeditpart_Click() {
 }
 
 void frmpreview::cmdeditall_Click() {
+    if (app_.state.jobRunning) return;
     SharedState& s = app_.state;
     frmzelv& main = app_.windows.zelv();
     const QString name = main.cmbrecentfiles->currentText();
@@ -70,7 +73,8 @@ void frmpreview::cmdeditall_Click() {
     QString error;
     if (!editor.loadPlainText(name, &error)) {
         main.setWindowTitle(s.savedMainCaption);
-        app_.dialogs().inform(error);
+        // Nothing to say when the editor's closing or the program's end stopped it.
+        if (!error.isEmpty()) app_.dialogs().inform(error);
         return;
     }
     s.editBuffer = editor.view().text();

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "document/encoding.h"
+#include "document/textfile.h"
+#include "platform/cp932.h"
 #include "windows/textview.h"
 
 namespace {
@@ -86,6 +92,206 @@ TEST(EditBoxText, ReadsBackWhatTheBoxHoldsAfterEveryEdit) {
                                QStringLiteral("a\u2029b"), QStringLiteral("a\r")}) {
         view.setText(odd);
         EXPECT_EQ(view.text(), toCrLf(fromCrLf(odd).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Where each cluster of a block's first line starts, in columns as the page counts them: a tab
+// to the next multiple of 8, everything else cp932::columnsOf its base.
+std::vector<int> pageColumns(const QString& text) {
+    std::vector<int> starts;
+    int column = 0;
+    for (const TextCluster& c : clustersOf(text)) {
+        starts.push_back(column);
+        column += c.base == U'\t'           ? 8 - column % 8
+                  : isCarriedByte(c.base) ? 1
+                                          : cp932::columnsOf(c.base);
+    }
+    starts.push_back(column);
+    return starts;
+}
+
+// Whether the cell holds ink of the text's colour.
+bool cellHasInk(const QImage& image, QRectF cell, QColor background) {
+    for (int y = static_cast<int>(cell.top()); y < static_cast<int>(cell.bottom()); ++y)
+        for (int x = static_cast<int>(cell.left()) + 1; x < static_cast<int>(cell.right()); ++x)
+            if (image.pixelColor(x, y) != background) return true;
+    return false;
+}
+
+// A font size, and the font: the one the editor names (which the tests leave to fontconfig's
+// choice) or the IPA font the program puts in its place, whose own advances mostly fit.
+class EditBoxCells : public ::testing::TestWithParam<std::tuple<double, const char*>> {};
+
+// Every character stands in the columns the page gives it, at every size: half-width one,
+// full-width two, a tab to the next multiple of 8, a control character and a byte that is no
+// character (U+FFFD) one; a cluster one cell of its base's width. The text is not changed.
+TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
+    const QStringList lines = {
+        QStringLiteral("a\tb\x0C" "c\x1B" "d\x7F" "e\x01|\u0085|\x0C\x0Cz"),
+        QStringLiteral("\x0C\x0C\x0B" "a\x0C"),
+        QStringLiteral("¥100 ‾x−y café"),
+        QStringLiteral("日本語 abc ｱｲｳ　全角"),
+        QStringLiteral("\uFFFD\uFFFDx\uFFFD\uFFFFy"),
+        // Bytes that are no character, as a file's text carries them for the save.
+        decodeCarrying(std::string_view("a\x80\xFD" "b\x82\0c", 7), TextEncoding::Cp932).text,
+        QStringLiteral("e\u0301x か\u3099y 👍\U0001F3FDz"),
+        QStringLiteral("αβ 😀 한국 ∑x"),
+        QStringLiteral("\tx\t\tyyyyyyyyy\tz日\t|"),
+    };
+    EditBox box;
+    QFont font(QString::fromUtf8(std::get<1>(GetParam())));
+    font.setPointSizeF(std::get<0>(GetParam()));
+    box.setFont(font);
+    box.document()->setDefaultFont(font);
+    TextView view(&box);
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    view.setText(text);
+    box.resize(1400, 600);
+    box.show();
+    box.viewport()->repaint();
+    const qreal column = box.columnWidth();
+    ASSERT_GT(column, 0);
+    for (int b = 0; b < lines.size(); ++b) {
+        SCOPED_TRACE(lines[b].toStdString());
+        const QTextBlock block = box.document()->findBlockByNumber(b);
+        ASSERT_EQ(block.layout()->lineCount(), 1);
+        const QTextLine line = block.layout()->lineAt(0);
+        const std::vector<TextCluster> clusters = clustersOf(block.text());
+        const std::vector<int> columns = pageColumns(block.text());
+        const qreal left = box.document()->documentMargin();
+        // A form feed, which Qt draws without width, shows in the column before the caret's.
+        for (std::size_t k = 0; k < clusters.size(); ++k) {
+            if (clusters[k].base == U'\f') continue;
+            EXPECT_NEAR(line.cursorToX(clusters[k].from) - left, columns[k] * column, 0.05)
+                << "cluster " << k;
+        }
+        EXPECT_NEAR(line.cursorToX(block.text().size()) - left, columns.back() * column, 0.05);
+    }
+    EXPECT_EQ(view.text(), text);
+    EXPECT_FALSE(box.document()->isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditBoxCells,
+                         ::testing::Combine(::testing::Values(9.0, 3.0, 13.0, 30.0),
+                                            ::testing::Values("ＭＳ ゴシック", "IPAGothic")));
+
+// A character without a visible form of its own shows its picture in its one column, in the
+// text's colour and, selected, in the selection's.
+TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
+    EditBox box;
+    TextView view(&box);
+    view.setText(QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
+    box.resize(600, 200);
+    box.show();
+    const QColor background = box.palette().color(QPalette::Base);
+    const QTextBlock block = box.document()->firstBlock();
+    auto cellOf = [&](int at) {
+        box.viewport()->repaint();
+        QTextCursor caret(box.document());
+        caret.setPosition(block.position() + at);
+        const QRect r = box.cursorRect(caret);
+        return QRectF(r.left(), r.top(), box.columnWidth(), r.height());
+    };
+    for (int at : {1, 3, 7}) {
+        SCOPED_TRACE(at);
+        const QRectF cell = cellOf(at);
+        EXPECT_TRUE(cellHasInk(box.viewport()->grab().toImage(), cell, background));
+        // The blanks beside it stay blank: the picture keeps to its column.
+        if (at == 7) {
+            const QRectF blank = cellOf(5);
+            EXPECT_FALSE(cellHasInk(box.viewport()->grab().toImage(), blank, background));
+        }
+    }
+    // Selected, the escape's picture is drawn in the selection's text colour on its colour.
+    view.setCaret(3);
+    view.setSelectionLength(1);
+    const QRectF cell = cellOf(3);
+    const QImage selected = box.viewport()->grab().toImage();
+    const QColor ink = box.palette().color(QPalette::HighlightedText);
+    const QColor highlight = box.palette().color(QPalette::Highlight);
+    // Pixels nearer the selection's text colour than its background (the picture's strokes,
+    // blended at this size), among the background's own.
+    auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    int inked = 0, highlighted = 0;
+    for (int y = static_cast<int>(cell.top()) + 1; y < static_cast<int>(cell.bottom()) - 1; ++y)
+        for (int x = static_cast<int>(cell.left()) + 1; x < static_cast<int>(cell.right()); ++x) {
+            const QColor c = selected.pixelColor(x, y);
+            inked += distance(c, ink) < distance(c, highlight);
+            highlighted += c == highlight;
+        }
+    EXPECT_GT(inked, 0);
+    EXPECT_GT(highlighted, 0);
+    EXPECT_EQ(view.text(), QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
+}
+
+// Lines wrap where the page's cutter cuts them at the columns the wrap width holds: every
+// character stands on the line of its piece, at its column in the piece. A full-width
+// character that would pass the edge goes whole to the next line, a tab counts from the start
+// of its piece, and blanks or tabs that reach the edge (which Qt keeps at the end of their
+// line) move the next line to where the page's piece goes on (unless that line holds a tab,
+// which Qt counts from the line's own start).
+TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
+    const QString dense =
+        QStringLiteral("あいうabc\x1Bえ\x0C" "おかきくけ12345日本語ｱｲｳ¥\uFFFD−  　x\tx\t\tyz    ")
+            .repeated(12);
+    // A long line with few characters to fit (measured each in its own part of the line).
+    QString sparse = QStringLiteral("あいうえお日本語abc ").repeated(200);
+    sparse.insert(700, QStringLiteral("\uFFFD−"));
+    sparse.insert(1400, QStringLiteral("\x1B¥"));
+    for (const QString& line : {dense, sparse})
+    for (int wrapPx : {300, 407, 566}) {
+        SCOPED_TRACE(wrapPx);
+        const QByteArray bytes = line.toUtf8();
+        EditBox box;
+        TextView view(&box);
+        view.setText(line);
+        box.setWrapWidth(wrapPx);
+        box.resize(700, 400);
+        box.show();
+        box.viewport()->repaint();
+        const qreal margin = box.document()->documentMargin();
+        const qreal column = box.columnWidth();
+        const int width = static_cast<int>((wrapPx - 2 * margin) / column);
+        // The cutter's pieces, in UTF-16 offsets.
+        std::vector<int> cuts;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(bytes.size());) {
+            cuts.push_back(static_cast<int>(QString::fromUtf8(bytes.left(at)).size()));
+            at += encoding::utf8CutLength(
+                std::string_view(bytes.constData() + at, bytes.size() - at), width);
+        }
+        cuts.push_back(static_cast<int>(line.size()));
+        ASSERT_GT(cuts.size(), 4u);
+        const QTextLayout* layout = box.document()->firstBlock().layout();
+        auto isBlank = [](QChar c) {
+            return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+        };
+        auto moved = [&](std::size_t piece) {
+            const QString text = line.mid(cuts[piece], cuts[piece + 1] - cuts[piece]);
+            return isBlank(text.front()) && text.trimmed().contains(QLatin1Char('\t'));
+        };
+        std::size_t piece = 0;
+        int used = 0;
+        int checked = 0;
+        for (const TextCluster& c : clustersOf(line)) {
+            if (c.from >= cuts[piece + 1]) ++piece, used = 0;
+            const int w = c.base == U'\t' ? 8 - used % 8 : cp932::columnsOf(c.base);
+            if (!isBlank(line[c.from]) && c.base != U'\f' && !moved(piece)) {
+                ++checked;
+                const QTextLine shown = layout->lineForTextPosition(c.from);
+                ASSERT_EQ(shown.lineNumber(), static_cast<int>(piece)) << "offset " << c.from;
+                EXPECT_NEAR(shown.cursorToX(c.from) - margin, used * column, 0.05)
+                    << "offset " << c.from << " line " << shown.lineNumber() << " start " << shown.textStart() << " x " << shown.x() << " piece " << cuts[piece] << " text " << line.mid(shown.textStart(), shown.textLength()).toStdString();
+            }
+            used += w;
+        }
+        EXPECT_GT(checked, line.size() / 2);
     }
 }
 
