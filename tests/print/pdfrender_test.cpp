@@ -1,6 +1,7 @@
 #include "platform/qt/pdfrender.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -314,6 +315,28 @@ TEST(PdfRender, AChunkTheJoinerRefusesTurnsTheRunIntoOneStreamOrFailsIt) {
             EXPECT_FALSE(out.ok);
         }
     }
+}
+
+// A sink that refuses while later pages are still gathered for their chunk: the run holds
+// nothing for writing any more (a spooler waiting for held pages to be written waited for
+// ever), and it ends in failure.
+TEST(PdfRender, AChunkedRunWhoseSinkRefusesHoldsNoPagesAndFails) {
+    std::atomic<bool> drawn{false};
+    PdfRender::Options options = smallChunks();
+    options.inspectChunk = [&](std::string&) { drawn = true; };
+    PdfRender pdf([](const char*, std::size_t) { return false; }, QStringLiteral("t"),
+                  std::move(options));
+    const std::vector<PrintScript> documents = mixedDocuments(5);
+    pdf.addDocument(documents[0]);  // the first chunk, of one page
+    while (!drawn) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Gathered for the second chunk, and the first one written (refused) on the way.
+    pdf.addDocument(documents[1]);
+    EXPECT_FALSE(pdf.holdsPages());
+    pdf.addDocument(documents[2]);
+    pdf.writePages();
+    EXPECT_FALSE(pdf.holdsPages());
+    EXPECT_FALSE(pdf.finish());
 }
 
 TEST(PdfRender, ACancelledRunStopsItsDrawingAndFails) {

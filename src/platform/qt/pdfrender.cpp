@@ -637,8 +637,8 @@ struct PdfRender::Stream {
     void appendCluster(const char32_t* text, int count) {
         const std::size_t before = utf8.size();
         for (int k = 0; k < count; ++k) appendUtf8(utf8, text[k]);
-        clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before),
-                                                pendingGlyphs});
+        clusters.push_back(
+            cairo_text_cluster_t{static_cast<int>(utf8.size() - before), pendingGlyphs});
         pendingGlyphs = 0;
     }
     int pendingGlyphs = 0;
@@ -824,8 +824,10 @@ struct PdfRender::Chunks {
         writeDone();
     }
 
+    // A failed run's pages are never written: they are not held for writing either, or whoever
+    // waits for them to be written would wait for ever.
     bool holdsPages() const {
-        return !single && (!pending->documents.empty() || !inFlight.empty());
+        return !failed && !single && (!pending->documents.empty() || !inFlight.empty());
     }
 
     void writePages() {

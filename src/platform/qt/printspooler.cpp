@@ -459,7 +459,9 @@ void PrintSpooler::commitLoop() {
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
-            holding_ = holding;
+            // The pages a failed or cancelled run holds are never written (its end abandons
+            // them): counting them as held would have the page loop wait for them for ever.
+            holding_ = holding && currentRun_ != failedRun_ && currentRun_ != cancelledRun_;
             if (event.kind == Event::Kind::Flush) flushQueued_ = false;
         }
         idle_.notify_all();
