@@ -367,28 +367,24 @@ void PrintSpooler::queueFlush() {
     work_.notify_one();
 }
 
+bool PrintSpooler::flushedIdle() {
+    queueFlush();
+    return events_.empty() && !busy_ && !holding_;
+}
+
 void PrintSpooler::waitIdle() {
     std::unique_lock lock(mutex_);
-    queueFlush();
-    idle_.wait(lock, [this] {
-        queueFlush();
-        return events_.empty() && !busy_ && !holding_;
-    });
+    idle_.wait(lock, [this] { return flushedIdle(); });
 }
 
 bool PrintSpooler::waitIdleFor(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    queueFlush();
-    return idle_.wait_for(lock, timeout, [this] {
-        queueFlush();
-        return events_.empty() && !busy_ && !holding_;
-    });
+    return idle_.wait_for(lock, timeout, [this] { return flushedIdle(); });
 }
 
 bool PrintSpooler::idle() {
     std::lock_guard lock(mutex_);
-    queueFlush();
-    return events_.empty() && !busy_ && !holding_;
+    return flushedIdle();
 }
 
 std::optional<PrintFailure> PrintSpooler::takeFailure() {

@@ -92,6 +92,8 @@ public:
     class Output;
 
 private:
+    // Under the lock: asks for held pages to be written, then whether nothing is left to hand on.
+    bool flushedIdle();
     void commitLoop();
     // How the committer draws the current run's PDF.
     PdfRender::Options renderOptions() const;
