@@ -24,12 +24,17 @@ struct ScriptFont {
     double points = 12;
 };
 
-// The font a script font is measured and drawn with: the asked family, then its stand-in.
-inline QFont qfontOf(const ScriptFont& f) {
-    QFont font;
+// The families a script font is looked for under: the asked one, then its stand-in.
+inline QStringList familiesOf(const ScriptFont& f) {
     QStringList families{f.family};
     if (!f.substitute.isEmpty()) families << f.substitute;
-    font.setFamilies(families);
+    return families;
+}
+
+// The Qt font of a script font, as Qt would measure it.
+inline QFont qfontOf(const ScriptFont& f) {
+    QFont font;
+    font.setFamilies(familiesOf(f));
     font.setPointSizeF(f.points);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;

@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QStandardPaths>
 
+#include "platform/qt/fontascent.h"
 #include "platform/qt/printspooler.h"
 
 namespace {
@@ -80,13 +80,6 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     // whatever it holds (a Latin fixed-pitch font, at 0.6 em a column, would not).
     fontName_ = QString::fromLatin1(kPrinterFont);
     fontSize_ = 12;
-
-    // Fonts are measured at the device resolution of the output: 1440 dots per inch, so one
-    // dot is one twip.
-    measure_ = QImage(1, 1, QImage::Format_ARGB32);
-    const int dotsPerMetre = static_cast<int>(std::lround(kTwipsPerInch / 0.0254));
-    measure_.setDotsPerMeterX(dotsPerMetre);
-    measure_.setDotsPerMeterY(dotsPerMetre);
 
     spooler_ = std::make_unique<PrintSpooler>(server_, options_.queueLimit);
     spooler_->removeLeftovers(pdfFolder_);
@@ -263,13 +256,15 @@ const QtPrinter::Metrics& QtPrinter::metrics(int index) {
     const auto key = std::make_pair(f.family, f.points);
     auto it = metrics_.find(key);
     if (it != metrics_.end()) return it->second;
-    const QFont font = qfontOf(f);
-    const QFontMetricsF fm(font, &measure_);
+    // Fonts are measured at the device resolution of the output: 1440 dots per inch, so one
+    // dot is one twip.
+    const double pixels = f.points * kTwipsPerInch / 72.0;
+    const std::optional<double> ascent = fontAscent(familiesOf(f), pixels);
     // Lines are set solid, one em apart: the paper table's lines per page are those of fonts
     // whose height is their size (66 lines of 12 points and the start line fill an A4 sheet),
     // while the IPA fonts report a taller box. The baseline sits at the font's ascent.
     const int em = static_cast<int>(std::lround(f.points * kTwipsPerPoint));
-    Metrics m{em, static_cast<int>(std::lround(std::min<double>(fm.ascent(), em)))};
+    Metrics m{em, static_cast<int>(std::lround(std::min<double>(ascent.value_or(em), em)))};
     return metrics_.emplace(key, m).first->second;
 }
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <QImage>
 #include <QPageSize>
 #include <QString>
 
@@ -169,7 +168,6 @@ private:
     std::vector<PlacedLine> placed_;
     std::map<std::pair<QString, double>, int> fontIndexes_;
     std::map<std::pair<QString, double>, Metrics> metrics_;
-    QImage measure_;
 
     std::unique_ptr<PrintSpooler> spooler_;
 };

@@ -1,0 +1,121 @@
+#include "platform/qt/fontascent.h"
+
+#include <cmath>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <QByteArray>
+#include <QString>
+
+namespace {
+
+// The OS/2 table's flag that asks for its typographic metrics to be used for lines.
+constexpr FT_UShort kUseTypoMetrics = 0x80;
+
+struct FontFile {
+    QByteArray path;
+    int index = 0;
+};
+
+// What fontconfig answers for a family, with the system's substitutions applied (as for
+// drawing); `installed` says whether the answer carries that family's name itself.
+std::optional<FontFile> matchFamily(const QString& family, bool* installed) {
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+    *installed = false;
+    FcChar8* found = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch; ++i)
+        if (QString::fromUtf8(reinterpret_cast<const char*>(found))
+                .compare(family, Qt::CaseInsensitive) == 0)
+            *installed = true;
+    std::optional<FontFile> file;
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+        file = FontFile{QByteArray(reinterpret_cast<const char*>(path)), 0};
+        FcPatternGetInteger(match, FC_INDEX, 0, &file->index);
+    }
+    FcPatternDestroy(match);
+    return file;
+}
+
+// Qt takes the first family of a font that is installed; with none, what the system
+// substitutes.
+std::optional<FontFile> fontFileOf(const QStringList& families) {
+    std::optional<FontFile> substitute;
+    for (const QString& family : families) {
+        bool installed = false;
+        std::optional<FontFile> file = matchFamily(family, &installed);
+        if (file && installed) return file;
+        if (!substitute) substitute = file;
+    }
+    return substitute;
+}
+
+bool hasTable(FT_Face face, FT_ULong tag) {
+    FT_ULong length = 0;
+    return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
+}
+
+// Qt keeps line metrics in 26.6 fixed point, rounded to the nearest 64th of a pixel.
+double fixedPoint(double pixels) { return std::floor(pixels * 64 + 0.5) / 64; }
+
+// The ascent as Qt's font engines derive it from the tables of an outline font: the hhea
+// table's, unless the OS/2 table has one (its typographic ascent when the font asks for it,
+// else its Windows ascent); a table whose ascent and descent are both zero is taken for broken
+// and passed over.
+std::optional<double> tableAscent(FT_Face face, double pixels) {
+    const double unitsPerEm = face->units_per_EM;
+    if (unitsPerEm <= 0) return std::nullopt;
+    std::optional<double> ascent;
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    if (hhea && (hhea->Ascender != 0 || hhea->Descender != 0))
+        ascent = fixedPoint(hhea->Ascender * pixels / unitsPerEm);
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF) {
+        if (os2->fsSelection & kUseTypoMetrics) {
+            if (os2->sTypoAscender != 0 || os2->sTypoDescender != 0)
+                ascent = fixedPoint(os2->sTypoAscender * pixels / unitsPerEm);
+        } else if (os2->usWinAscent != 0 || os2->usWinDescent != 0) {
+            ascent = fixedPoint(os2->usWinAscent * pixels / unitsPerEm);
+        }
+    }
+    return ascent;
+}
+
+// Fonts with bitmaps of their own, and fonts without those tables, keep the ascent FreeType
+// scales for the size.
+std::optional<double> scaledAscent(FT_Face face, double pixels) {
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixels * 64)), 0, 0) != 0)
+        return std::nullopt;
+    return face->size->metrics.ascender / 64.0;
+}
+
+}  // namespace
+
+std::optional<double> fontAscent(const QStringList& families, double pixels) {
+    const std::optional<FontFile> file = fontFileOf(families);
+    if (!file) return std::nullopt;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+    std::optional<double> ascent;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file->path.constData(), file->index, &face) == 0) {
+        const bool bitmaps =
+            hasTable(face, TTAG_EBLC) || hasTable(face, TTAG_CBLC) || hasTable(face, TTAG_bdat);
+        if (!bitmaps) ascent = tableAscent(face, pixels);
+        if (!ascent) ascent = scaledAscent(face, pixels);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return ascent;
+}
