@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <QGuiApplication>
 #include <QStringList>
 
 #include "cli/arguments.h"
