@@ -236,23 +236,32 @@ void QtPrinter::ensureOpen() {
     script_.pages.emplace_back();
     placed_.clear();
     fontIndexes_.clear();
+    fontMetrics_.clear();
+    lastFont_ = -1;
     pageHeight_ = static_cast<int>(printableTwips().height());
     pageUsed_ = false;
     open_ = true;
 }
 
 int QtPrinter::fontIndex() {
+    // Every line asks: most ask for the font of the line before.
+    if (lastFont_ >= 0 && fontSize_ == lastFontSize_ && fontName_ == lastFontName_)
+        return lastFont_;
     const auto key = std::make_pair(fontName_, fontSize_);
     auto it = fontIndexes_.find(key);
-    if (it != fontIndexes_.end()) return it->second;
-    const int index = static_cast<int>(script_.fonts.size());
-    script_.fonts.push_back(ScriptFont{fontName_, substituteOf(fontName_), fontSize_});
-    fontIndexes_.emplace(key, index);
-    return index;
+    if (it == fontIndexes_.end()) {
+        const int index = static_cast<int>(script_.fonts.size());
+        script_.fonts.push_back(ScriptFont{fontName_, substituteOf(fontName_), fontSize_});
+        fontMetrics_.push_back(measure(script_.fonts.back()));
+        it = fontIndexes_.emplace(key, index).first;
+    }
+    lastFont_ = it->second;
+    lastFontName_ = fontName_;
+    lastFontSize_ = fontSize_;
+    return lastFont_;
 }
 
-const QtPrinter::Metrics& QtPrinter::metrics(int index) {
-    const ScriptFont& f = script_.fonts.at(static_cast<size_t>(index));
+QtPrinter::Metrics QtPrinter::measure(const ScriptFont& f) {
     const auto key = std::make_pair(f.family, f.points);
     auto it = metrics_.find(key);
     if (it != metrics_.end()) return it->second;
@@ -271,7 +280,7 @@ const QtPrinter::Metrics& QtPrinter::metrics(int index) {
 void QtPrinter::emitLine(const QString& text, bool draw, bool mayBreakPage) {
     ensureOpen();
     const int font = fontIndex();
-    const Metrics& m = metrics(font);
+    const Metrics m = fontMetrics_[static_cast<size_t>(font)];
     // A text block that would pass the bottom of the printable area goes on on a new page of
     // the same document.
     if (mayBreakPage && pageUsed_ && y_ + m.height > pageHeight_) {

@@ -127,8 +127,9 @@ private:
     // Whether every run is a PDF (the folder's, the one file's or the stream's), never a job.
     bool pdfOnly() const;
     void ensureOpen();
-    const Metrics& metrics(int fontIndex);
+    // The index of the font now set among the document's fonts, added with its metrics when new.
     int fontIndex();
+    Metrics measure(const ScriptFont& font);
     void emitLine(const QString& text, bool draw, bool mayBreakPage);
     void fitLastPage();
     QPageSize pageSizeOf(int code) const;
@@ -167,6 +168,10 @@ private:
     PrintScript script_;
     std::vector<PlacedLine> placed_;
     std::map<std::pair<QString, double>, int> fontIndexes_;
+    std::vector<Metrics> fontMetrics_;  // of the document's fonts, by index
+    int lastFont_ = -1;                 // the index fontIndex() gave last, for this name and size
+    QString lastFontName_;
+    double lastFontSize_ = 0;
     std::map<std::pair<QString, double>, Metrics> metrics_;
 
     std::unique_ptr<PrintSpooler> spooler_;
