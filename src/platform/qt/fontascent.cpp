@@ -1,6 +1,8 @@
 #include "platform/qt/fontascent.h"
 
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,6 +16,15 @@ namespace {
 
 // The OS/2 table's flag that asks for its typographic metrics to be used for lines.
 constexpr FT_UShort kUseTypoMetrics = 0x80;
+
+std::once_flag loadStarted;
+std::shared_future<void> configurationLoaded;
+
+void startLoading() {
+    std::call_once(loadStarted, [] {
+        configurationLoaded = std::async(std::launch::async, [] { FcInit(); }).share();
+    });
+}
 
 struct FontFile {
     QByteArray path;
@@ -102,7 +113,11 @@ std::optional<double> scaledAscent(FT_Face face, double pixels) {
 
 }  // namespace
 
+void prepareFontLookups() { startLoading(); }
+
 std::optional<double> fontAscent(const QStringList& families, double pixels) {
+    startLoading();
+    configurationLoaded.wait();
     const std::optional<FontFile> file = fontFileOf(families);
     if (!file) return std::nullopt;
     FT_Library library = nullptr;

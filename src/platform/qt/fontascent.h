@@ -11,3 +11,9 @@
 // Qt's font database) place their baselines where the window program places them. Nothing when
 // no font can be opened.
 std::optional<double> fontAscent(const QStringList& families, double pixels);
+
+// Begins loading the system's font configuration (its files and caches: milliseconds) on a
+// thread of its own, so that it is ready by the time the first line is measured; fontAscent
+// waits for it. For a program that has other work to do first and no GUI application, whose
+// font database would load it too.
+void prepareFontLookups();
