@@ -1,6 +1,9 @@
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -391,6 +394,37 @@ TEST(QtPrinterSetup, NoDestinationMeansPdfFiles) {
     printer.flush();
     EXPECT_EQ(pdftools::pdfsIn(folder.filePath(QStringLiteral("out"))).size(), 1);
     qunsetenv("ZELV_PDF_DIR");
+}
+
+// A printer that writes one PDF file (zelv-print -o, the filter's stream) asks no print server
+// anything: one that takes the connection and never answers would hold the print for seconds.
+TEST(QtPrinterSetup, APrinterOfOnePdfFileAsksNoServer) {
+    QTemporaryDir folder;
+    const QByteArray socketPath = folder.filePath(QStringLiteral("silent.sock")).toLocal8Bit();
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+    const QByteArray previous = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", socketPath);
+    const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+    {
+        QtPrinter::Options o;
+        o.pdfFile = pdf;
+        QtPrinter printer(o);
+        EXPECT_TRUE(printer.destination().isEmpty());
+        printer.beginJob(QStringLiteral("out"));
+        printer.printLine(QStringLiteral("x"));
+        printer.endDoc();
+        printer.endJob();
+    }
+    EXPECT_EQ(pdftools::pages(pdf), 1);
+    EXPECT_LT(::accept(server, nullptr, nullptr), 0) << "the printer connected to the server";
+    ::close(server);
+    qputenv("CUPS_SERVER", previous);
 }
 
 }  // namespace

@@ -122,6 +122,15 @@ QtPrinter::Resolved QtPrinter::lookUp(const CupsServer& server, const QString& c
 }
 
 void QtPrinter::startLookup() const {
+    // A printer that writes one PDF file or stream never prints to a destination nor lists
+    // them: asking the server would only hold its first page (a print server that does not
+    // answer, for seconds).
+    if (!options_.pdfFile.isEmpty() || options_.pdfStream >= 0) {
+        known_ = Resolved{};
+        known_.list.push_back(PrintDestination{kPdfDestination, true});
+        known_.listed = true;
+        return;
+    }
     poll();
     if (pending_.valid()) overtaken_.push_back(std::move(pending_));
     pending_ = std::async(std::launch::async, &QtPrinter::lookUp, server_, chosen_, pdfOnly());
