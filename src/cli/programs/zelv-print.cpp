@@ -10,7 +10,6 @@
 #include "cli/textprint.h"
 #include "document/textfile.h"
 #include "platform/qt/cupsdestination.h"
-#include "platform/qt/fontascent.h"
 #include "platform/qt/qtprinter.h"
 #include "platform/qt/qtprograminfo.h"
 #include "platform/qt/qtuserstore.h"
@@ -94,8 +93,6 @@ int main(int argc, char* argv[]) {
     }
 
     GuilessApplication app(argv[0]);
-    // Once the application has set the locale, which the font configuration's reading uses.
-    prepareFontLookups();
     QString error;
     std::optional<TextInput> input = openInput(command.file, &error);
     if (!input) {

@@ -12,7 +12,6 @@
 #include "cli/programs/guiless.h"
 #include "cli/textprint.h"
 #include "document/textfile.h"
-#include "platform/qt/fontascent.h"
 #include "platform/qt/qtprinter.h"
 
 namespace {
@@ -50,8 +49,6 @@ int main(int argc, char* argv[]) {
     }
 
     GuilessApplication app(argv[0]);
-    // Once the application has set the locale, which the font configuration's reading uses.
-    prepareFontLookups();
     QString error;
     std::optional<TextInput> input =
         openInput(argc == 7 ? nameFromNative(QByteArray(argv[6])) : QStringLiteral("-"), &error);
