@@ -8,7 +8,8 @@
 //     against its whole run (the job streams: memory flat, output before the last page).
 // Every program, ours and the peers, is started directly (no shell between, whose own start
 // would count); what they write goes to a private temporary folder, removed at the end. Each
-// figure is printed with paps's from the same run, the ratio, the target and MET or MISSED.
+// figure is printed with paps's from the same run (their runs taken in turn, ours then paps's),
+// the ratio, the target and MET or MISSED.
 //
 //   bench_cli [PAGES]     (default: 300 and 3000)
 #include <algorithm>
@@ -46,12 +47,21 @@ bench::ProgramRun checked(const bench::ProgramRun& run, const char* what) {
     return run;
 }
 
-template <class F>
-double medianSeconds(F f) {
-    std::vector<double> runs;
-    for (int i = 0; i < kRuns; ++i) runs.push_back(f());
+double median(std::vector<double> runs) {
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
+}
+
+// Ours and the peer's runs taken in turn, so that both see the same moments of a shared,
+// drifting machine: the median of each.
+template <class Ours, class Theirs>
+std::pair<double, double> medianSecondsInTurn(Ours ours, Theirs theirs) {
+    std::vector<double> a, b;
+    for (int i = 0; i < kRuns; ++i) {
+        a.push_back(ours());
+        b.push_back(theirs());
+    }
+    return {median(std::move(a)), median(std::move(b))};
 }
 
 // zelv-print outside an install reads the Zelv.dat beside it, and a run of the window may
@@ -71,7 +81,7 @@ std::string zelvPrintCopy(const bench::PrivateFolder& folder) {
 std::vector<std::string> zelvPrintArgs(const bench::PrivateFolder& folder, const std::string& text,
                                        const std::string& pdf) {
     return {zelvPrintCopy(folder), "--paper=A4", "--portrait", "--margin=10", "--lines=0",
-            "--font=gothic",        "-o",         pdf,          text};
+            "--font=gothic",       "-o",         pdf,          text};
 }
 
 std::vector<std::string> filterArgs(const std::string& text) {
@@ -103,12 +113,14 @@ std::pair<std::string, std::string> texts(const bench::PrivateFolder& folder, st
 bool measureZelvPrint(const bench::PrivateFolder& folder, std::int64_t pages) {
     const auto [sjis, utf8] = texts(folder, pages);
     const std::string pdf = folder.file("zelv-print.pdf");
-    const double ours = medianSeconds(
-        [&] { return checked(bench::runProgram(zelvPrintArgs(folder, sjis, pdf)), "zelv-print").seconds; });
-    const std::int64_t ourPages = bench::pdfPages(pdf);
     const std::string ps = folder.file("paps.ps");
-    const double theirs = medianSeconds(
+    const auto [ours, theirs] = medianSecondsInTurn(
+        [&] {
+            return checked(bench::runProgram(zelvPrintArgs(folder, sjis, pdf)), "zelv-print")
+                .seconds;
+        },
         [&] { return checked(bench::runProgram(papsArgs(utf8), {}, ps), "paps").seconds; });
+    const std::int64_t ourPages = bench::pdfPages(pdf);
     const std::int64_t theirPages = bench::postscriptPages(ps);
     if (ourPages <= 0 || theirPages <= 0) {
         std::fprintf(stderr, "no pages came out\n");
@@ -116,7 +128,7 @@ bool measureZelvPrint(const bench::PrivateFolder& folder, std::int64_t pages) {
     }
     std::printf(
         "zelv-print -o: %lld pages in %.3f s = %.1f pages/s; paps: %lld pages in %.3f s "
-        "= %.1f pages/s (median of %d)\n",
+        "= %.1f pages/s (median of %d, taken in turn)\n",
         static_cast<long long>(ourPages), ours, ourPages / ours, static_cast<long long>(theirPages),
         theirs, theirPages / theirs, kRuns);
     const std::string what = "zelv-print -o, " + std::to_string(pages) + " pages, s/page";
@@ -135,13 +147,11 @@ bool measureConcurrentFilters(const bench::PrivateFolder& folder, std::int64_t p
         papses.push_back(papsArgs(utf8));
         pses.push_back(folder.file("paps-" + std::to_string(i) + ".ps"));
     }
-    const double ours = medianSeconds(
-        [&] { return checked(bench::runTogether(filters, pdfs), "zelvtopdf").seconds; });
-    const std::int64_t ourPages = kConcurrent * bench::pdfPages(pdf);
-    const double theirs = medianSeconds(
+    const auto [ours, theirs] = medianSecondsInTurn(
+        [&] { return checked(bench::runTogether(filters, pdfs), "zelvtopdf").seconds; },
         [&] { return checked(bench::runTogether(papses, pses), "paps").seconds; });
-    const std::int64_t theirPages =
-        kConcurrent * bench::postscriptPages(folder.file("paps-0.ps"));
+    const std::int64_t ourPages = kConcurrent * bench::pdfPages(pdf);
+    const std::int64_t theirPages = kConcurrent * bench::postscriptPages(folder.file("paps-0.ps"));
     if (ourPages <= 0 || theirPages <= 0) {
         std::fprintf(stderr, "no pages came out\n");
         std::exit(1);
@@ -163,16 +173,16 @@ void measureStreaming(const bench::PrivateFolder& folder, std::int64_t pages) {
     std::int64_t got = 0;
     double first = -1;
     const auto t0 = std::chrono::steady_clock::now();
-    const bench::ProgramRun run = checked(
-        bench::runReading(filterArgs(sjis),
-                          [&](std::string_view piece) {
-                              got += static_cast<std::int64_t>(piece.size());
-                              if (first < 0 && got >= 65536)
-                                  first = std::chrono::duration<double>(
-                                              std::chrono::steady_clock::now() - t0)
-                                              .count();
-                          }),
-        "zelvtopdf");
+    const bench::ProgramRun run =
+        checked(bench::runReading(filterArgs(sjis),
+                                  [&](std::string_view piece) {
+                                      got += static_cast<std::int64_t>(piece.size());
+                                      if (first < 0 && got >= 65536)
+                                          first = std::chrono::duration<double>(
+                                                      std::chrono::steady_clock::now() - t0)
+                                                      .count();
+                                  }),
+                "zelvtopdf");
     const double peak = static_cast<double>(run.peakBytes);
     const double total = run.seconds;
     std::printf(

@@ -3,11 +3,11 @@
 // loads the file as "Ａ４縦" (margin 10 mm, 12-point Gothic, 66 lines a page) and prints it
 // through the Qt backend into a PDF folder, to its exit with the file in place; against the
 // time of `paps` turning the same text (UTF-8) into PostScript, started directly, in the same
-// run. Also the render step alone (the pages drawn by PdfRender, in this process). Prints pages per
-// second, the ratio to paps, the target (>= 5 x paps's pages per second) and MET or MISSED, and PDF
-// bytes per page (paps's through ps2pdf, first 100 pages). The render step is measured both ways:
-// chunks drawn on several threads and joined, as the printer does, and one cairo stream on one
-// thread, with the size the chunks cost.
+// run, the two taken in turn. Also the render step alone (the pages drawn by PdfRender, in this
+// process). Prints pages per second, the ratio to paps, the target (>= 5 x paps's pages per
+// second) and MET or MISSED, and PDF bytes per page (paps's through ps2pdf, first 100 pages).
+// The render step is measured both ways: chunks drawn on several threads and joined, as the
+// printer does, and one cairo stream on one thread, with the size the chunks cost.
 //
 //   bench_print [PAGES ...]          (default: 300 3000)
 //
@@ -232,13 +232,29 @@ void writeUtf8(const std::string& sjisPath, const std::string& utf8Path) {
     out.write(cp932::decode(std::string_view(bytes.constData(), bytes.size())).toUtf8());
 }
 
+Run medianRun(std::vector<Run> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+}
+
 template <class F>
 Run medianOf(int n, F f) {
     std::vector<Run> runs;
     for (int i = 0; i < n; ++i) runs.push_back(f());
-    std::sort(runs.begin(), runs.end(),
-              [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-    return runs[runs.size() / 2];
+    return medianRun(std::move(runs));
+}
+
+// The print job's runs and the peer's taken in turn, so that both see the same moments of a
+// shared, drifting machine: the median of each.
+template <class Ours, class Theirs>
+std::pair<Run, Run> medianInTurn(int n, Ours ours, Theirs theirs) {
+    std::vector<Run> a, b;
+    for (int i = 0; i < n; ++i) {
+        a.push_back(ours());
+        b.push_back(theirs());
+    }
+    return {medianRun(std::move(a)), medianRun(std::move(b))};
 }
 
 constexpr double kTarget = 5;
@@ -253,12 +269,16 @@ bool measure(std::int64_t pages) {
 
     constexpr int kRuns = 3;
     int n = 0;
-    const Run job = medianOf(kRuns, [&] { return printJob(path, scratch, n++); });
+    const bool peerRuns = !std::getenv("ZELV_BENCH_SKIP_PEER");
+    const auto [job, peer] =
+        peerRuns ? medianInTurn(
+                       kRuns, [&] { return printJob(path, scratch, n++); },
+                       [&] { return paps(utf8, ps); })
+                 : std::pair{medianOf(kRuns, [&] { return printJob(path, scratch, n++); }),
+                             Run{1, 1, 0}};
     const std::vector<PrintScript> scripts = pagesOf(QString::fromStdString(path), scratch);
     const Run joined = medianOf(kRuns, [&] { return render(scripts, scratch, 0); });
     const Run stream = medianOf(kRuns, [&] { return render(scripts, scratch, 1); });
-    const bool peerRuns = !std::getenv("ZELV_BENCH_SKIP_PEER");
-    const Run peer = peerRuns ? medianOf(kRuns, [&] { return paps(utf8, ps); }) : Run{1, 1, 0};
     const std::int64_t peerPdf = peerRuns ? papsPdfBytesPerPage(ps, scratch) : 0;
 
     const double papsRate = peer.pages / peer.seconds;
@@ -270,8 +290,9 @@ bool measure(std::int64_t pages) {
         std::printf(", %6lld PDF bytes/page\n",
                     static_cast<long long>(r.bytes / std::max<std::int64_t>(1, r.pages)));
     };
-    std::printf("document: %s (%lld bytes), median of %d runs\n", path.c_str(),
-                static_cast<long long>(pages * kBytesPerPage), kRuns);
+    std::printf(
+        "document: %s (%lld bytes), median of %d runs (the print job's and paps's in turn)\n",
+        path.c_str(), static_cast<long long>(pages * kBytesPerPage), kRuns);
     line("zelv print, whole process:", job);
     line("zelv pages rendered, chunks joined:", joined);
     line("zelv pages rendered as one cairo stream:", stream);
