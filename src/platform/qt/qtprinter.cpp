@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/cp932.h"
 #include "platform/qt/fontascent.h"
 #include "platform/qt/printspooler.h"
 
@@ -80,6 +81,10 @@ QtPrinter::QtPrinter(Options options) : options_(std::move(options)) {
     // whatever it holds (a Latin fixed-pitch font, at 0.6 em a column, would not).
     fontName_ = QString::fromLatin1(kPrinterFont);
     fontSize_ = 12;
+
+    // The table of character widths the pages are laid out with takes milliseconds to make: made
+    // while the program goes on with its start, it is ready when the first page is drawn.
+    widths_ = std::async(std::launch::async, [] { cp932::bmpColumns(); });
 
     spooler_ = std::make_unique<PrintSpooler>(server_, options_.queueLimit);
     spooler_->removeLeftovers(pdfFolder_);

@@ -174,5 +174,6 @@ private:
     double lastFontSize_ = 0;
     std::map<std::pair<QString, double>, Metrics> metrics_;
 
+    std::future<void> widths_;  // the width table being made; waited for when the printer goes
     std::unique_ptr<PrintSpooler> spooler_;
 };
