@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <future>
+#include <map>
 #include <mutex>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -59,15 +60,35 @@ std::optional<FontFile> matchFamily(const QString& family, bool* installed) {
     return file;
 }
 
+struct FamilyMatch {
+    std::optional<FontFile> file;
+    bool installed = false;
+};
+
+// Each family is matched once for the process: a match applies every rule of the system's
+// configuration, and a print asks for its families again at every size.
+FamilyMatch matchOnce(const QString& family) {
+    static std::mutex mutex;
+    static std::map<QString, FamilyMatch> matches;
+    {
+        std::lock_guard lock(mutex);
+        auto it = matches.find(family);
+        if (it != matches.end()) return it->second;
+    }
+    FamilyMatch m;
+    m.file = matchFamily(family, &m.installed);
+    std::lock_guard lock(mutex);
+    return matches.emplace(family, m).first->second;
+}
+
 // Qt takes the first family of a font that is installed; with none, what the system
 // substitutes.
 std::optional<FontFile> fontFileOf(const QStringList& families) {
     std::optional<FontFile> substitute;
     for (const QString& family : families) {
-        bool installed = false;
-        std::optional<FontFile> file = matchFamily(family, &installed);
-        if (file && installed) return file;
-        if (!substitute) substitute = file;
+        const FamilyMatch m = matchOnce(family);
+        if (m.file && m.installed) return m.file;
+        if (!substitute) substitute = m.file;
     }
     return substitute;
 }
