@@ -1,11 +1,11 @@
 #include "platform/qt/fontascent.h"
 
 #include <cmath>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
 #include <future>
 #include <map>
 #include <mutex>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
