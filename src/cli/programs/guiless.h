@@ -22,6 +22,10 @@ public:
         app_ = std::make_unique<QCoreApplication>(argc_, argv_);
         prepareFontLookups();
     }
+    // Made before the printer and the text, gone after them.
+    ~GuilessApplication() { releaseFontLookups(); }
+    GuilessApplication(const GuilessApplication&) = delete;
+    GuilessApplication& operator=(const GuilessApplication&) = delete;
 
 private:
     int argc_ = 1;

@@ -136,6 +136,13 @@ std::optional<double> scaledAscent(FT_Face face, double pixels) {
 
 void prepareFontLookups() { startLoading(); }
 
+void releaseFontLookups() {
+    startLoading();
+    configurationLoaded.wait();
+    // Fonts still held (the renderer's) keep the caches they come from until they go too.
+    FcConfigDestroy(FcConfigGetCurrent());
+}
+
 std::optional<double> fontAscent(const QStringList& families, double pixels) {
     startLoading();
     configurationLoaded.wait();

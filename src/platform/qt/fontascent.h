@@ -17,3 +17,8 @@ std::optional<double> fontAscent(const QStringList& families, double pixels);
 // waits for it. For a program that has other work to do first and no GUI application, whose
 // font database would load it too.
 void prepareFontLookups();
+
+// Gives the font configuration back at the end of a program without a GUI application, as Qt's
+// font database gives it back when it goes: what fontconfig read is freed (a leak checker
+// finds nothing left), and nothing may look fonts up afterwards.
+void releaseFontLookups();
