@@ -23,6 +23,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
+#include <zlib.h>
 
 #include <QByteArray>
 #include <QSizeF>
@@ -350,6 +351,40 @@ ResolvedFont resolveFont(const QString& family) {
     return resolved;
 }
 
+namespace {
+
+// cairo deflates every stream of a PDF (the pages, the font subsets, their maps) at zlib's
+// default level and has no setting for it; compression was a fifth of a print's processor
+// time. At level 1 a page costs a fifth less of it and the file about a tenth more (text and
+// glyph outlines compress nearly as well at the fastest level). The level holds on the thread
+// that draws a PDF stream, while it calls cairo; everyone else's compression keeps its own.
+constexpr int kPdfDeflateLevel = 1;
+thread_local bool drawingPdf = false;
+
+// Marks the thread as drawing a PDF stream for its lifetime (they may nest).
+class DrawingPdf {
+public:
+    DrawingPdf() : before_(drawingPdf) { drawingPdf = true; }
+    ~DrawingPdf() { drawingPdf = before_; }
+    DrawingPdf(const DrawingPdf&) = delete;
+    DrawingPdf& operator=(const DrawingPdf&) = delete;
+
+private:
+    bool before_;
+};
+
+}  // namespace
+
+// zlib's deflateInit() is a macro over this entry, which is what cairo calls. The program's own
+// definition comes before the library's (the dynamic linker looks in the executable first), and
+// opens the stream exactly as zlib's own does, at the PDF level on a thread that draws a PDF.
+extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize) {
+    constexpr int kDefaultMemoryLevel = 8;
+    if (drawingPdf) level = kPdfDeflateLevel;
+    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, kDefaultMemoryLevel,
+                         Z_DEFAULT_STRATEGY, version, streamSize);
+}
+
 struct PdfRender::Stream {
     Sink sink;
     QByteArray title;
@@ -374,6 +409,7 @@ struct PdfRender::Stream {
     std::unique_ptr<FontCatalog> catalog = CatalogPool::instance().borrow();
 
     ~Stream() {
+        const DrawingPdf drawing;  // a surface destroyed unfinished writes its end
         for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
         if (cr) cairo_destroy(cr);
         if (surface) cairo_surface_destroy(surface);
@@ -726,6 +762,7 @@ struct PdfRender::Stream {
     // Ends the PDF; false when the sink or cairo failed.
     bool end() {
         if (finished) return ok;
+        const DrawingPdf drawing;
         finished = true;
         // A stream without documents still ends as a valid PDF file (of one empty A4 page).
         if (!surface) open(QPageSize(QPageSize::A4).size(QPageSize::Point));
@@ -741,6 +778,7 @@ struct PdfRender::Stream {
     }
 
     void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines) {
+        const DrawingPdf drawing;
         QSizeF page = doc.pageSize.size(QPageSize::Point);
         if (doc.orientation == QPageLayout::Landscape) page.transpose();
         if (!surface) open(page);
