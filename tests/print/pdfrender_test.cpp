@@ -100,7 +100,8 @@ TEST(PdfRender, EveryCharacterIsExtractedAtItsColumnInEveryFont) {
     const QString latin = QString(46, QLatin1Char('x')) + QString(23, QChar(0x5168));
     struct Case {
         const char* family;
-    } cases[] = {{"IPAGothic"}, {"IPAMincho"}, {"Noto Sans CJK JP"}, {"DejaVu Sans Mono"}};
+    } cases[] = {{"IPAGothic"}, {"IPAMincho"}, {"Noto Sans CJK JP"}, {"Noto Sans Mono CJK KR"},
+                 {"DejaVu Sans Mono"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
         Rendered out;

@@ -7,8 +7,11 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
@@ -18,9 +21,12 @@
 #include <mutex>
 #include <optional>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 #include <zlib.h>
@@ -62,12 +68,84 @@ FT_Library freetype() {
 
 const cairo_user_data_key_t kFaceKey{};
 
-void closeFace(void* face) {
-    std::lock_guard lock(freetypeMutex);
-    FT_Done_Face(static_cast<FT_Face>(face));
+// The table directory of the font at `index` of a font file (a collection holds several):
+// where its records start and how many there are; false when the bytes are not such a file.
+bool tableDirectory(const unsigned char* bytes, std::size_t size, int index, std::size_t& records,
+                    int& count) {
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+               std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    };
+    std::size_t font = 0;
+    if (size >= 12 && std::memcmp(bytes, "ttcf", 4) == 0) {
+        if (index < 0 || u32(8) <= static_cast<std::uint32_t>(index) ||
+            12 + 4 * static_cast<std::size_t>(index) + 4 > size)
+            return false;
+        font = u32(12 + 4 * static_cast<std::size_t>(index));
+    }
+    if (font > size || size - font < 12) return false;
+    records = font + 12;
+    count = bytes[font + 4] << 8 | bytes[font + 5];
+    return records + 16 * static_cast<std::size_t>(count) <= size;
 }
 
-// A cairo face on a FreeType face of its own. Faces cairo makes from a pattern are shared by
+// The two FreeType faces of a font as a stream uses it. cairo's PDF surface looks up, for every
+// glyph it puts into a font subset, the character the glyph stands for, by copying the font's
+// whole character map and walking it (a few thousand ranges in a Japanese font): per glyph and
+// per subset, two fifths of what a chunk of pages costs beyond its pages. Every glyph drawn
+// carries its characters (see Stream::appendCluster), which is what the text of the PDF takes
+// its characters from when that lookup finds none: so cairo draws from a face on a private
+// copy of the file whose character map is hidden (one byte of its name in the table directory
+// changed, in a copy-on-write mapping: one page of memory), and finds none at once. The glyphs,
+// their outlines and metrics, and so the font subsets embedded, are those of the file. Looking
+// characters up and shaping use the other face, on the file as it is.
+struct FontFaces {
+    FT_Face drawn = nullptr;
+    FT_Face lookedUp = nullptr;
+    void* image = nullptr;  // the drawn face's bytes, mapped (or null: it reads the file)
+    std::size_t imageSize = 0;
+};
+
+void closeFaces(void* faces) {
+    auto* f = static_cast<FontFaces*>(faces);
+    {
+        std::lock_guard lock(freetypeMutex);
+        if (f->drawn) FT_Done_Face(f->drawn);
+        if (f->lookedUp) FT_Done_Face(f->lookedUp);
+    }
+    if (f->image) munmap(f->image, f->imageSize);
+    delete f;
+}
+
+// The font file mapped privately with its character map hidden; null when it is no font file
+// of tables or has no character map.
+void* imageWithoutCharacterMap(const char* file, int index, std::size_t& size) {
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* image = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        size = static_cast<std::size_t>(st.st_size);
+        image = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+    if (image == MAP_FAILED) return nullptr;
+    auto* bytes = static_cast<unsigned char*>(image);
+    std::size_t records = 0;
+    int count = 0;
+    if (tableDirectory(bytes, size, index, records, count))
+        for (int i = 0; i < count; ++i) {
+            unsigned char* tag = bytes + records + 16 * static_cast<std::size_t>(i);
+            if (std::memcmp(tag, "cmap", 4) == 0) {
+                tag[0] = 'x';
+                return image;
+            }
+        }
+    munmap(image, size);
+    return nullptr;
+}
+
+// A cairo face on FreeType faces of its own. Faces cairo makes from a pattern are shared by
 // every thread that draws the same font file, and their lock is taken for every glyph: with
 // faces of its own for each stream rendered at the same time, the render threads no longer
 // wait for one another.
@@ -76,20 +154,47 @@ cairo_font_face_t* openFace(FcPattern* pattern) {
     int index = 0;
     if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-    FT_Face face = nullptr;
+    const char* path = reinterpret_cast<const char*>(file);
+    auto* faces = new FontFaces;
+    faces->image = imageWithoutCharacterMap(path, index, faces->imageSize);
     {
         std::lock_guard lock(freetypeMutex);
-        if (!freetype() ||
-            FT_New_Face(freetype(), reinterpret_cast<const char*>(file), index, &face) != 0)
-            return nullptr;
+        if (!freetype() || FT_New_Face(freetype(), path, index, &faces->lookedUp) != 0)
+            faces->lookedUp = nullptr;
+        if (faces->lookedUp && faces->image &&
+            FT_New_Memory_Face(freetype(), static_cast<const FT_Byte*>(faces->image),
+                               static_cast<FT_Long>(faces->imageSize), index,
+                               &faces->drawn) != 0)
+            faces->drawn = nullptr;
     }
-    cairo_font_face_t* cairo = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-    if (cairo_font_face_set_user_data(cairo, &kFaceKey, face, closeFace) != CAIRO_STATUS_SUCCESS) {
+    if (!faces->lookedUp) {
+        closeFaces(faces);
+        return nullptr;
+    }
+    // A face the copy does not make draws from the file: slower, the same pages.
+    if (!faces->drawn) {
+        std::lock_guard lock(freetypeMutex);
+        if (FT_New_Face(freetype(), path, index, &faces->drawn) != 0) faces->drawn = nullptr;
+    }
+    if (!faces->drawn) {
+        closeFaces(faces);
+        return nullptr;
+    }
+    cairo_font_face_t* cairo =
+        cairo_ft_font_face_create_for_ft_face(faces->drawn, FT_LOAD_NO_HINTING);
+    if (cairo_font_face_set_user_data(cairo, &kFaceKey, faces, closeFaces) !=
+        CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(cairo);
-        closeFace(face);
+        closeFaces(faces);
         return nullptr;
     }
     return cairo;
+}
+
+// The face a cairo face of openFace() looks characters up in.
+FT_Face lookupFace(cairo_font_face_t* cairo) {
+    auto* faces = static_cast<FontFaces*>(cairo_font_face_get_user_data(cairo, &kFaceKey));
+    return faces ? faces->lookedUp : nullptr;
 }
 
 // A fontconfig pattern asking for a family, with the system's substitutions applied, as a
@@ -220,7 +325,7 @@ public:
         if (f.shaper) return f.shaper;
         cairo_font_face_t* cairo = faceOf(static_cast<size_t>(index));
         if (!cairo) return nullptr;
-        auto* ft = static_cast<FT_Face>(cairo_font_face_get_user_data(cairo, &kFaceKey));
+        FT_Face ft = lookupFace(cairo);
         if (!ft) return nullptr;
         hb_face_t* face = hb_ft_face_create_referenced(ft);
         f.shaper = hb_font_create(face);
@@ -262,9 +367,8 @@ private:
         cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &unit, &identity, options);
         cairo_font_options_destroy(options);
         bool found = false;
-        if (FT_Face ft = cairo_ft_scaled_font_lock_face(scaled)) {
+        if (FT_Face ft = lookupFace(face)) {
             const FT_UInt glyph = FcFreeTypeCharIndex(ft, c);
-            cairo_ft_scaled_font_unlock_face(scaled);
             if (glyph != 0) {
                 cairo_glyph_t g{glyph, 0, 0};
                 cairo_text_extents_t extents;
