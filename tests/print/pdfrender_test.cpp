@@ -4,6 +4,8 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -282,6 +284,53 @@ TEST(PdfRender, ARunJoinedFromManyChunksIsTheOneStreamRunPageForPage) {
         EXPECT_GT(drawn.size(), 1000);
         EXPECT_TRUE(drawn == pixels(one.path, page));
     }
+}
+
+// With no processor idle (a print server drawing many jobs at once), no drawing thread more
+// starts and the chunks no thread is free for grow instead: one thread draws the run, in no
+// more chunks than on an idle machine (fewer, unless the thread keeps up with the pages), and
+// the pages are those of the one stream all the same.
+TEST(PdfRender, OnABusyMachineOneThreadDrawsTheRunInNoMoreChunks) {
+    const std::vector<PrintScript> documents = mixedDocuments(13);
+    constexpr int kPages = 14;
+    Rendered one;
+    render(one, documents, QStringLiteral("議事録.txt"), oneStream());
+    ASSERT_TRUE(one.ok);
+    struct Case {
+        const char* name;
+        bool idle;
+    } cases[] = {{"idle", true}, {"busy", false}};
+    int chunks[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::mutex mutex;
+        std::set<std::thread::id> drawers;
+        PdfRender::Options options;
+        options.workers = 4;
+        options.firstChunkPages = 1;
+        options.chunkPages = 1;
+        options.largestChunkPages = 6;
+        options.processorIdle = [idle = cases[i].idle] { return idle; };
+        options.inspectChunk = [&](std::string&) {
+            std::lock_guard lock(mutex);
+            drawers.insert(std::this_thread::get_id());
+        };
+        Rendered out;
+        render(out, documents, QStringLiteral("議事録.txt"), options);
+        ASSERT_TRUE(out.ok);
+        chunks[i] = out.chunks;
+        if (!cases[i].idle) {
+            EXPECT_EQ(drawers.size(), 1u);
+        }
+        EXPECT_EQ(pdftools::pages(out.path), kPages);
+        EXPECT_EQ(pageSizes(out.path, kPages), pageSizes(one.path, kPages));
+        for (int page = 1; page <= kPages; ++page) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(pdftools::text(out.path, page), pdftools::text(one.path, page));
+        }
+    }
+    EXPECT_GE(chunks[1], 2);
+    EXPECT_LE(chunks[1], chunks[0]);
 }
 
 // Deflates bytes as a stream opened by deflateInit2 (which the renderer leaves alone) or by

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -24,6 +25,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -920,6 +922,29 @@ int processorsAvailable() {
 
 constexpr int kMostWorkers = 8;
 
+// Whether a processor of the machine is idle at the moment: fewer threads ready to run than
+// processors online, by the kernel's count (this process's own threads included). True when
+// the count cannot be read.
+bool machineHasIdleProcessor() {
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char text[128];
+    const ssize_t size = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (size <= 0) return true;
+    // "0.52 0.58 0.59 3/1204 5678": the fourth field counts the threads ready to run.
+    std::string_view fields(text, static_cast<std::size_t>(size));
+    for (int skip = 0; skip < 3; ++skip) {
+        const std::size_t blank = fields.find(' ');
+        if (blank == std::string_view::npos) return true;
+        fields.remove_prefix(blank + 1);
+    }
+    long running = 0;
+    const auto [end, error] = std::from_chars(fields.data(), fields.data() + fields.size(), running);
+    if (error != std::errc() || end == fields.data()) return true;
+    return running < sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 // A run of consecutive documents, drawn into a PDF of its own on a drawing thread.
 struct Chunk {
     std::vector<PrintScript> documents;
@@ -962,8 +987,32 @@ struct PdfRender::Chunks {
         }
         pending->pages += static_cast<int>(document.pages.size());
         pending->documents.push_back(std::move(document));
-        if (pending->pages >= nextChunkPages()) dispatch();
+        if (pending->pages >= nextChunkPages() &&
+            (pending->pages >= largestChunkPages() || drawerReady()))
+            dispatch();
         writeDone();
+    }
+
+    int largestChunkPages() const {
+        return std::max({1, options.chunkPages, options.largestChunkPages});
+    }
+
+    bool processorIdle() const {
+        return options.processorIdle ? options.processorIdle() : machineHasIdleProcessor();
+    }
+
+    // Whether a chunk handed on now would be drawn at once: a drawing thread waits for one, or
+    // another may start on an idle processor. When none would (many prints drawn at once, as on
+    // a print server running a filter a job), the chunk grows instead, up to the largest, and
+    // is drawn when a thread is through: fewer chunks, each with its own font subsets, and no
+    // more threads than there are processors to run them.
+    bool drawerReady() {
+        {
+            std::lock_guard lock(mutex);
+            if (threads.empty() || static_cast<std::size_t>(idle) > waiting.size()) return true;
+            if (static_cast<int>(threads.size()) >= workers) return false;
+        }
+        return processorIdle();
     }
 
     // A failed run's pages are never written: they are not held for writing either, or whoever
@@ -991,8 +1040,7 @@ struct PdfRender::Chunks {
     // drawn before them, within bounds: the fewer the chunks, the fewer font subsets.
     int nextChunkPages() const {
         if (dispatched == 0) return std::max(1, options.firstChunkPages);
-        return std::clamp(dispatchedPages, std::max(1, options.chunkPages),
-                          std::max(options.chunkPages, options.largestChunkPages));
+        return std::clamp(dispatchedPages, std::max(1, options.chunkPages), largestChunkPages());
     }
 
     void dispatch() {
@@ -1010,8 +1058,11 @@ struct PdfRender::Chunks {
         {
             std::lock_guard lock(mutex);
             waiting.push_back(chunk);
+            // A thread more only for a chunk no thread waits for, and, but for the first, only
+            // on a processor that is idle: on a busy machine the chunk waits for a thread.
             if (static_cast<int>(threads.size()) < workers &&
-                waiting.size() > static_cast<std::size_t>(idle))
+                waiting.size() > static_cast<std::size_t>(idle) &&
+                (threads.empty() || processorIdle()))
                 threads.emplace_back([this] { drawLoop(); });
         }
         work.notify_one();
