@@ -1036,10 +1036,14 @@ struct PdfRender::Chunks {
         return join.finish();
     }
 
-    // The first chunk small, for the first bytes to come early; later ones as large as all
-    // drawn before them, within bounds: the fewer the chunks, the fewer font subsets.
+    // The first chunk small, for the first bytes to come early; then one of the smallest size
+    // for each other thread, so that every processor has pages to draw at once (pages are laid
+    // out many times faster than they are drawn: the largest chunk drawn at the same time is
+    // what the run waits for); later ones as large as all drawn before them, within bounds: the
+    // fewer the chunks, the fewer font subsets.
     int nextChunkPages() const {
         if (dispatched == 0) return std::max(1, options.firstChunkPages);
+        if (dispatched < workers) return std::max(1, options.chunkPages);
         return std::clamp(dispatchedPages, std::max(1, options.chunkPages), largestChunkPages());
     }
 

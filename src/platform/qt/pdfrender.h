@@ -24,13 +24,15 @@ public:
     // consecutive runs of pages ("chunks") are drawn on threads of their own, each into a PDF of
     // its own, and joined into one document as they complete, in page order. Each chunk embeds
     // the font subsets of its own pages, which is what a chunk costs in size: the first is small
-    // (its bytes come early), later ones grow with the pages already drawn.
+    // (its bytes come early), the next ones small too, one for each thread (all draw at once),
+    // later ones grow with the pages already drawn.
     struct Options {
         // Threads drawing at once (at most); 0: one a processor the process may run on, at most 8.
         // One draws the whole run into a single stream on the caller's thread.
         int workers = 0;
         int firstChunkPages = 8;
-        int chunkPages = 100;         // later chunks: at least, and then as many as drawn so far
+        int chunkPages = 50;          // one for each other thread, then at least this, and
+                                      // as many as drawn so far
         int largestChunkPages = 320;  // and at most
         // Checked between two pages from the drawing threads: true stops the run (it fails).
         std::function<bool()> cancelled;
