@@ -67,8 +67,8 @@ const Case kCases[] = {
      true},
     {"100 MB Japanese text (short lines)", [] { return corpus::path(100'000'000); }, 8.0, 4, false,
      false},
-    {"200 KB Japanese text in one line", [] { return oneLine(200'000); }, 1.0, 0, false, false},
-    {"1 MB Japanese text in one line", [] { return oneLine(1'000'000); }, 1.0, 0, false, false},
+    {"200 KB Japanese text in one line", [] { return oneLine(200'000); }, 1.0, 0, false, true},
+    {"1 MB Japanese text in one line", [] { return oneLine(1'000'000); }, 1.0, 0, false, true},
 };
 
 const char* verdict(bool met) { return met ? "MET" : "MISSED"; }

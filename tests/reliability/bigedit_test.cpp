@@ -25,7 +25,11 @@ TEST_F(BigEdit, LinesTheEditBoxCannotLayOutAreRefusedAndNothingChanges) {
     } cases[] = {
         {"one line of 1.2 MB", QByteArray(1200000, 'a'),
          QStringLiteral(
-             "は１行が長すぎるため、編集画面に表示できません。（１行 200000 バイトまで）")},
+             "は１行が長すぎるため、編集画面に表示できません。（１行 1000000 バイトまで）")},
+        {"one Japanese line of 1,000,002 bytes",
+         TestApp::sjis(QStringLiteral("あ").repeated(500001)),
+         QStringLiteral(
+             "は１行が長すぎるため、編集画面に表示できません。（１行 1000000 バイトまで）")},
         {"20 MB of CRs", QByteArray(20 * 1000 * 1000, '\r'),
          QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（1000000 行まで）")},
     };
@@ -52,6 +56,22 @@ TEST_F(BigEdit, LinesTheEditBoxCannotLayOutAreRefusedAndNothingChanges) {
         EXPECT_FALSE(editor().isVisible());
         EXPECT_EQ(TestApp::readFile(path), c.bytes);
     }
+}
+
+// A line as long as the box takes opens whole, and reads back as it was.
+TEST_F(BigEdit, ALineOfAMegabyteOpensWhole) {
+    const QString line = QStringLiteral("吾輩は猫である。name\t");
+    QString longest = line.repeated(1000000 / TestApp::sjis(line).size());
+    longest += QString(1000000 - TestApp::sjis(longest).size(), QLatin1Char('x'));
+    const QByteArray bytes = TestApp::sjis(longest + QStringLiteral("\r\nnext"));
+    setMainPath(t.writeFile(QStringLiteral("long.txt"), bytes));
+    {
+        faultkit::Watchdog dog(30s, "opening a line of a megabyte");
+        mainWindow().cmdedit_Click();
+    }
+    EXPECT_TRUE(t.dialogs.shown.empty());
+    EXPECT_TRUE(editor().isVisible());
+    EXPECT_EQ(TestApp::sjis(text()), bytes);
 }
 
 TEST_F(BigEdit, A1MegabyteJapaneseFileInShortLinesOpens) {

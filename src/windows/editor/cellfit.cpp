@@ -122,6 +122,9 @@ qreal windowAdvance(const QString& text, const QFont& font, const TextCluster& c
     return line.cursorToX(one[0].to) - line.cursorToX(one[0].from);
 }
 
+// Clusters of one text measured at most: the layout of that many formats takes some 0.1 s.
+constexpr std::size_t kMostMeasured = 4096;
+
 constexpr std::size_t kWindowedShare = 64;  // at most one measured cluster in this many
 // Blocks whose formats are kept: some screens full.
 constexpr qsizetype kFittedBlocks = 1024;
@@ -193,7 +196,13 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
         if (cell.hidden) cell.stretch = 1;
         anyFormat = anyFormat || cell.measured;
     }
-    if (!anyFormat) {
+    const std::size_t measured = static_cast<std::size_t>(
+        std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return c.measured; }));
+    // Qt's layout of a text takes time that grows with the number of its formats times the
+    // number of its runs: a long line with a format at most of its characters (a font whose
+    // glyphs fit no cells) would freeze the box at every layout. Such a line keeps the font's
+    // own advances.
+    if (!anyFormat || measured > kMostMeasured) {
         noFormats();
         return leadingFormFeeds;
     }
@@ -204,8 +213,6 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
         return known->leadingFormFeeds;
     }
     auto targetOf = [&](std::size_t k) { return columnsOf(clusters[k].base) * column_; };
-    const std::size_t measured = static_cast<std::size_t>(
-        std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return c.measured; }));
     // Few clusters to measure in a long text are measured each in its window: the whole text
     // laid out to measure one placeholder would cost as much as the box's own layout of it.
     const bool windowed = measured * kWindowedShare < clusters.size();

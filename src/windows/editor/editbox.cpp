@@ -5,8 +5,10 @@
 #include <optional>
 
 #include <QPaintEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -22,15 +24,16 @@
 class FixedWidthLayout : public QPlainTextDocumentLayout {
 public:
     // The box's viewport gives the width when there is no fixed one.
-    FixedWidthLayout(QTextDocument* document, const QWidget* viewport)
-        : QPlainTextDocumentLayout(document), viewport_(viewport) {}
+    FixedWidthLayout(QTextDocument* document, const QPlainTextEdit* box)
+        : QPlainTextDocumentLayout(document), box_(box), viewport_(box->viewport()) {}
 
     int width() const { return width_; }
     void setWidth(int px) { width_ = px; }
     CellFit& cells() { return cells_; }
 
     QRectF blockBoundingRect(const QTextBlock& block) const override {
-        if (block.isValid() && block.layout()->lineCount() == 0)
+        if (block.isValid() && (block.layout()->lineCount() == 0 ||
+                                (isStandIn(block) && !widthAboutToChange(block))))
             const_cast<FixedWidthLayout*>(this)->layOut(block);
         return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
@@ -52,9 +55,18 @@ public:
             changed.isValid() &&
             changed == doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
         if (oneBlock) changed.layout()->clearFormats();
-        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
-        if (!oneBlock || changed.layout()->lineCount() == 0) return;
-        const int linesBefore = changed.layout()->lineCount();
+        // A long block is laid out here alone, not first by the plain-text layout as well:
+        // each layout of it costs as much as a key may take. The plain-text layout counts
+        // the blocks it has seen, so only a change that keeps their number goes past it.
+        const bool ownLayoutOnly =
+            oneBlock && changed.length() > kLongBlock && doc->blockCount() == blocksSeen_;
+        int linesBefore = changed.lineCount();
+        if (!ownLayoutOnly) {
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            blocksSeen_ = doc->blockCount();
+            if (!oneBlock || changed.layout()->lineCount() == 0) return;
+            linesBefore = changed.layout()->lineCount();
+        }
         layOut(changed);
         if (changed.layout()->lineCount() == linesBefore)
             Q_EMIT updateBlock(changed);
@@ -63,6 +75,73 @@ public:
     }
 
 private:
+    // A block this long takes long enough to lay out (some 0.4 ms a thousand characters) for
+    // a layout thrown away at once to count.
+    static constexpr int kLongBlock = 16 * 1024;
+
+    qreal lineSpacing() const { return QFontMetricsF(document()->defaultFont()).lineSpacing(); }
+
+    // Lines a block takes at least: no cluster takes less than a column, or more than four
+    // UTF-16 units a column.
+    int fewestLines(const QTextBlock& block) const {
+        const int columns = columnsAvailable();
+        return columns > 0 ? std::max(1, block.length() / 4 / columns) : 1;
+    }
+
+    // Whether the width a long block would be laid out at now is about to change, so that
+    // its layout would be thrown away before anyone sees it: the box is not shown yet (its
+    // viewport does not have its size), or the block alone is taller than the box and the
+    // vertical scroll bar, not there yet, is about to narrow the box.
+    bool widthAboutToChange(const QTextBlock& block) const {
+        if (width_ > 0 || block.length() <= kLongBlock) return false;
+        if (!viewport_->isVisible()) return true;
+        const QScrollBar* bar = box_->verticalScrollBar();
+        return box_->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisible() &&
+               fewestLines(block) * lineSpacing() > viewport_->height();
+    }
+
+    // A stand-in layout's lines end before its block does.
+    static bool isStandIn(const QTextBlock& block) {
+        const QTextLayout* layout = block.layout();
+        const int count = layout->lineCount();
+        if (count == 0) return false;
+        const QTextLine last = layout->lineAt(count - 1);
+        return last.textStart() + last.textLength() < block.length() - 1;
+    }
+
+    // Until the width is settled a long block stands in with its first line and the number
+    // of lines it takes at least: the box sizes its scroll bar by that number, and the block
+    // is laid out for good when it is next shown at a settled width.
+    void layOutStandIn(const QTextBlock& block) {
+        QTextDocument* doc = document();
+        const qreal margin = doc->documentMargin();
+        QTextLayout* layout = block.layout();
+        layout->setTextOption(doc->defaultTextOption());
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLeadingIncluded(true);
+        line.setNumColumns(1);
+        line.setPosition(QPointF(margin, 0));
+        layout->endLayout();
+        const int linesBefore = doc->lineCount();
+        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? fewestLines(block) : 0);
+        if (doc->lineCount() != linesBefore) sizeChanged();
+    }
+
+    // The box sizes its scroll bars by the number of lines; it asks for block sizes while
+    // it does, so it hears of the change afterwards, once.
+    void sizeChanged() {
+        if (sizePending_) return;
+        sizePending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                sizePending_ = false;
+                Q_EMIT documentSizeChanged(documentSize());
+            },
+            Qt::QueuedConnection);
+    }
+
     // Whole columns of the font's blank that fit the width lines wrap at.
     int columnsAvailable() const {
         const qreal margin = document()->documentMargin();
@@ -74,18 +153,24 @@ private:
     bool shiftMissesTabs(const QString& text, const QTextLine& line, qreal shift) const {
         const int columns = qRound(shift / cells_.column());
         if (columns % 8 == 0) return false;
-        const int tab = static_cast<int>(text.indexOf(QLatin1Char('\t'), line.textStart()));
-        return tab >= 0 && tab < line.textStart() + line.textLength();
+        // Only the line's own text: a search to the end of a long block at every line of it
+        // would grow with the square of the block's length.
+        return QStringView(text).mid(line.textStart(), line.textLength()).contains(u'\t');
     }
 
     // As the plain-text layout lays a block out, at our width and with the cells' formats.
     void layOut(const QTextBlock& block) {
+        if (widthAboutToChange(block)) {
+            layOutStandIn(block);
+            return;
+        }
         QTextDocument* doc = document();
         if (cells_.column() <= 0 || doc->defaultFont() != cells_.font())
             cells_.setFont(doc->defaultFont());
         const qreal margin = doc->documentMargin();
         QTextLayout* layout = block.layout();
         layout->setTextOption(doc->defaultTextOption());
+        layout->setCacheEnabled(block.length() > kLongBlock);
         // Every cell is a whole number of columns wide, so a line of n columns breaks where the
         // cutter cuts it at n; the slack only keeps rounding and a glyph's overhang from
         // breaking a line early.
@@ -95,8 +180,9 @@ private:
                         : qreal(INT_MAX) - 2 * margin;
         // Text being composed by an input method carries the method's own formats.
         const QList<QTextLayout::FormatRange> formatsBefore = layout->formats();
+        const QString text = block.text();
         const int leadingFormFeeds =
-            layout->preeditAreaText().isEmpty() ? cells_.fit(*layout, block.text(), lineWidth) : 0;
+            layout->preeditAreaText().isEmpty() ? cells_.fit(*layout, text, lineWidth) : 0;
         // New formats tell the document of a change of the block, which it would take, with
         // every block between, for part of its next edit: a key typed at the top after the
         // last block was fitted would lay out the whole document again. The change is taken
@@ -115,14 +201,14 @@ private:
             // after blanks Qt kept on the line before starts at the column the page gives it.
             qreal shift = leadingFormFeeds * cells_.column();
             if (line.lineNumber() > 0) {
-                if (!pieces) pieces.emplace(block.text(), columns);
+                if (!pieces) pieces.emplace(text, columns);
                 shift = pieces->before(line.textStart()) * cells_.column();
             }
             line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth - shift);
             // Qt counts a tab from the line's own start: in a line moved by other than whole
             // tab stops the tabs would miss the page's, and the line stays where Qt puts it.
-            if (line.lineNumber() > 0 && shift > 0 && shiftMissesTabs(block.text(), line, shift)) {
+            if (line.lineNumber() > 0 && shift > 0 && shiftMissesTabs(text, line, shift)) {
                 shift = 0;
                 line.setLineWidth(lineWidth);
             }
@@ -132,30 +218,21 @@ private:
         }
         layout->endLayout();
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
-        // The box sizes its scroll bars by the number of lines; it asks for block sizes while
-        // it does, so it hears of the change afterwards, once.
-        if (doc->lineCount() != linesBefore && !sizePending_) {
-            sizePending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    sizePending_ = false;
-                    Q_EMIT documentSizeChanged(documentSize());
-                },
-                Qt::QueuedConnection);
-        }
+        if (doc->lineCount() != linesBefore) sizeChanged();
     }
 
+    const QPlainTextEdit* box_;
     const QWidget* viewport_;
     int width_ = 0;
     bool sizePending_ = false;
+    int blocksSeen_ = -1;
     bool flushing_ = false;
     CellFit cells_;
 };
 
 EditBox::EditBox(QWidget* parent) : QPlainTextEdit(parent) {
     auto* doc = new QTextDocument(this);
-    layout_ = new FixedWidthLayout(doc, viewport());
+    layout_ = new FixedWidthLayout(doc, this);
     doc->setDocumentLayout(layout_);
     setDocument(doc);
     // Lines break at the last character that fits, as the printout cuts them. A break at word
