@@ -232,6 +232,9 @@ TEST_F(SafeFilesE2E, ANameThatLooksLikeAnOptionOrIsNotUtf8OpensItsFile) {
         }
         EXPECT_EQ(shown(now), shown("X" + bytes));
         killZelv();
+        // By its own bytes: the temporary folder's removal goes by decoded names and would
+        // leave a name that is not UTF-8 (and with it the folder) behind.
+        ::unlink(file.constData());
     }
 }
 
