@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include <QPaintEvent>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
@@ -79,8 +81,6 @@ private:
     // a layout thrown away at once to count.
     static constexpr int kLongBlock = 16 * 1024;
 
-    qreal lineSpacing() const { return QFontMetricsF(document()->defaultFont()).lineSpacing(); }
-
     // Lines a block takes at least: no cluster takes less than a column, or more than four
     // UTF-16 units a column.
     int fewestLines(const QTextBlock& block) const {
@@ -89,15 +89,10 @@ private:
     }
 
     // Whether the width a long block would be laid out at now is about to change, so that
-    // its layout would be thrown away before anyone sees it: the box is not shown yet (its
-    // viewport does not have its size), or the block alone is taller than the box and the
-    // vertical scroll bar, not there yet, is about to narrow the box.
+    // its layout would be thrown away before anyone sees it: the box is not shown yet, and its
+    // viewport does not have its size.
     bool widthAboutToChange(const QTextBlock& block) const {
-        if (width_ > 0 || block.length() <= kLongBlock) return false;
-        if (!viewport_->isVisible()) return true;
-        const QScrollBar* bar = box_->verticalScrollBar();
-        return box_->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisible() &&
-               fewestLines(block) * lineSpacing() > viewport_->height();
+        return width_ == 0 && block.length() > kLongBlock && !viewport_->isVisible();
     }
 
     // A stand-in layout's lines end before its block does.
@@ -126,7 +121,14 @@ private:
         const int linesBefore = doc->lineCount();
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? fewestLines(block) : 0);
         if (doc->lineCount() != linesBefore) sizeChanged();
+        standIns_ = true;
     }
+
+public:
+    // Whether a block stood in since the last asking.
+    bool takeStandIns() { return std::exchange(standIns_, false); }
+
+private:
 
     // The box sizes its scroll bars by the number of lines; it asks for block sizes while
     // it does, so it hears of the change afterwards, once.
@@ -226,6 +228,7 @@ private:
     int width_ = 0;
     bool sizePending_ = false;
     int blocksSeen_ = -1;
+    bool standIns_ = false;
     bool flushing_ = false;
     CellFit cells_;
 };
@@ -250,6 +253,24 @@ void EditBox::setWrapWidth(int px) {
 
 int EditBox::wrapWidth() const { return layout_->width(); }
 
+// A long block put in while the box was hidden stands in until the box is shown. When it makes
+// the text taller than the box, the vertical scroll bar is put there now, before anything is
+// laid out at the box's width: the scroll bar would otherwise come after the first layout,
+// narrow the box and have the long block laid out all over again.
+void EditBox::showEvent(QShowEvent* event) {
+    QScrollBar* bar = verticalScrollBar();
+    if (layout_->takeStandIns() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+        !bar->isVisible() &&
+        document()->lineCount() * QFontMetricsF(document()->defaultFont()).lineSpacing() >
+            viewport()->height()) {
+        bar->setRange(0, std::max(bar->maximum(), document()->lineCount()));
+        // The scroll area places its scroll bars when it takes a layout request.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
+    QPlainTextEdit::showEvent(event);
+}
+
 qreal EditBox::columnWidth() const { return layout_->cells().column(); }
 
 // A character without a visible form takes its cell with nothing drawn there: its picture is
@@ -269,10 +290,31 @@ void EditBox::paintEvent(QPaintEvent* event) {
         if (!block.isVisible() || box.bottom() < area.top()) continue;
         const QTextLayout* layout = block.layout();
         if (!layout->preeditAreaText().isEmpty()) continue;
+        const int lines = layout->lineCount();
+        if (lines == 0) continue;
+        // Only the lines inside the area, walked in order with the characters: a long block
+        // has thousands of lines, and looking each character's line up from the first would
+        // grow with the square of the block's length.
+        const qreal top = area.top() - box.top();
+        const qreal bottom = area.bottom() - box.top();
+        int first = 0;
+        for (int hi = lines - 1; first < hi;) {
+            const int mid = (first + hi) / 2;
+            const QTextLine l = layout->lineAt(mid);
+            if (l.y() + l.height() < top)
+                first = mid + 1;
+            else
+                hi = mid;
+        }
+        const QTextLine firstLine = layout->lineAt(first);
         const QString text = block.text();
+        int number = first;
+        QTextLine line = firstLine;
         for (const HiddenCharacter& h : hiddenCharactersOf(text)) {
-            const QTextLine line = layout->lineForTextPosition(h.at);
-            if (!line.isValid()) continue;
+            if (h.at < firstLine.textStart()) continue;
+            while (h.at >= line.textStart() + line.textLength() && number + 1 < lines)
+                line = layout->lineAt(++number);
+            if (line.y() > bottom) break;
             // A form feed's cell is the end of the cluster before its run, and shows selected
             // with it; the form feeds that begin a line have no such cluster.
             int shownAt = h.at;
