@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <utility>
 
 #include <QPaintEvent>
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
@@ -121,14 +119,7 @@ private:
         const int linesBefore = doc->lineCount();
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? fewestLines(block) : 0);
         if (doc->lineCount() != linesBefore) sizeChanged();
-        standIns_ = true;
     }
-
-public:
-    // Whether a block stood in since the last asking.
-    bool takeStandIns() { return std::exchange(standIns_, false); }
-
-private:
 
     // The box sizes its scroll bars by the number of lines; it asks for block sizes while
     // it does, so it hears of the change afterwards, once.
@@ -228,7 +219,6 @@ private:
     int width_ = 0;
     bool sizePending_ = false;
     int blocksSeen_ = -1;
-    bool standIns_ = false;
     bool flushing_ = false;
     CellFit cells_;
 };
@@ -253,22 +243,39 @@ void EditBox::setWrapWidth(int px) {
 
 int EditBox::wrapWidth() const { return layout_->width(); }
 
-// A long block put in while the box was hidden stands in until the box is shown. When it makes
-// the text taller than the box, the vertical scroll bar is put there now, before anything is
-// laid out at the box's width: the scroll bar would otherwise come after the first layout,
-// narrow the box and have the long block laid out all over again.
-void EditBox::showEvent(QShowEvent* event) {
-    QScrollBar* bar = verticalScrollBar();
-    if (layout_->takeStandIns() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
-        !bar->isVisible() &&
-        document()->lineCount() * QFontMetricsF(document()->defaultFont()).lineSpacing() >
-            viewport()->height()) {
-        bar->setRange(0, std::max(bar->maximum(), document()->lineCount()));
-        // The scroll area places its scroll bars when it takes a layout request.
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(this, &request);
+namespace {
+
+// A line this long is taller than any box: at most four UTF-16 units a column and some 400
+// columns to a line, it takes 40 lines and more.
+constexpr qsizetype kTallerThanTheBox = 64 * 1024;
+
+bool hasLineLongerThan(QStringView text, qsizetype length) {
+    for (qsizetype from = 0; text.size() - from > length;) {
+        const qsizetype end = text.indexOf(u'\n', from);
+        const QStringView line = text.mid(from, (end < 0 ? text.size() : end) - from);
+        // A lone CR is a break of its own.
+        if (line.size() > length) {
+            qsizetype start = 0;
+            for (qsizetype cr = line.indexOf(u'\r'); cr >= 0; cr = line.indexOf(u'\r', start)) {
+                if (cr - start > length) return true;
+                start = cr + 1;
+            }
+            if (line.size() - start > length) return true;
+        }
+        if (end < 0) break;
+        from = end + 1;
     }
-    QPlainTextEdit::showEvent(event);
+    return false;
+}
+
+}  // namespace
+
+void EditBox::prepareFor(const QString& text) {
+    // The scroll bar a long line needs is there before the line is laid out: coming after the
+    // first layout, it would narrow the box and have the whole line laid out again.
+    setVerticalScrollBarPolicy(hasLineLongerThan(text, kTallerThanTheBox)
+                                   ? Qt::ScrollBarAlwaysOn
+                                   : Qt::ScrollBarAsNeeded);
 }
 
 qreal EditBox::columnWidth() const { return layout_->cells().column(); }

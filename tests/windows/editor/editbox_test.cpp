@@ -233,6 +233,34 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
     EXPECT_EQ(view.text(), QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
 }
 
+// A text with a line taller than any box gets its vertical scroll bar before it goes in; other
+// texts get one as they need it. Lone CRs and CR LF both end lines.
+TEST(EditBox, AVeryLongLineHasItsScrollBarBeforeItGoesIn) {
+    const QString longLine(70000, QLatin1Char('x'));
+    const struct {
+        const char* name;
+        QString text;
+        Qt::ScrollBarPolicy policy;
+    } cases[] = {
+        {"a short text", QStringLiteral("abc\r\ndef"), Qt::ScrollBarAsNeeded},
+        {"one long line", longLine, Qt::ScrollBarAlwaysOn},
+        {"a long line after short ones", QStringLiteral("a\r\nb\r\n") + longLine,
+         Qt::ScrollBarAlwaysOn},
+        {"a long line between lone CRs", QStringLiteral("a\r") + longLine + QStringLiteral("\rb"),
+         Qt::ScrollBarAlwaysOn},
+        {"many short lines ended by CR LF", QStringLiteral("abc\r\n").repeated(30000),
+         Qt::ScrollBarAsNeeded},
+        {"many short lines ended by lone CRs", QStringLiteral("abcd\r").repeated(30000),
+         Qt::ScrollBarAsNeeded},
+    };
+    EditBox box;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.prepareFor(c.text);
+        EXPECT_EQ(box.verticalScrollBarPolicy(), c.policy);
+    }
+}
+
 // A block of many wrapped lines, put in before the box is shown, is laid out whole once it is:
 // scrolled to its middle and to its end, the pictures of the lines shown are drawn in their
 // columns, and the blanks before each stay blank.
