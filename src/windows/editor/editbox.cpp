@@ -5,10 +5,8 @@
 #include <optional>
 
 #include <QPaintEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -24,8 +22,8 @@
 class FixedWidthLayout : public QPlainTextDocumentLayout {
 public:
     // The box's viewport gives the width when there is no fixed one.
-    FixedWidthLayout(QTextDocument* document, const QPlainTextEdit* box)
-        : QPlainTextDocumentLayout(document), box_(box), viewport_(box->viewport()) {}
+    FixedWidthLayout(QTextDocument* document, const QWidget* viewport)
+        : QPlainTextDocumentLayout(document), viewport_(viewport) {}
 
     int width() const { return width_; }
     void setWidth(int px) { width_ = px; }
@@ -214,7 +212,6 @@ private:
         if (doc->lineCount() != linesBefore) sizeChanged();
     }
 
-    const QPlainTextEdit* box_;
     const QWidget* viewport_;
     int width_ = 0;
     bool sizePending_ = false;
@@ -225,7 +222,7 @@ private:
 
 EditBox::EditBox(QWidget* parent) : QPlainTextEdit(parent) {
     auto* doc = new QTextDocument(this);
-    layout_ = new FixedWidthLayout(doc, this);
+    layout_ = new FixedWidthLayout(doc, viewport());
     doc->setDocumentLayout(layout_);
     setDocument(doc);
     // Lines break at the last character that fits, as the printout cuts them. A break at word
