@@ -58,20 +58,35 @@ TEST_F(BigEdit, LinesTheEditBoxCannotLayOutAreRefusedAndNothingChanges) {
     }
 }
 
-// A line as long as the box takes opens whole, and reads back as it was.
+// A line as long as the box takes opens whole, is painted and reads back as it was: Japanese
+// text with tabs, a log's escape sequences, a run of form feeds (which Qt draws without width).
 TEST_F(BigEdit, ALineOfAMegabyteOpensWhole) {
-    const QString line = QStringLiteral("吾輩は猫である。name\t");
-    QString longest = line.repeated(1000000 / TestApp::sjis(line).size());
-    longest += QString(1000000 - TestApp::sjis(longest).size(), QLatin1Char('x'));
-    const QByteArray bytes = TestApp::sjis(longest + QStringLiteral("\r\nnext"));
-    setMainPath(t.writeFile(QStringLiteral("long.txt"), bytes));
-    {
-        faultkit::Watchdog dog(30s, "opening a line of a megabyte");
-        mainWindow().cmdedit_Click();
+    auto repeated = [](const QString& piece, qsizetype bytes) {
+        QString line = piece.repeated(bytes / TestApp::sjis(piece).size());
+        return line + QString(bytes - TestApp::sjis(line).size(), QLatin1Char('x'));
+    };
+    const struct {
+        const char* name;
+        QString line;
+    } cases[] = {
+        {"Japanese text", repeated(QStringLiteral("吾輩は猫である。name\t"), 1000000)},
+        {"escape sequences",
+         repeated(QStringLiteral("\x1B[1m強調\x1B[0m ログ ASCII text "), 1000000)},
+        {"form feeds", QStringLiteral("ab") + QString(300000, QLatin1Char('\f'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = TestApp::sjis(c.line + QStringLiteral("\r\nnext"));
+        setMainPath(t.writeFile(QStringLiteral("long.txt"), bytes));
+        {
+            faultkit::Watchdog dog(30s, "opening and painting a line of a megabyte");
+            mainWindow().cmdedit_Click();
+            editor().rchtext->viewport()->repaint();
+        }
+        EXPECT_TRUE(t.dialogs.shown.empty());
+        EXPECT_TRUE(editor().isVisible());
+        EXPECT_EQ(TestApp::sjis(text()), bytes);
     }
-    EXPECT_TRUE(t.dialogs.shown.empty());
-    EXPECT_TRUE(editor().isVisible());
-    EXPECT_EQ(TestApp::sjis(text()), bytes);
 }
 
 TEST_F(BigEdit, A1MegabyteJapaneseFileInShortLinesOpens) {

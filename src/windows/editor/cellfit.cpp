@@ -172,12 +172,14 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
     std::vector<Cell> cells(clusters.size());
     int leadingFormFeeds = 0;
     bool anyFormat = false;
+    std::size_t formFeedsFrom = 0;  // where the run of form feeds at hand starts
     for (std::size_t k = 0; k < clusters.size(); ++k) {
         const TextCluster& c = clusters[k];
         if (c.base == U'\f') {
             // The cluster before carries the form feed's column; a tab's width is Qt's own.
-            std::size_t before = k;
-            while (before > 0 && clusters[before - 1].base == U'\f') --before;
+            // The run of form feeds is followed as it goes, not walked back at each of them.
+            if (k == 0 || clusters[k - 1].base != U'\f') formFeedsFrom = k;
+            const std::size_t before = formFeedsFrom;
             if (before == 0) {
                 ++leadingFormFeeds;
             } else if (clusters[before - 1].base != U'\t') {

@@ -314,25 +314,37 @@ void EditBox::paintEvent(QPaintEvent* event) {
         const QString text = block.text();
         int number = first;
         QTextLine line = firstLine;
+        int runEnd = -1, runShownAt = -1;  // the run of form feeds at hand
+        qreal runEndX = 0;
         for (const HiddenCharacter& h : hiddenCharactersOf(text)) {
             if (h.at < firstLine.textStart()) continue;
             while (h.at >= line.textStart() + line.textLength() && number + 1 < lines)
                 line = layout->lineAt(++number);
             if (line.y() > bottom) break;
             // A form feed's cell is the end of the cluster before its run, and shows selected
-            // with it; the form feeds that begin a line have no such cluster.
+            // with it; the form feeds that begin a line have no such cluster. Qt gives a form
+            // feed no width, so a whole run stands at one place of one line: that place and
+            // the run's start are found once for the run, not at each of its form feeds.
             int shownAt = h.at;
             if (h.columnsBefore > 0) {
-                while (shownAt > 0 && text.at(shownAt) == QLatin1Char('\f')) --shownAt;
-                if (text.at(shownAt) == QLatin1Char('\f')) shownAt = -1;
+                if (h.resumesAt != runEnd) {
+                    runEnd = h.resumesAt;
+                    runShownAt = h.at;
+                    while (runShownAt > 0 && text.at(runShownAt) == QLatin1Char('\f'))
+                        --runShownAt;
+                    if (text.at(runShownAt) == QLatin1Char('\f')) runShownAt = -1;
+                    runEndX = line.cursorToX(h.resumesAt);
+                }
+                shownAt = runShownAt;
             }
+            const qreal x = h.columnsBefore > 0 ? runEndX - h.columnsBefore * columnWidth()
+                                                : line.cursorToX(h.at);
+            if (box.left() + x + columnWidth() < area.left() || box.left() + x > area.right())
+                continue;
             const int at = block.position() + shownAt;
             const bool selected = shownAt >= 0 && at >= selectedFrom && at < selectedTo;
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
             painter.setFont(layout_->cells().pictureFont(h.picture));
-            const qreal x = h.columnsBefore > 0
-                                ? line.cursorToX(h.resumesAt) - h.columnsBefore * columnWidth()
-                                : line.cursorToX(h.at);
             const QPointF baseline(box.left() + x, box.top() + line.y() + line.ascent());
             painter.drawText(baseline, QString::fromUcs4(&h.picture, 1));
         }
