@@ -60,15 +60,18 @@ struct Case {
     double memoryFactor;  // peak memory ≤ factor × file; 0 = not judged
     bool bare;            // timed beside a bare QPlainTextEdit
     bool keys;            // keys timed in the opened text
+    bool bareApart;       // a bare QPlainTextEdit's time and memory, in a process of its own
 };
 
 const Case kCases[] = {
     {"10 MB Japanese text (short lines)", [] { return corpus::path(10'000'000); }, 1.0, 0, true,
-     true},
+     true, false},
     {"100 MB Japanese text (short lines)", [] { return corpus::path(100'000'000); }, 8.0, 4, false,
+     false, true},
+    {"200 KB Japanese text in one line", [] { return oneLine(200'000); }, 1.0, 0, false, true,
      false},
-    {"200 KB Japanese text in one line", [] { return oneLine(200'000); }, 1.0, 0, false, false},
-    {"1 MB Japanese text in one line", [] { return oneLine(1'000'000); }, 1.0, 0, false, false},
+    {"1 MB Japanese text in one line", [] { return oneLine(1'000'000); }, 1.0, 0, false, true,
+     false},
 };
 
 const char* verdict(bool met) { return met ? "MET" : "MISSED"; }
@@ -129,6 +132,32 @@ void timeKeys(EditBox* box) {
         std::printf("    key: %-26s slowest %6.1f ms  (limit 16 ms)  %s\n", k.name, s * 1000,
                     verdict(s <= 0.016));
     }
+}
+
+// What a bare QPlainTextEdit alone takes for the file: the time and the peak memory of its
+// own process, to set the box's figures beside.
+int runBare(int index, int argc, char** argv) {
+    const std::string path = kCases[index].make();
+    const auto fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    setUpJapanese(qapp);
+    QFont font;
+    QSize size;
+    {
+        bench::BenchApp run;
+        frmedit& first = run.app.windows.edit();
+        first.show();
+        font = first.rchtext->font();
+        size = first.rchtext->size();
+    }
+    const double seconds = bareOpen(QString::fromStdString(path), font, size);
+    const std::int64_t peak = corpus::peakRss();
+    std::printf("    bare QPlainTextEdit (own process): %.3f s, peak memory %lld MB = %.2f x file\n",
+                seconds, static_cast<long long>(peak >> 20),
+                static_cast<double>(peak) / static_cast<double>(fileBytes));
+    std::fflush(stdout);
+    return 0;
 }
 
 int runCase(int index, int argc, char** argv) {
@@ -202,6 +231,7 @@ int runCase(int index, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--case") return runCase(std::atoi(argv[2]), 1, argv);
+    if (argc == 3 && std::string(argv[1]) == "--bare") return runBare(std::atoi(argv[2]), 1, argv);
     if (const int end = corpus::checkArguments(argc, argv, "(no arguments)"); end >= 0) return end;
     std::printf(
         "editor open (編集, big-file question OK): shown, editable and painted; one process per "
@@ -210,6 +240,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         const std::string command = std::string(argv[0]) + " --case " + std::to_string(i);
         if (std::system(command.c_str()) != 0) std::printf("  %s: failed\n", kCases[i].name);
+        std::fflush(stdout);
+        if (!kCases[i].bareApart) continue;
+        const std::string bare = std::string(argv[0]) + " --bare " + std::to_string(i);
+        if (std::system(bare.c_str()) != 0) std::printf("    bare QPlainTextEdit: failed\n");
     }
     return 0;
 }

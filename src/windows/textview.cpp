@@ -20,16 +20,48 @@
 
 // Only block breaks become CR LF: a line separator inside a block is one character of the
 // document and stays one character, so offsets into the text match the caret's.
+// Both in one pass over the text, copying the runs between breaks: QString::replace moves the
+// rest of the text again for every batch of matches, which for a large text of short lines
+// grows with the square of its length.
 QString toCrLf(const QString& qtText) {
-    QString t = qtText;
-    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QStringView in(qtText);
+    qsizetype breaks = 0;
+    for (const QChar c : in)
+        if (c == QLatin1Char('\n') || c == QChar::ParagraphSeparator) ++breaks;
+    if (breaks == 0) return qtText;
+    QString t(in.size() + breaks, Qt::Uninitialized);
+    QChar* out = t.data();
+    for (const QChar c : in) {
+        if (c == QLatin1Char('\n') || c == QChar::ParagraphSeparator) {
+            *out++ = QLatin1Char('\r');
+            *out++ = QLatin1Char('\n');
+        } else {
+            *out++ = c;
+        }
+    }
     return t;
 }
 
 QString fromCrLf(const QString& viewText) {
-    QString t = viewText;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringView in(viewText);
+    qsizetype from = in.indexOf(u"\r\n");
+    if (from < 0) return viewText;
+    QString t(in.size(), Qt::Uninitialized);
+    QChar* out = t.data();
+    qsizetype done = 0;
+    while (from >= 0) {
+        // The run up to the CR, then the break in place of CR LF.
+        const QStringView run = in.mid(done, from - done);
+        std::copy(run.begin(), run.end(), out);
+        out += run.size();
+        *out++ = QLatin1Char('\n');
+        done = from + 2;
+        from = in.indexOf(u"\r\n", done);
+    }
+    const QStringView rest = in.mid(done);
+    std::copy(rest.begin(), rest.end(), out);
+    out += rest.size();
+    t.truncate(out - t.constData());
     return t;
 }
 

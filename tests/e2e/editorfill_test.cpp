@@ -63,4 +63,31 @@ TEST_F(E2ETest, ControlCharactersAndBadBytesShownInCellsAreSavedBackAsTheyWere) 
     EXPECT_TRUE(readFile(file) == before);
 }
 
+// A file whose first line is almost a megabyte opens in the editor; text typed at that line's
+// start and at its end is saved with every other byte as it was.
+TEST_F(E2ETest, TypingIntoALineOfAMegabyteIsSaved) {
+    const QByteArray piece = E2ETest::sjis(QStringLiteral("長い行の文章 ASCII\tタブ。"));
+    QByteArray line;
+    while (line.size() + piece.size() <= 999'000) line += piece;
+    const QByteArray rest = E2ETest::sjis(QStringLiteral("\r\n次の行\r\n"));
+    const QString file = writeFile(QStringLiteral("long.txt"), line + rest);
+    startZelv();
+    openInEditor(file);
+    clickControl(title::kEditor, Form::Editor, "rchtext");
+    key("ctrl+Home");
+    type(QStringLiteral("start "));
+    // End goes to the end of the shown line: the long line's last one is two up from the end.
+    key("ctrl+End");
+    key("Up");
+    key("Up");
+    key("End");
+    type(QStringLiteral(" end"));
+    clickControl(title::kEditor, Form::Editor, "cmdsave");
+    answer(title::kSave, "alt+s");
+    answer(title::kOverwrite, "Return");
+    ASSERT_TRUE(waitWindowGone(title::kOverwrite));
+    const QByteArray after = "start " + line + " end" + rest;
+    EXPECT_TRUE(readFile(file) == after) << shown(readFile(file).left(100));
+}
+
 }  // namespace

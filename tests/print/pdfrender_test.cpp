@@ -4,8 +4,11 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
+#include <zlib.h>
 
 #include <QFile>
 #include <QProcess>
@@ -99,7 +102,8 @@ TEST(PdfRender, EveryCharacterIsExtractedAtItsColumnInEveryFont) {
     const QString latin = QString(46, QLatin1Char('x')) + QString(23, QChar(0x5168));
     struct Case {
         const char* family;
-    } cases[] = {{"IPAGothic"}, {"IPAMincho"}, {"Noto Sans CJK JP"}, {"DejaVu Sans Mono"}};
+    } cases[] = {{"IPAGothic"}, {"IPAMincho"}, {"Noto Sans CJK JP"}, {"Noto Sans Mono CJK KR"},
+                 {"DejaVu Sans Mono"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
         Rendered out;
@@ -280,6 +284,133 @@ TEST(PdfRender, ARunJoinedFromManyChunksIsTheOneStreamRunPageForPage) {
         EXPECT_GT(drawn.size(), 1000);
         EXPECT_TRUE(drawn == pixels(one.path, page));
     }
+}
+
+// With no processor idle (a print server drawing many jobs at once), no drawing thread more
+// starts and the chunks no thread is free for grow instead: one thread draws the run, in no
+// more chunks than on an idle machine (fewer, unless the thread keeps up with the pages), and
+// the pages are those of the one stream all the same.
+TEST(PdfRender, OnABusyMachineOneThreadDrawsTheRunInNoMoreChunks) {
+    const std::vector<PrintScript> documents = mixedDocuments(13);
+    constexpr int kPages = 14;
+    Rendered one;
+    render(one, documents, QStringLiteral("議事録.txt"), oneStream());
+    ASSERT_TRUE(one.ok);
+    struct Case {
+        const char* name;
+        bool idle;
+    } cases[] = {{"idle", true}, {"busy", false}};
+    int chunks[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::mutex mutex;
+        std::set<std::thread::id> drawers;
+        PdfRender::Options options;
+        options.workers = 4;
+        options.firstChunkPages = 1;
+        options.chunkPages = 1;
+        options.largestChunkPages = 6;
+        options.processorIdle = [idle = cases[i].idle] { return idle; };
+        options.inspectChunk = [&](std::string&) {
+            std::lock_guard lock(mutex);
+            drawers.insert(std::this_thread::get_id());
+        };
+        Rendered out;
+        render(out, documents, QStringLiteral("議事録.txt"), options);
+        ASSERT_TRUE(out.ok);
+        chunks[i] = out.chunks;
+        if (!cases[i].idle) {
+            EXPECT_EQ(drawers.size(), 1u);
+        }
+        EXPECT_EQ(pdftools::pages(out.path), kPages);
+        EXPECT_EQ(pageSizes(out.path, kPages), pageSizes(one.path, kPages));
+        for (int page = 1; page <= kPages; ++page) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(pdftools::text(out.path, page), pdftools::text(one.path, page));
+        }
+    }
+    EXPECT_GE(chunks[1], 2);
+    EXPECT_LE(chunks[1], chunks[0]);
+}
+
+// Deflates bytes as a stream opened by deflateInit2 (which the renderer leaves alone) or by
+// deflateInit (which cairo calls) would at the level; empty when zlib fails.
+QByteArray deflated(const QByteArray& bytes, int level, bool throughDeflateInit) {
+    z_stream z{};
+    const int opened = throughDeflateInit
+                           ? deflateInit(&z, level)
+                           : deflateInit2(&z, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (opened != Z_OK) return {};
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(bytes.size()))),
+                   '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+// Every deflated stream of a PDF file: the bytes as they stand, and inflated.
+struct DeflatedStream {
+    QByteArray stored;
+    QByteArray content;
+};
+std::vector<DeflatedStream> deflatedStreams(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray pdf = file.readAll();
+    std::vector<DeflatedStream> streams;
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+        if (at > 0 && pdf.at(at - 1) == 'd') continue;  // "endstream"
+        const qsizetype begin = at + 7;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) return {};
+        QByteArray content(1 << 24, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.constData() + begin));
+        z.avail_in = static_cast<uInt>(pdf.size() - begin);
+        z.next_out = reinterpret_cast<Bytef*>(content.data());
+        z.avail_out = static_cast<uInt>(content.size());
+        const int result = inflate(&z, Z_FINISH);
+        content.resize(static_cast<qsizetype>(z.total_out));
+        const QByteArray stored = pdf.mid(begin, static_cast<qsizetype>(z.total_in));
+        inflateEnd(&z);
+        if (result != Z_STREAM_END) return {};
+        streams.push_back({stored, content});
+    }
+    return streams;
+}
+
+// cairo compresses the pages, the font subsets and their maps at zlib's default level: the
+// renderer has it use the fastest, on the caller's thread and on the drawing threads, and
+// leaves compression outside its drawing at the level it is asked for.
+TEST(PdfRender, StreamsAreDeflatedAtTheFastestLevelAndOtherCompressionKeepsItsOwn) {
+    const std::vector<PrintScript> documents = mixedDocuments(7);
+    struct Case {
+        const char* name;
+        PdfRender::Options options;
+    } cases[] = {{"one stream", oneStream()}, {"chunks", smallChunks()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rendered out;
+        render(out, documents, QStringLiteral("test.txt"), c.options);
+        ASSERT_TRUE(out.ok);
+        const std::vector<DeflatedStream> streams = deflatedStreams(out.path);
+        // A page each, and a font subset with its map for each font of each chunk at least.
+        ASSERT_GE(streams.size(), 8u + 2 * 2);
+        for (const DeflatedStream& s : streams) {
+            ASSERT_GT(s.content.size(), 0);
+            EXPECT_TRUE(s.stored == deflated(s.content, 1, false));
+        }
+    }
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i) text += QByteArray::number(i * 7919 % 1009) + ' ';
+    const QByteArray best = deflated(text, Z_BEST_COMPRESSION, false);
+    ASSERT_FALSE(best.isEmpty());
+    EXPECT_NE(best, deflated(text, 1, false));
+    EXPECT_EQ(deflated(text, Z_BEST_COMPRESSION, true), best);
 }
 
 // cairo's output is read before anything of it is written: a first chunk the joiner does not

@@ -46,6 +46,35 @@ TEST_F(TextViewTest, TextRoundTripsWithCrLf) {
     }
 }
 
+// The conversions between CR LF and the document's breaks touch nothing but the breaks, at the
+// ends of the text and in a long text of short lines alike.
+TEST(LineEndConversions, ChangeOnlyTheBreaks) {
+    const struct {
+        QString view, document;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("abc"), QStringLiteral("abc")},
+        {QStringLiteral("\r\n"), QStringLiteral("\n")},
+        {QStringLiteral("\r\nあ\r\n\r\nい\r\n"), QStringLiteral("\nあ\n\nい\n")},
+        {QStringLiteral("行1\r\n行2"), QStringLiteral("行1\n行2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view.toStdString());
+        EXPECT_EQ(fromCrLf(c.view), c.document);
+        EXPECT_EQ(toCrLf(c.document), c.view);
+    }
+    // A lone CR stays one character on the way in; a paragraph separator becomes a line end on
+    // the way out.
+    EXPECT_EQ(fromCrLf(QStringLiteral("a\rb\r\r\nc\r")), QStringLiteral("a\rb\r\nc\r"));
+    EXPECT_EQ(toCrLf(QStringLiteral("a\u2029b\n")), QStringLiteral("a\r\nb\r\n"));
+    QString lines;
+    for (int i = 0; i < 100000; ++i) lines += QStringLiteral("行 %1\r\n").arg(i);
+    const QString document = fromCrLf(lines);
+    EXPECT_EQ(document.size(), lines.size() - 100000);
+    EXPECT_EQ(document.count(QLatin1Char('\r')), 0);
+    EXPECT_EQ(toCrLf(document), lines);
+}
+
 TEST_F(TextViewTest, LoneLineEndsReadBackAsCrLf) {
     view.setText(QStringLiteral("a\nb\rc"));
     EXPECT_EQ(view.text(), QStringLiteral("a\r\nb\r\nc"));

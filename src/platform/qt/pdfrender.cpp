@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
 #include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
@@ -18,11 +22,16 @@
 #include <mutex>
 #include <optional>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
+#include <zlib.h>
 
 #include <QByteArray>
 #include <QSizeF>
@@ -61,12 +70,84 @@ FT_Library freetype() {
 
 const cairo_user_data_key_t kFaceKey{};
 
-void closeFace(void* face) {
-    std::lock_guard lock(freetypeMutex);
-    FT_Done_Face(static_cast<FT_Face>(face));
+// The table directory of the font at `index` of a font file (a collection holds several):
+// where its records start and how many there are; false when the bytes are not such a file.
+bool tableDirectory(const unsigned char* bytes, std::size_t size, int index, std::size_t& records,
+                    int& count) {
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+               std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    };
+    std::size_t font = 0;
+    if (size >= 12 && std::memcmp(bytes, "ttcf", 4) == 0) {
+        if (index < 0 || u32(8) <= static_cast<std::uint32_t>(index) ||
+            12 + 4 * static_cast<std::size_t>(index) + 4 > size)
+            return false;
+        font = u32(12 + 4 * static_cast<std::size_t>(index));
+    }
+    if (font > size || size - font < 12) return false;
+    records = font + 12;
+    count = bytes[font + 4] << 8 | bytes[font + 5];
+    return records + 16 * static_cast<std::size_t>(count) <= size;
 }
 
-// A cairo face on a FreeType face of its own. Faces cairo makes from a pattern are shared by
+// The two FreeType faces of a font as a stream uses it. cairo's PDF surface looks up, for every
+// glyph it puts into a font subset, the character the glyph stands for, by copying the font's
+// whole character map and walking it (a few thousand ranges in a Japanese font): per glyph and
+// per subset, two fifths of what a chunk of pages costs beyond its pages. Every glyph drawn
+// carries its characters (see Stream::appendCluster), which is what the text of the PDF takes
+// its characters from when that lookup finds none: so cairo draws from a face on a private
+// copy of the file whose character map is hidden (one byte of its name in the table directory
+// changed, in a copy-on-write mapping: one page of memory), and finds none at once. The glyphs,
+// their outlines and metrics, and so the font subsets embedded, are those of the file. Looking
+// characters up and shaping use the other face, on the file as it is.
+struct FontFaces {
+    FT_Face drawn = nullptr;
+    FT_Face lookedUp = nullptr;
+    void* image = nullptr;  // the drawn face's bytes, mapped (or null: it reads the file)
+    std::size_t imageSize = 0;
+};
+
+void closeFaces(void* faces) {
+    auto* f = static_cast<FontFaces*>(faces);
+    {
+        std::lock_guard lock(freetypeMutex);
+        if (f->drawn) FT_Done_Face(f->drawn);
+        if (f->lookedUp) FT_Done_Face(f->lookedUp);
+    }
+    if (f->image) munmap(f->image, f->imageSize);
+    delete f;
+}
+
+// The font file mapped privately with its character map hidden; null when it is no font file
+// of tables or has no character map.
+void* imageWithoutCharacterMap(const char* file, int index, std::size_t& size) {
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* image = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        size = static_cast<std::size_t>(st.st_size);
+        image = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+    if (image == MAP_FAILED) return nullptr;
+    auto* bytes = static_cast<unsigned char*>(image);
+    std::size_t records = 0;
+    int count = 0;
+    if (tableDirectory(bytes, size, index, records, count))
+        for (int i = 0; i < count; ++i) {
+            unsigned char* tag = bytes + records + 16 * static_cast<std::size_t>(i);
+            if (std::memcmp(tag, "cmap", 4) == 0) {
+                tag[0] = 'x';
+                return image;
+            }
+        }
+    munmap(image, size);
+    return nullptr;
+}
+
+// A cairo face on FreeType faces of its own. Faces cairo makes from a pattern are shared by
 // every thread that draws the same font file, and their lock is taken for every glyph: with
 // faces of its own for each stream rendered at the same time, the render threads no longer
 // wait for one another.
@@ -75,20 +156,47 @@ cairo_font_face_t* openFace(FcPattern* pattern) {
     int index = 0;
     if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-    FT_Face face = nullptr;
+    const char* path = reinterpret_cast<const char*>(file);
+    auto* faces = new FontFaces;
+    faces->image = imageWithoutCharacterMap(path, index, faces->imageSize);
     {
         std::lock_guard lock(freetypeMutex);
-        if (!freetype() ||
-            FT_New_Face(freetype(), reinterpret_cast<const char*>(file), index, &face) != 0)
-            return nullptr;
+        if (!freetype() || FT_New_Face(freetype(), path, index, &faces->lookedUp) != 0)
+            faces->lookedUp = nullptr;
+        if (faces->lookedUp && faces->image &&
+            FT_New_Memory_Face(freetype(), static_cast<const FT_Byte*>(faces->image),
+                               static_cast<FT_Long>(faces->imageSize), index,
+                               &faces->drawn) != 0)
+            faces->drawn = nullptr;
     }
-    cairo_font_face_t* cairo = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-    if (cairo_font_face_set_user_data(cairo, &kFaceKey, face, closeFace) != CAIRO_STATUS_SUCCESS) {
+    if (!faces->lookedUp) {
+        closeFaces(faces);
+        return nullptr;
+    }
+    // A face the copy does not make draws from the file: slower, the same pages.
+    if (!faces->drawn) {
+        std::lock_guard lock(freetypeMutex);
+        if (FT_New_Face(freetype(), path, index, &faces->drawn) != 0) faces->drawn = nullptr;
+    }
+    if (!faces->drawn) {
+        closeFaces(faces);
+        return nullptr;
+    }
+    cairo_font_face_t* cairo =
+        cairo_ft_font_face_create_for_ft_face(faces->drawn, FT_LOAD_NO_HINTING);
+    if (cairo_font_face_set_user_data(cairo, &kFaceKey, faces, closeFaces) !=
+        CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(cairo);
-        closeFace(face);
+        closeFaces(faces);
         return nullptr;
     }
     return cairo;
+}
+
+// The face a cairo face of openFace() looks characters up in.
+FT_Face lookupFace(cairo_font_face_t* cairo) {
+    auto* faces = static_cast<FontFaces*>(cairo_font_face_get_user_data(cairo, &kFaceKey));
+    return faces ? faces->lookedUp : nullptr;
 }
 
 // A fontconfig pattern asking for a family, with the system's substitutions applied, as a
@@ -219,7 +327,7 @@ public:
         if (f.shaper) return f.shaper;
         cairo_font_face_t* cairo = faceOf(static_cast<size_t>(index));
         if (!cairo) return nullptr;
-        auto* ft = static_cast<FT_Face>(cairo_font_face_get_user_data(cairo, &kFaceKey));
+        FT_Face ft = lookupFace(cairo);
         if (!ft) return nullptr;
         hb_face_t* face = hb_ft_face_create_referenced(ft);
         f.shaper = hb_font_create(face);
@@ -261,9 +369,8 @@ private:
         cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &unit, &identity, options);
         cairo_font_options_destroy(options);
         bool found = false;
-        if (FT_Face ft = cairo_ft_scaled_font_lock_face(scaled)) {
+        if (FT_Face ft = lookupFace(face)) {
             const FT_UInt glyph = FcFreeTypeCharIndex(ft, c);
-            cairo_ft_scaled_font_unlock_face(scaled);
             if (glyph != 0) {
                 cairo_glyph_t g{glyph, 0, 0};
                 cairo_text_extents_t extents;
@@ -350,6 +457,40 @@ ResolvedFont resolveFont(const QString& family) {
     return resolved;
 }
 
+namespace {
+
+// cairo deflates every stream of a PDF (the pages, the font subsets, their maps) at zlib's
+// default level and has no setting for it; compression was a fifth of a print's processor
+// time. At level 1 a page costs a fifth less of it and the file about a tenth more (text and
+// glyph outlines compress nearly as well at the fastest level). The level holds on the thread
+// that draws a PDF stream, while it calls cairo; everyone else's compression keeps its own.
+constexpr int kPdfDeflateLevel = 1;
+thread_local bool drawingPdf = false;
+
+// Marks the thread as drawing a PDF stream for its lifetime (they may nest).
+class DrawingPdf {
+public:
+    DrawingPdf() : before_(drawingPdf) { drawingPdf = true; }
+    ~DrawingPdf() { drawingPdf = before_; }
+    DrawingPdf(const DrawingPdf&) = delete;
+    DrawingPdf& operator=(const DrawingPdf&) = delete;
+
+private:
+    bool before_;
+};
+
+}  // namespace
+
+// zlib's deflateInit() is a macro over this entry, which is what cairo calls. The program's own
+// definition comes before the library's (the dynamic linker looks in the executable first), and
+// opens the stream exactly as zlib's own does, at the PDF level on a thread that draws a PDF.
+extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize) {
+    constexpr int kDefaultMemoryLevel = 8;
+    if (drawingPdf) level = kPdfDeflateLevel;
+    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, kDefaultMemoryLevel,
+                         Z_DEFAULT_STRATEGY, version, streamSize);
+}
+
 struct PdfRender::Stream {
     Sink sink;
     QByteArray title;
@@ -374,6 +515,7 @@ struct PdfRender::Stream {
     std::unique_ptr<FontCatalog> catalog = CatalogPool::instance().borrow();
 
     ~Stream() {
+        const DrawingPdf drawing;  // a surface destroyed unfinished writes its end
         for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
         if (cr) cairo_destroy(cr);
         if (surface) cairo_surface_destroy(surface);
@@ -726,6 +868,7 @@ struct PdfRender::Stream {
     // Ends the PDF; false when the sink or cairo failed.
     bool end() {
         if (finished) return ok;
+        const DrawingPdf drawing;
         finished = true;
         // A stream without documents still ends as a valid PDF file (of one empty A4 page).
         if (!surface) open(QPageSize(QPageSize::A4).size(QPageSize::Point));
@@ -741,6 +884,7 @@ struct PdfRender::Stream {
     }
 
     void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines) {
+        const DrawingPdf drawing;
         QSizeF page = doc.pageSize.size(QPageSize::Point);
         if (doc.orientation == QPageLayout::Landscape) page.transpose();
         if (!surface) open(page);
@@ -777,6 +921,29 @@ int processorsAvailable() {
 }
 
 constexpr int kMostWorkers = 8;
+
+// Whether a processor of the machine is idle at the moment: fewer threads ready to run than
+// processors online, by the kernel's count (this process's own threads included). True when
+// the count cannot be read.
+bool machineHasIdleProcessor() {
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char text[128];
+    const ssize_t size = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (size <= 0) return true;
+    // "0.52 0.58 0.59 3/1204 5678": the fourth field counts the threads ready to run.
+    std::string_view fields(text, static_cast<std::size_t>(size));
+    for (int skip = 0; skip < 3; ++skip) {
+        const std::size_t blank = fields.find(' ');
+        if (blank == std::string_view::npos) return true;
+        fields.remove_prefix(blank + 1);
+    }
+    long running = 0;
+    const auto [end, error] = std::from_chars(fields.data(), fields.data() + fields.size(), running);
+    if (error != std::errc() || end == fields.data()) return true;
+    return running < sysconf(_SC_NPROCESSORS_ONLN);
+}
 
 // A run of consecutive documents, drawn into a PDF of its own on a drawing thread.
 struct Chunk {
@@ -820,8 +987,32 @@ struct PdfRender::Chunks {
         }
         pending->pages += static_cast<int>(document.pages.size());
         pending->documents.push_back(std::move(document));
-        if (pending->pages >= nextChunkPages()) dispatch();
+        if (pending->pages >= nextChunkPages() &&
+            (pending->pages >= largestChunkPages() || drawerReady()))
+            dispatch();
         writeDone();
+    }
+
+    int largestChunkPages() const {
+        return std::max({1, options.chunkPages, options.largestChunkPages});
+    }
+
+    bool processorIdle() const {
+        return options.processorIdle ? options.processorIdle() : machineHasIdleProcessor();
+    }
+
+    // Whether a chunk handed on now would be drawn at once: a drawing thread waits for one, or
+    // another may start on an idle processor. When none would (many prints drawn at once, as on
+    // a print server running a filter a job), the chunk grows instead, up to the largest, and
+    // is drawn when a thread is through: fewer chunks, each with its own font subsets, and no
+    // more threads than there are processors to run them.
+    bool drawerReady() {
+        {
+            std::lock_guard lock(mutex);
+            if (threads.empty() || static_cast<std::size_t>(idle) > waiting.size()) return true;
+            if (static_cast<int>(threads.size()) >= workers) return false;
+        }
+        return processorIdle();
     }
 
     // A failed run's pages are never written: they are not held for writing either, or whoever
@@ -845,12 +1036,15 @@ struct PdfRender::Chunks {
         return join.finish();
     }
 
-    // The first chunk small, for the first bytes to come early; later ones as large as all
-    // drawn before them, within bounds: the fewer the chunks, the fewer font subsets.
+    // The first chunk small, for the first bytes to come early; then one of the smallest size
+    // for each other thread, so that every processor has pages to draw at once (pages are laid
+    // out many times faster than they are drawn: the largest chunk drawn at the same time is
+    // what the run waits for); later ones as large as all drawn before them, within bounds: the
+    // fewer the chunks, the fewer font subsets.
     int nextChunkPages() const {
         if (dispatched == 0) return std::max(1, options.firstChunkPages);
-        return std::clamp(dispatchedPages, std::max(1, options.chunkPages),
-                          std::max(options.chunkPages, options.largestChunkPages));
+        if (dispatched < workers) return std::max(1, options.chunkPages);
+        return std::clamp(dispatchedPages, std::max(1, options.chunkPages), largestChunkPages());
     }
 
     void dispatch() {
@@ -868,8 +1062,11 @@ struct PdfRender::Chunks {
         {
             std::lock_guard lock(mutex);
             waiting.push_back(chunk);
+            // A thread more only for a chunk no thread waits for, and, but for the first, only
+            // on a processor that is idle: on a busy machine the chunk waits for a thread.
             if (static_cast<int>(threads.size()) < workers &&
-                waiting.size() > static_cast<std::size_t>(idle))
+                waiting.size() > static_cast<std::size_t>(idle) &&
+                (threads.empty() || processorIdle()))
                 threads.emplace_back([this] { drawLoop(); });
         }
         work.notify_one();

@@ -24,18 +24,25 @@ public:
     // consecutive runs of pages ("chunks") are drawn on threads of their own, each into a PDF of
     // its own, and joined into one document as they complete, in page order. Each chunk embeds
     // the font subsets of its own pages, which is what a chunk costs in size: the first is small
-    // (its bytes come early), later ones grow with the pages already drawn.
+    // (its bytes come early), the next ones small too, one for each thread (all draw at once),
+    // later ones grow with the pages already drawn.
     struct Options {
-        // Threads drawing at once; 0: one a processor the process may run on, at most 8. One
-        // draws the whole run into a single stream on the caller's thread.
+        // Threads drawing at once (at most); 0: one a processor the process may run on, at most 8.
+        // One draws the whole run into a single stream on the caller's thread.
         int workers = 0;
         int firstChunkPages = 8;
-        int chunkPages = 100;         // later chunks: at least, and then as many as drawn so far
+        int chunkPages = 50;          // one for each other thread, then at least this, and
+                                      // as many as drawn so far
         int largestChunkPages = 320;  // and at most
         // Checked between two pages from the drawing threads: true stops the run (it fails).
         std::function<bool()> cancelled;
         // Sees each chunk's PDF before it is joined (a test hands the joiner what it refuses).
         std::function<void(std::string& pdf)> inspectChunk;
+        // Whether a processor is idle for another drawing thread; unset: fewer threads of the
+        // machine are ready to run than it has processors online. While none is, no thread
+        // more starts, and a chunk no thread is free for grows (up to the largest) instead of
+        // waiting: many prints drawn at once share the processors with fewer chunks.
+        std::function<bool()> processorIdle;
     };
 
     PdfRender(Sink sink, const QString& title);

@@ -122,6 +122,9 @@ qreal windowAdvance(const QString& text, const QFont& font, const TextCluster& c
     return line.cursorToX(one[0].to) - line.cursorToX(one[0].from);
 }
 
+// Clusters of one text measured at most: the layout of that many formats takes some 0.1 s.
+constexpr std::size_t kMostMeasured = 4096;
+
 constexpr std::size_t kWindowedShare = 64;  // at most one measured cluster in this many
 // Blocks whose formats are kept: some screens full.
 constexpr qsizetype kFittedBlocks = 1024;
@@ -169,12 +172,14 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
     std::vector<Cell> cells(clusters.size());
     int leadingFormFeeds = 0;
     bool anyFormat = false;
+    std::size_t formFeedsFrom = 0;  // where the run of form feeds at hand starts
     for (std::size_t k = 0; k < clusters.size(); ++k) {
         const TextCluster& c = clusters[k];
         if (c.base == U'\f') {
             // The cluster before carries the form feed's column; a tab's width is Qt's own.
-            std::size_t before = k;
-            while (before > 0 && clusters[before - 1].base == U'\f') --before;
+            // The run of form feeds is followed as it goes, not walked back at each of them.
+            if (k == 0 || clusters[k - 1].base != U'\f') formFeedsFrom = k;
+            const std::size_t before = formFeedsFrom;
             if (before == 0) {
                 ++leadingFormFeeds;
             } else if (clusters[before - 1].base != U'\t') {
@@ -193,7 +198,13 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
         if (cell.hidden) cell.stretch = 1;
         anyFormat = anyFormat || cell.measured;
     }
-    if (!anyFormat) {
+    const std::size_t measured = static_cast<std::size_t>(
+        std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return c.measured; }));
+    // Qt's layout of a text takes time that grows with the number of its formats times the
+    // number of its runs: a long line with a format at most of its characters (a font whose
+    // glyphs fit no cells) would freeze the box at every layout. Such a line keeps the font's
+    // own advances.
+    if (!anyFormat || measured > kMostMeasured) {
         noFormats();
         return leadingFormFeeds;
     }
@@ -204,8 +215,6 @@ int CellFit::fit(QTextLayout& layout, const QString& text, qreal lineWidth) {
         return known->leadingFormFeeds;
     }
     auto targetOf = [&](std::size_t k) { return columnsOf(clusters[k].base) * column_; };
-    const std::size_t measured = static_cast<std::size_t>(
-        std::count_if(cells.begin(), cells.end(), [](const Cell& c) { return c.measured; }));
     // Few clusters to measure in a long text are measured each in its window: the whole text
     // laid out to measure one placeholder would cost as much as the box's own layout of it.
     const bool windowed = measured * kWindowedShare < clusters.size();

@@ -27,7 +27,7 @@ public:
     // layout, which it lays out (in lines of lineWidth) to measure what Qt gives each cluster
     // in its place: the font and the fallback font Qt picks for a character depend on its
     // neighbours. No formats when the font's own advances already fit, as for most Japanese
-    // text. Qt gives a form feed no width whatever its format: its column is added after the
+    // text, nor when more clusters than Qt lays out in reasonable time would need one. Qt gives a form feed no width whatever its format: its column is added after the
     // cluster before it; the form feeds that begin the text have none, and their number is
     // returned, for the caller to move the line by.
     int fit(QTextLayout& layout, const QString& text, qreal lineWidth);

@@ -30,7 +30,8 @@ public:
     CellFit& cells() { return cells_; }
 
     QRectF blockBoundingRect(const QTextBlock& block) const override {
-        if (block.isValid() && block.layout()->lineCount() == 0)
+        if (block.isValid() && (block.layout()->lineCount() == 0 ||
+                                (isStandIn(block) && !widthAboutToChange(block))))
             const_cast<FixedWidthLayout*>(this)->layOut(block);
         return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
@@ -52,9 +53,18 @@ public:
             changed.isValid() &&
             changed == doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
         if (oneBlock) changed.layout()->clearFormats();
-        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
-        if (!oneBlock || changed.layout()->lineCount() == 0) return;
-        const int linesBefore = changed.layout()->lineCount();
+        // A long block is laid out here alone, not first by the plain-text layout as well:
+        // each layout of it costs as much as a key may take. The plain-text layout counts
+        // the blocks it has seen, so only a change that keeps their number goes past it.
+        const bool ownLayoutOnly =
+            oneBlock && changed.length() > kLongBlock && doc->blockCount() == blocksSeen_;
+        int linesBefore = changed.lineCount();
+        if (!ownLayoutOnly) {
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            blocksSeen_ = doc->blockCount();
+            if (!oneBlock || changed.layout()->lineCount() == 0) return;
+            linesBefore = changed.layout()->lineCount();
+        }
         layOut(changed);
         if (changed.layout()->lineCount() == linesBefore)
             Q_EMIT updateBlock(changed);
@@ -63,6 +73,66 @@ public:
     }
 
 private:
+    // A block this long takes long enough to lay out (some 0.4 ms a thousand characters) for
+    // a layout thrown away at once to count.
+    static constexpr int kLongBlock = 16 * 1024;
+
+    // Lines a block takes at least: no cluster takes less than a column, or more than four
+    // UTF-16 units a column.
+    int fewestLines(const QTextBlock& block) const {
+        const int columns = columnsAvailable();
+        return columns > 0 ? std::max(1, block.length() / 4 / columns) : 1;
+    }
+
+    // Whether the width a long block would be laid out at now is about to change, so that
+    // its layout would be thrown away before anyone sees it: the box is not shown yet, and its
+    // viewport does not have its size.
+    bool widthAboutToChange(const QTextBlock& block) const {
+        return width_ == 0 && block.length() > kLongBlock && !viewport_->isVisible();
+    }
+
+    // A stand-in layout's lines end before its block does.
+    static bool isStandIn(const QTextBlock& block) {
+        const QTextLayout* layout = block.layout();
+        const int count = layout->lineCount();
+        if (count == 0) return false;
+        const QTextLine last = layout->lineAt(count - 1);
+        return last.textStart() + last.textLength() < block.length() - 1;
+    }
+
+    // Until the width is settled a long block stands in with its first line and the number
+    // of lines it takes at least: the box sizes its scroll bar by that number, and the block
+    // is laid out for good when it is next shown at a settled width.
+    void layOutStandIn(const QTextBlock& block) {
+        QTextDocument* doc = document();
+        const qreal margin = doc->documentMargin();
+        QTextLayout* layout = block.layout();
+        layout->setTextOption(doc->defaultTextOption());
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLeadingIncluded(true);
+        line.setNumColumns(1);
+        line.setPosition(QPointF(margin, 0));
+        layout->endLayout();
+        const int linesBefore = doc->lineCount();
+        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? fewestLines(block) : 0);
+        if (doc->lineCount() != linesBefore) sizeChanged();
+    }
+
+    // The box sizes its scroll bars by the number of lines; it asks for block sizes while
+    // it does, so it hears of the change afterwards, once.
+    void sizeChanged() {
+        if (sizePending_) return;
+        sizePending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                sizePending_ = false;
+                Q_EMIT documentSizeChanged(documentSize());
+            },
+            Qt::QueuedConnection);
+    }
+
     // Whole columns of the font's blank that fit the width lines wrap at.
     int columnsAvailable() const {
         const qreal margin = document()->documentMargin();
@@ -74,18 +144,24 @@ private:
     bool shiftMissesTabs(const QString& text, const QTextLine& line, qreal shift) const {
         const int columns = qRound(shift / cells_.column());
         if (columns % 8 == 0) return false;
-        const int tab = static_cast<int>(text.indexOf(QLatin1Char('\t'), line.textStart()));
-        return tab >= 0 && tab < line.textStart() + line.textLength();
+        // Only the line's own text: a search to the end of a long block at every line of it
+        // would grow with the square of the block's length.
+        return QStringView(text).mid(line.textStart(), line.textLength()).contains(u'\t');
     }
 
     // As the plain-text layout lays a block out, at our width and with the cells' formats.
     void layOut(const QTextBlock& block) {
+        if (widthAboutToChange(block)) {
+            layOutStandIn(block);
+            return;
+        }
         QTextDocument* doc = document();
         if (cells_.column() <= 0 || doc->defaultFont() != cells_.font())
             cells_.setFont(doc->defaultFont());
         const qreal margin = doc->documentMargin();
         QTextLayout* layout = block.layout();
         layout->setTextOption(doc->defaultTextOption());
+        layout->setCacheEnabled(block.length() > kLongBlock);
         // Every cell is a whole number of columns wide, so a line of n columns breaks where the
         // cutter cuts it at n; the slack only keeps rounding and a glyph's overhang from
         // breaking a line early.
@@ -95,8 +171,9 @@ private:
                         : qreal(INT_MAX) - 2 * margin;
         // Text being composed by an input method carries the method's own formats.
         const QList<QTextLayout::FormatRange> formatsBefore = layout->formats();
+        const QString text = block.text();
         const int leadingFormFeeds =
-            layout->preeditAreaText().isEmpty() ? cells_.fit(*layout, block.text(), lineWidth) : 0;
+            layout->preeditAreaText().isEmpty() ? cells_.fit(*layout, text, lineWidth) : 0;
         // New formats tell the document of a change of the block, which it would take, with
         // every block between, for part of its next edit: a key typed at the top after the
         // last block was fitted would lay out the whole document again. The change is taken
@@ -115,14 +192,14 @@ private:
             // after blanks Qt kept on the line before starts at the column the page gives it.
             qreal shift = leadingFormFeeds * cells_.column();
             if (line.lineNumber() > 0) {
-                if (!pieces) pieces.emplace(block.text(), columns);
+                if (!pieces) pieces.emplace(text, columns);
                 shift = pieces->before(line.textStart()) * cells_.column();
             }
             line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth - shift);
             // Qt counts a tab from the line's own start: in a line moved by other than whole
             // tab stops the tabs would miss the page's, and the line stays where Qt puts it.
-            if (line.lineNumber() > 0 && shift > 0 && shiftMissesTabs(block.text(), line, shift)) {
+            if (line.lineNumber() > 0 && shift > 0 && shiftMissesTabs(text, line, shift)) {
                 shift = 0;
                 line.setLineWidth(lineWidth);
             }
@@ -132,23 +209,13 @@ private:
         }
         layout->endLayout();
         const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
-        // The box sizes its scroll bars by the number of lines; it asks for block sizes while
-        // it does, so it hears of the change afterwards, once.
-        if (doc->lineCount() != linesBefore && !sizePending_) {
-            sizePending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    sizePending_ = false;
-                    Q_EMIT documentSizeChanged(documentSize());
-                },
-                Qt::QueuedConnection);
-        }
+        if (doc->lineCount() != linesBefore) sizeChanged();
     }
 
     const QWidget* viewport_;
     int width_ = 0;
     bool sizePending_ = false;
+    int blocksSeen_ = -1;
     bool flushing_ = false;
     CellFit cells_;
 };
@@ -173,6 +240,41 @@ void EditBox::setWrapWidth(int px) {
 
 int EditBox::wrapWidth() const { return layout_->width(); }
 
+namespace {
+
+// A line this long is taller than any box: at most four UTF-16 units a column and some 400
+// columns to a line, it takes 40 lines and more.
+constexpr qsizetype kTallerThanTheBox = 64 * 1024;
+
+bool hasLineLongerThan(QStringView text, qsizetype length) {
+    for (qsizetype from = 0; text.size() - from > length;) {
+        const qsizetype end = text.indexOf(u'\n', from);
+        const QStringView line = text.mid(from, (end < 0 ? text.size() : end) - from);
+        // A lone CR is a break of its own.
+        if (line.size() > length) {
+            qsizetype start = 0;
+            for (qsizetype cr = line.indexOf(u'\r'); cr >= 0; cr = line.indexOf(u'\r', start)) {
+                if (cr - start > length) return true;
+                start = cr + 1;
+            }
+            if (line.size() - start > length) return true;
+        }
+        if (end < 0) break;
+        from = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+void EditBox::prepareFor(const QString& text) {
+    // The scroll bar a long line needs is there before the line is laid out: coming after the
+    // first layout, it would narrow the box and have the whole line laid out again.
+    setVerticalScrollBarPolicy(hasLineLongerThan(text, kTallerThanTheBox)
+                                   ? Qt::ScrollBarAlwaysOn
+                                   : Qt::ScrollBarAsNeeded);
+}
+
 qreal EditBox::columnWidth() const { return layout_->cells().column(); }
 
 // A character without a visible form takes its cell with nothing drawn there: its picture is
@@ -192,24 +294,57 @@ void EditBox::paintEvent(QPaintEvent* event) {
         if (!block.isVisible() || box.bottom() < area.top()) continue;
         const QTextLayout* layout = block.layout();
         if (!layout->preeditAreaText().isEmpty()) continue;
+        const int lines = layout->lineCount();
+        if (lines == 0) continue;
+        // Only the lines inside the area, walked in order with the characters: a long block
+        // has thousands of lines, and looking each character's line up from the first would
+        // grow with the square of the block's length.
+        const qreal top = area.top() - box.top();
+        const qreal bottom = area.bottom() - box.top();
+        int first = 0;
+        for (int hi = lines - 1; first < hi;) {
+            const int mid = (first + hi) / 2;
+            const QTextLine l = layout->lineAt(mid);
+            if (l.y() + l.height() < top)
+                first = mid + 1;
+            else
+                hi = mid;
+        }
+        const QTextLine firstLine = layout->lineAt(first);
         const QString text = block.text();
+        int number = first;
+        QTextLine line = firstLine;
+        int runEnd = -1, runShownAt = -1;  // the run of form feeds at hand
+        qreal runEndX = 0;
         for (const HiddenCharacter& h : hiddenCharactersOf(text)) {
-            const QTextLine line = layout->lineForTextPosition(h.at);
-            if (!line.isValid()) continue;
+            if (h.at < firstLine.textStart()) continue;
+            while (h.at >= line.textStart() + line.textLength() && number + 1 < lines)
+                line = layout->lineAt(++number);
+            if (line.y() > bottom) break;
             // A form feed's cell is the end of the cluster before its run, and shows selected
-            // with it; the form feeds that begin a line have no such cluster.
+            // with it; the form feeds that begin a line have no such cluster. Qt gives a form
+            // feed no width, so a whole run stands at one place of one line: that place and
+            // the run's start are found once for the run, not at each of its form feeds.
             int shownAt = h.at;
             if (h.columnsBefore > 0) {
-                while (shownAt > 0 && text.at(shownAt) == QLatin1Char('\f')) --shownAt;
-                if (text.at(shownAt) == QLatin1Char('\f')) shownAt = -1;
+                if (h.resumesAt != runEnd) {
+                    runEnd = h.resumesAt;
+                    runShownAt = h.at;
+                    while (runShownAt > 0 && text.at(runShownAt) == QLatin1Char('\f'))
+                        --runShownAt;
+                    if (text.at(runShownAt) == QLatin1Char('\f')) runShownAt = -1;
+                    runEndX = line.cursorToX(h.resumesAt);
+                }
+                shownAt = runShownAt;
             }
+            const qreal x = h.columnsBefore > 0 ? runEndX - h.columnsBefore * columnWidth()
+                                                : line.cursorToX(h.at);
+            if (box.left() + x + columnWidth() < area.left() || box.left() + x > area.right())
+                continue;
             const int at = block.position() + shownAt;
             const bool selected = shownAt >= 0 && at >= selectedFrom && at < selectedTo;
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
             painter.setFont(layout_->cells().pictureFont(h.picture));
-            const qreal x = h.columnsBefore > 0
-                                ? line.cursorToX(h.resumesAt) - h.columnsBefore * columnWidth()
-                                : line.cursorToX(h.at);
             const QPointF baseline(box.left() + x, box.top() + line.y() + line.ascent());
             painter.drawText(baseline, QString::fromUcs4(&h.picture, 1));
         }

@@ -22,6 +22,8 @@ public:
     int wrapWidth() const;
     // Pixels of one half-width column in the box's font.
     qreal columnWidth() const;
+    // Readies the box for a text about to go in: its scroll bars.
+    void prepareFor(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -44,10 +44,11 @@ LineEnds detectLineEnds(const QByteArray& bytes, TextEncoding encoding);
 QByteArray encodeText(const QString& text, const TextFileFormat& format, bool* ok = nullptr);
 
 // What the edit box takes: its layout of a line takes time that grows with the line's length
-// (the whole line is laid out again at each key typed into it), and its memory about 400 bytes
-// a line. A file's line is counted in bytes, a clipboard line in characters.
-inline constexpr qsizetype kEditBoxMaxLine = 200000;
-inline constexpr qsizetype kEditBoxMaxLines = 1000000;
+// (the whole line is laid out again at each key typed into it: some 0.3 s for a megabyte), and
+// its memory about 600 bytes a line (4,000,000 short lines take some 2.5 GB and 12 s to go
+// in). A file's line is counted in bytes, a clipboard line in characters.
+inline constexpr qsizetype kEditBoxMaxLine = 1000000;
+inline constexpr qsizetype kEditBoxMaxLines = 4000000;
 
 // The message that refuses a clipboard text for the edit box, or empty text when the box takes
 // it.

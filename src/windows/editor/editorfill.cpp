@@ -18,6 +18,7 @@ constexpr std::chrono::milliseconds kYieldInterval{20};
 }  // namespace
 
 bool frmedit::putText(const QString& text) {
+    rchtext->prepareFor(text);
     if (!TextView::fillsInPieces(text)) {
         view_.setText(text);
         return true;

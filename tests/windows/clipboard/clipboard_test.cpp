@@ -138,16 +138,16 @@ TEST(ClipboardCollection, EditRefusesTextTheBoxCannotShowAndLeavesTheEditorAsItW
         QString text;
         QString refusal;  // empty: the text opens
     } cases[] = {
-        {"a line of 200,001 characters", QString(200001, QLatin1Char('a')),
+        {"a line of 1,000,001 characters", QString(1000001, QLatin1Char('a')),
          QStringLiteral("クリップボードの内容は１行が長すぎるため、編集画面に表示できません。"
-                        "（１行 200000 文字まで）")},
-        {"1,000,000 line ends", QStringLiteral("\r\n").repeated(1000000),
+                        "（１行 1000000 文字まで）")},
+        {"4,000,000 line ends", QStringLiteral("\r\n").repeated(4000000),
          QStringLiteral("クリップボードの内容は行数が多すぎるため、編集画面に表示できません。"
-                        "（1000000 行まで）")},
-        {"lone CRs count as line ends", QStringLiteral("\r").repeated(1000000),
+                        "（4000000 行まで）")},
+        {"lone CRs count as line ends", QStringLiteral("\r").repeated(4000000),
          QStringLiteral("クリップボードの内容は行数が多すぎるため、編集画面に表示できません。"
-                        "（1000000 行まで）")},
-        {"a line of 200,000 characters", QString(200000, QLatin1Char('a')), QString()},
+                        "（4000000 行まで）")},
+        {"a line of 1,000,000 characters", QString(1000000, QLatin1Char('a')), QString()},
         {"999,999 line ends", QStringLiteral("x\r\n").repeated(999999), QString()},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 #include "windows/editor/editbox.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -229,6 +231,74 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
     EXPECT_GT(inked, 0);
     EXPECT_GT(highlighted, 0);
     EXPECT_EQ(view.text(), QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
+}
+
+// A text with a line taller than any box gets its vertical scroll bar before it goes in; other
+// texts get one as they need it. Lone CRs and CR LF both end lines.
+TEST(EditBox, AVeryLongLineHasItsScrollBarBeforeItGoesIn) {
+    const QString longLine(70000, QLatin1Char('x'));
+    const struct {
+        const char* name;
+        QString text;
+        Qt::ScrollBarPolicy policy;
+    } cases[] = {
+        {"a short text", QStringLiteral("abc\r\ndef"), Qt::ScrollBarAsNeeded},
+        {"one long line", longLine, Qt::ScrollBarAlwaysOn},
+        {"a long line after short ones", QStringLiteral("a\r\nb\r\n") + longLine,
+         Qt::ScrollBarAlwaysOn},
+        {"a long line between lone CRs", QStringLiteral("a\r") + longLine + QStringLiteral("\rb"),
+         Qt::ScrollBarAlwaysOn},
+        {"many short lines ended by CR LF", QStringLiteral("abc\r\n").repeated(30000),
+         Qt::ScrollBarAsNeeded},
+        {"many short lines ended by lone CRs", QStringLiteral("abcd\r").repeated(30000),
+         Qt::ScrollBarAsNeeded},
+    };
+    EditBox box;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.prepareFor(c.text);
+        EXPECT_EQ(box.verticalScrollBarPolicy(), c.policy);
+    }
+}
+
+// A block of many wrapped lines, put in before the box is shown, is laid out whole once it is:
+// scrolled to its middle and to its end, the pictures of the lines shown are drawn in their
+// columns, and the blanks before each stay blank.
+TEST(EditBoxCells, PicturesShowOnTheShownLinesOfALongBlock) {
+    EditBox box;
+    const QFont font(QStringLiteral("IPAGothic"), 10);
+    box.setFont(font);
+    box.document()->setDefaultFont(font);
+    TextView view(&box);
+    const QString piece = QStringLiteral("abcdefg  \x1B");
+    const int pieces = 3000;
+    view.setText(piece.repeated(pieces));
+    box.resize(500, 200);
+    box.show();
+    const QColor background = box.palette().color(QPalette::Base);
+    const QTextBlock block = box.document()->firstBlock();
+    const int columns = static_cast<int>(
+        std::floor((box.viewport()->width() - 2 * box.document()->documentMargin()) /
+                   box.columnWidth()));
+    EXPECT_EQ(block.layout()->lineCount(), (pieces * piece.size() + columns - 1) / columns);
+    for (int at : {int(piece.size()) * pieces / 2 - 1, int(piece.size()) * pieces - 1}) {
+        SCOPED_TRACE(at);
+        // Scrolled by lines, the box's own caret staying at the start, out of sight.
+        box.verticalScrollBar()->setValue(block.layout()->lineForTextPosition(at).lineNumber() -
+                                          2);
+        box.viewport()->repaint();
+        QTextCursor caret(box.document());
+        caret.setPosition(block.position() + at);
+        const QRect r = box.cursorRect(caret);
+        ASSERT_TRUE(box.viewport()->rect().contains(r.center()));
+        const QImage image = box.viewport()->grab().toImage();
+        EXPECT_TRUE(cellHasInk(image, QRectF(r.left(), r.top(), box.columnWidth(), r.height()),
+                               background));
+        EXPECT_FALSE(cellHasInk(image,
+                                QRectF(r.left() - 2 * box.columnWidth(), r.top(),
+                                       box.columnWidth(), r.height()),
+                                background));
+    }
 }
 
 // Lines wrap where the page's cutter cuts them at the columns the wrap width holds: every
