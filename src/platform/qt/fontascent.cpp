@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/qt/pdfrender.h"
+
 namespace {
 
 // The OS/2 table's flag that asks for its typographic metrics to be used for lines.
@@ -32,34 +34,6 @@ struct FontFile {
     int index = 0;
 };
 
-// What fontconfig answers for a family, with the system's substitutions applied (as for
-// drawing); `installed` says whether the answer carries that family's name itself.
-std::optional<FontFile> matchFamily(const QString& family, bool* installed) {
-    FcPattern* pattern = FcPatternCreate();
-    const QByteArray name = family.toUtf8();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return std::nullopt;
-    *installed = false;
-    FcChar8* found = nullptr;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch; ++i)
-        if (QString::fromUtf8(reinterpret_cast<const char*>(found))
-                .compare(family, Qt::CaseInsensitive) == 0)
-            *installed = true;
-    std::optional<FontFile> file;
-    FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-        file = FontFile{QByteArray(reinterpret_cast<const char*>(path)), 0};
-        FcPatternGetInteger(match, FC_INDEX, 0, &file->index);
-    }
-    FcPatternDestroy(match);
-    return file;
-}
-
 struct FamilyMatch {
     std::optional<FontFile> file;
     bool installed = false;
@@ -75,8 +49,12 @@ FamilyMatch matchOnce(const QString& family) {
         auto it = matches.find(family);
         if (it != matches.end()) return it->second;
     }
+    // Matched as for drawing, with the system's substitutions applied; the answer is that
+    // family itself when it carries the family's name.
+    const ResolvedFont resolved = resolveFont(family);
     FamilyMatch m;
-    m.file = matchFamily(family, &m.installed);
+    if (!resolved.file.isEmpty()) m.file = FontFile{resolved.file.toUtf8(), resolved.index};
+    m.installed = resolved.families.contains(family, Qt::CaseInsensitive);
     std::lock_guard lock(mutex);
     return matches.emplace(family, m).first->second;
 }

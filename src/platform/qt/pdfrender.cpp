@@ -451,6 +451,7 @@ ResolvedFont resolveFont(const QString& family) {
             resolved.families << QString::fromUtf8(reinterpret_cast<const char*>(value));
         if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
             resolved.file = QString::fromUtf8(reinterpret_cast<const char*>(value));
+        FcPatternGetInteger(match, FC_INDEX, 0, &resolved.index);
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);

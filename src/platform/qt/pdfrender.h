@@ -80,10 +80,11 @@ int pageColumnsOf(QChar c);
 
 // The font fontconfig resolves a family name to, which is what pages are drawn with: every
 // family name the font has (in any language, so that "IPAGothic" and "IPAゴシック" are both
-// there whatever the locale) and its file. When nothing of that name is installed, this is
-// the font fontconfig offers instead.
+// there whatever the locale), its file and its index in that file (a collection holds several).
+// When nothing of that name is installed, this is the font fontconfig offers instead.
 struct ResolvedFont {
     QStringList families;
     QString file;
+    int index = 0;
 };
 ResolvedFont resolveFont(const QString& family);
