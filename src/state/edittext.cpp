@@ -12,8 +12,9 @@ constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 // that a large paste moves the text a few times at most.
 constexpr qsizetype kLeastGap = 64 * 1024;
 
-// Lines are found this many characters at a time between two turns of `between`: a few ms.
-constexpr qsizetype kScanPiece = 4 * 1024 * 1024;
+// Lines are found this many characters at a time between two turns of `between`: well under
+// a millisecond.
+constexpr qsizetype kScanPiece = 256 * 1024;
 
 }  // namespace
 

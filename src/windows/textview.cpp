@@ -8,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,6 +16,7 @@
 #include <QTextLayout>
 
 #include "platform/cp932.h"
+#include "windows/editor/editbox.h"
 
 // Only block breaks become CR LF: a line separator inside a block is one character of the
 // document and stays one character, so offsets into the text match the caret's.
@@ -67,46 +67,41 @@ QString fromCrLf(const QString& viewText) {
 
 TextView::TextView(QTextEdit* edit) : box_(edit), edit_(edit) {}
 
-TextView::TextView(QPlainTextEdit* plain) : box_(plain), plain_(plain) {}
+TextView::TextView(EditBox* box) : box_(box), own_(box) {}
 
-QTextDocument* TextView::document() const { return edit_ ? edit_->document() : plain_->document(); }
+QTextDocument* TextView::document() const { return edit_ ? edit_->document() : nullptr; }
 
-QTextCursor TextView::textCursor() const {
-    return edit_ ? edit_->textCursor() : plain_->textCursor();
-}
+QTextCursor TextView::textCursor() const { return edit_ ? edit_->textCursor() : QTextCursor(); }
 
 void TextView::setTextCursor(const QTextCursor& cursor) {
-    if (edit_)
-        edit_->setTextCursor(cursor);
-    else
-        plain_->setTextCursor(cursor);
+    if (edit_) edit_->setTextCursor(cursor);
 }
 
+// The editor's box puts tabs at every 8 columns itself.
 double TextView::tabStopDistance() const {
-    return edit_ ? edit_->tabStopDistance() : plain_->tabStopDistance();
+    return edit_ ? edit_->tabStopDistance() : 8 * own_->columnWidth();
 }
 
 // Tabs stop every 8 half-width columns, as they print.
 void TextView::applyTabStops() {
+    if (!edit_) return;
     const QFontMetricsF metrics(document()->defaultFont());
-    const qreal distance = 8 * metrics.horizontalAdvance(QLatin1Char(' '));
-    if (edit_)
-        edit_->setTabStopDistance(distance);
-    else
-        plain_->setTabStopDistance(distance);
+    edit_->setTabStopDistance(8 * metrics.horizontalAdvance(QLatin1Char(' ')));
 }
 
 void TextView::setText(const QString& text) {
     aligned_ = false;
+    if (own_) {
+        own_->setText(text);
+        return;
+    }
     applyTabStops();
-    const bool inPlace = edit_ && !document()->isUndoRedoEnabled();
+    const bool inPlace = !document()->isUndoRedoEnabled();
     if (inPlace)
         replaceInPlace(fromCrLf(text));
-    else if (edit_)
-        edit_->setPlainText(fromCrLf(text));
     else
-        plain_->setPlainText(fromCrLf(text));
-    settle(text, inPlace);
+        edit_->setPlainText(fromCrLf(text));
+    settle(inPlace);
 }
 
 namespace {
@@ -120,45 +115,14 @@ constexpr qsizetype kFillPiece = 128 * 1024;
 bool TextView::fillsInPieces(const QString& text) { return text.size() > kFillPiece; }
 
 bool TextView::setText(const QString& text, const std::function<bool()>& between) {
-    if (!plain_ || !fillsInPieces(text)) {
+    if (!own_ || !fillsInPieces(text)) {
         setText(text);
         return true;
     }
-    aligned_ = false;
-    applyTabStops();
-    const QString all = fromCrLf(text);
-    QTextDocument* doc = document();
-    // As the box's own setPlainText does: no undo history for the text put in.
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    // Each piece ends after a line break, so the next one only adds blocks and the block laid
-    // out last is never laid out again; a line longer than a piece goes in whole.
-    auto pieceEnd = [&](qsizetype from) {
-        if (all.size() - from <= kFillPiece) return all.size();
-        const qsizetype lineEnd = all.indexOf(QLatin1Char('\n'), from + kFillPiece);
-        return lineEnd < 0 ? all.size() : lineEnd + 1;
-    };
-    qsizetype at = pieceEnd(0);
-    plain_->setPlainText(all.left(at));
-    bool whole = true;
-    QTextCursor end(doc);
-    while (at < all.size()) {
-        if (!between()) {
-            whole = false;
-            break;
-        }
-        const qsizetype next = pieceEnd(at);
-        end.movePosition(QTextCursor::End);
-        end.insertText(all.mid(at, next - at));
-        at = next;
-    }
-    doc->setUndoRedoEnabled(undo);
-    settle(text, false);
-    if (!whole) put_ = PutText{};
-    return whole;
+    return own_->setText(text, between);
 }
 
-void TextView::settle(const QString& text, bool inPlace) {
+void TextView::settle(bool inPlace) {
     // A text put in is the reference the user's typing is measured against.
     document()->setModified(false);
     const QTextCursor now = textCursor();
@@ -167,10 +131,6 @@ void TextView::settle(const QString& text, bool inPlace) {
         c.setPosition(0);
         setTextCursor(c);
     }
-    put_ = PutText{};
-    // The editor's box keeps its undo history, so every edit moves the document's revision.
-    if (plain_ && document()->isUndoRedoEnabled() && readsBackAsPut(text))
-        put_ = PutText{text, document()->revision(), document()->characterCount()};
 }
 
 // The box's own setPlainText empties the document first, and setting the caret asks the box to
@@ -200,38 +160,24 @@ void TextView::replaceInPlace(const QString& text) {
     box_->verticalScrollBar()->setValue(0);
 }
 
-// Whether the document reads back a text exactly: CR LF between lines, and none of the
-// characters a document takes as the end of a block.
-bool TextView::readsBackAsPut(const QString& text) {
-    const qsizetype n = text.size();
-    const QChar* d = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = d[i].unicode();
-        if (u == u'\r') {
-            if (i + 1 >= n || d[i + 1].unicode() != u'\n') return false;
-            ++i;
-        } else if (u == u'\n' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // toRawText, not toPlainText: the latter turns no-break spaces into blanks and line separators
 // into breaks, which would change the text and its offsets.
 QString TextView::text() const {
-    const QTextDocument* doc = document();
-    if (put_.revision >= 0 && doc->revision() == put_.revision &&
-        doc->characterCount() == put_.characters)
-        return put_.text;
-    return toCrLf(doc->toRawText());
+    if (own_) return own_->text();
+    return toCrLf(document()->toRawText());
 }
 
-QString TextView::selectedText() const { return toCrLf(textCursor().selectedText()); }
+QString TextView::selectedText() const {
+    if (own_) return own_->selectedText();
+    return toCrLf(textCursor().selectedText());
+}
 
-bool TextView::hasSelection() const { return textCursor().hasSelection(); }
+bool TextView::hasSelection() const {
+    return own_ ? own_->hasSelection() : textCursor().hasSelection();
+}
 
 int TextView::toViewOffset(int docPosition) const {
+    if (own_) return docPosition;
     QTextBlock block = document()->findBlock(docPosition);
     int number = block.isValid() ? block.blockNumber() : document()->blockCount() - 1;
     return docPosition + number;
@@ -240,6 +186,7 @@ int TextView::toViewOffset(int docPosition) const {
 int TextView::toDocPosition(int viewOffset) const {
     // Block n starts at document position p(n) and view offset p(n) + n (each earlier break counts
     // once more); find the last block starting at or before the offset.
+    if (own_) return static_cast<int>(own_->store().valid(viewOffset));
     QTextDocument* doc = document();
     int lo = 0, hi = doc->blockCount() - 1;
     while (lo < hi) {
@@ -258,15 +205,23 @@ int TextView::toDocPosition(int viewOffset) const {
 
 // The caret of the contract is where the selection starts, whichever end the user dragged
 // from: a search that selects a match reads back the match's own offset.
-int TextView::caret() const { return toViewOffset(textCursor().selectionStart()); }
+int TextView::caret() const {
+    if (own_) return static_cast<int>(own_->selectionStart());
+    return toViewOffset(textCursor().selectionStart());
+}
 
 void TextView::setCaret(int offset) {
+    if (own_) return own_->setCaret(offset);
     QTextCursor c = textCursor();
     c.setPosition(toDocPosition(offset));
     setTextCursor(c);
 }
 
 void TextView::setSelectionLength(int length) {
+    if (own_) {
+        const qsizetype start = own_->selectionStart();
+        return own_->select(start, start + length);
+    }
     QTextCursor c = textCursor();
     const int startView = toViewOffset(c.selectionStart());
     c.setPosition(toDocPosition(startView));
@@ -327,6 +282,8 @@ void formatRange(QTextCursor& cursor, int from, int to, const QTextCharFormat& f
 }  // namespace
 
 void TextView::alignCells() {
+    // The editor's box puts every cluster in its cells whatever the font.
+    if (own_) return;
     QTextDocument* doc = document();
     const QFontMetricsF metrics(doc->defaultFont());
     const qreal column = metrics.horizontalAdvance(QLatin1Char(' '));
@@ -402,6 +359,7 @@ void TextView::setFontSize(double points) {
     QFont f = box_->font();
     f.setPointSizeF(points);
     box_->setFont(f);
+    if (!edit_) return;
     document()->setDefaultFont(f);
     applyTabStops();
     // Cells are measured at one size.

@@ -7,26 +7,27 @@
 #include <QColor>
 #include <QString>
 
+class EditBox;
 class QAbstractScrollArea;
-class QPlainTextEdit;
 class QTextCursor;
 class QTextDocument;
 class QTextEdit;
 
-// The text view contract over a Qt text widget: the rich text box of the preview and the help
-// viewer, or the plain-text box of the editor. Offsets count characters of the view's text with
-// CR LF between lines (two characters per line break), whatever Qt counts inside.
+// The text view contract over a text widget: the rich text box of the preview and the help
+// viewer, or the editor's own box. Offsets count characters of the view's text with CR LF
+// between lines (two characters per line break), whatever Qt counts inside; the editor's box
+// counts so itself.
 class TextView {
 public:
     explicit TextView(QTextEdit* edit);
-    explicit TextView(QPlainTextEdit* plain);
+    explicit TextView(EditBox* box);
     // No box yet: a window's member before it builds its controls.
     explicit TextView(std::nullptr_t) : box_(nullptr) {}
 
     // Replaces the whole text; the caret then stands at 0 with nothing selected, and the text
     // counts as unchanged.
     void setText(const QString& text);
-    // The same for the plain-text box, a large text put in piece by piece, whole lines at a
+    // The same for the editor's box, a large text put in piece by piece, whole lines at a
     // time: between pieces `between` runs (it lets events run), and when it returns false the
     // filling stops with the pieces put in so far. True when the whole text went in.
     bool setText(const QString& text, const std::function<bool()>& between);
@@ -58,7 +59,7 @@ public:
     int toViewOffset(int docPosition) const;
     int toDocPosition(int viewOffset) const;
 
-    // The rich text box; null when the view is over a plain-text box.
+    // The rich text box; null when the view is over the editor's box.
     QTextEdit* widget() const { return edit_; }
     QTextDocument* document() const;
     QTextCursor textCursor() const;
@@ -66,24 +67,15 @@ public:
 
 private:
     void setTextCursor(const QTextCursor& cursor);
-    // What every new text ends with: unchanged, the caret at 0, the text kept for reading back.
-    void settle(const QString& text, bool inPlace);
+    // What every new text ends with: unchanged, the caret at 0.
+    void settle(bool inPlace);
     void applyTabStops();
     void replaceInPlace(const QString& text);
-    static bool readsBackAsPut(const QString& text);
 
     QAbstractScrollArea* box_;
     QTextEdit* edit_ = nullptr;
-    QPlainTextEdit* plain_ = nullptr;
+    EditBox* own_ = nullptr;
     bool aligned_ = false;
-    // The text last put in, while the document still holds exactly it: reading a large text
-    // back then costs no copy. Kept only for a text that reads back as it was put in.
-    struct PutText {
-        QString text;
-        int revision = -1;
-        int characters = -1;
-    };
-    PutText put_;
 };
 
 // The text as a view shows it: a character without a visible form of its own (a control

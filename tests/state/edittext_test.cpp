@@ -178,7 +178,7 @@ TEST(EditText, TheModifiedFlagFollowsTheHistory) {
 
 // A fill stopped between pieces keeps the whole lines found so far.
 TEST(EditText, AStoppedFillKeepsTheWholeLinesFoundSoFar) {
-    const QString text = QStringLiteral("a line of the text\r\n").repeated(500000);
+    const QString text = QStringLiteral("a line of the text\r\n").repeated(50000);
     EditText t;
     int turns = 0;
     EXPECT_FALSE(t.setText(text, [&] { return ++turns < 2; }));
@@ -191,7 +191,7 @@ TEST(EditText, AStoppedFillKeepsTheWholeLinesFoundSoFar) {
     EXPECT_EQ(t.lineCount(), (t.size() + 2) / 20);
     EXPECT_EQ(t.lineView(t.lineCount() - 1).toString(), QStringLiteral("a line of the text"));
     EXPECT_TRUE(t.setText(text, [] { return true; }));
-    EXPECT_EQ(t.lineCount(), 500001);
+    EXPECT_EQ(t.lineCount(), 50001);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 void typeText(frmedit& editor, const QString& text) {
     editor.view().setText(text);
-    editor.rchtext->document()->setModified(true);
+    editor.rchtext->setModified(true);
 }
 
 TestApp::TestApp() {

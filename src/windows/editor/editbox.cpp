@@ -2,351 +2,892 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
-#include <QPaintEvent>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
-#include <QPlainTextDocumentLayout>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
-#include <QtMath>
+#include <QScrollBar>
+#include <QStyleHints>
 
-#include "windows/editor/cellfit.h"
-
-// The box's own layout, which lays every block out itself when it is first shown and after each
-// change: every character in the cells it takes on paper (CellFit), and lines that wrap where the
-// page's cutter would cut them at the width the box offers, a whole number of columns. That
-// width is the box's own or a fixed one: lines then wrap that far from the left edge of the text
-// whatever the box's width. The box finds every block's lines through blockBoundingRect.
-class FixedWidthLayout : public QPlainTextDocumentLayout {
-public:
-    // The box's viewport gives the width when there is no fixed one.
-    FixedWidthLayout(QTextDocument* document, const QWidget* viewport)
-        : QPlainTextDocumentLayout(document), viewport_(viewport) {}
-
-    int width() const { return width_; }
-    void setWidth(int px) { width_ = px; }
-    CellFit& cells() { return cells_; }
-
-    QRectF blockBoundingRect(const QTextBlock& block) const override {
-        if (block.isValid() && (block.layout()->lineCount() == 0 ||
-                                (isStandIn(block) && !widthAboutToChange(block))))
-            const_cast<FixedWidthLayout*>(this)->layOut(block);
-        return QPlainTextDocumentLayout::blockBoundingRect(block);
-    }
-
-    QSizeF documentSize() const override {
-        const QSizeF size = QPlainTextDocumentLayout::documentSize();
-        return QSizeF(std::max<qreal>(size.width(), width_), size.height());
-    }
-
-    void documentChanged(int from, int charsRemoved, int charsAdded) override {
-        if (flushing_) return;
-        QTextDocument* doc = document();
-        // A change within one block the plain-text layout lays out again at once, at the
-        // viewport's width and with the formats of the block's text before the change: those
-        // go first, and the block is laid out anew here. Other changed blocks come back
-        // without lines and are laid out when they are shown.
-        const QTextBlock changed = doc->findBlock(from);
-        const bool oneBlock =
-            changed.isValid() &&
-            changed == doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
-        if (oneBlock) changed.layout()->clearFormats();
-        // A long block is laid out here alone, not first by the plain-text layout as well:
-        // each layout of it costs as much as a key may take. The plain-text layout counts
-        // the blocks it has seen, so only a change that keeps their number goes past it.
-        const bool ownLayoutOnly =
-            oneBlock && changed.length() > kLongBlock && doc->blockCount() == blocksSeen_;
-        int linesBefore = changed.lineCount();
-        if (!ownLayoutOnly) {
-            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
-            blocksSeen_ = doc->blockCount();
-            if (!oneBlock || changed.layout()->lineCount() == 0) return;
-            linesBefore = changed.layout()->lineCount();
-        }
-        layOut(changed);
-        if (changed.layout()->lineCount() == linesBefore)
-            Q_EMIT updateBlock(changed);
-        else
-            Q_EMIT update();
-    }
-
-private:
-    // A block this long takes long enough to lay out (some 0.4 ms a thousand characters) for
-    // a layout thrown away at once to count.
-    static constexpr int kLongBlock = 16 * 1024;
-
-    // Lines a block takes at least: no cluster takes less than a column, or more than four
-    // UTF-16 units a column.
-    int fewestLines(const QTextBlock& block) const {
-        const int columns = columnsAvailable();
-        return columns > 0 ? std::max(1, block.length() / 4 / columns) : 1;
-    }
-
-    // Whether the width a long block would be laid out at now is about to change, so that
-    // its layout would be thrown away before anyone sees it: the box is not shown yet, and its
-    // viewport does not have its size.
-    bool widthAboutToChange(const QTextBlock& block) const {
-        return width_ == 0 && block.length() > kLongBlock && !viewport_->isVisible();
-    }
-
-    // A stand-in layout's lines end before its block does.
-    static bool isStandIn(const QTextBlock& block) {
-        const QTextLayout* layout = block.layout();
-        const int count = layout->lineCount();
-        if (count == 0) return false;
-        const QTextLine last = layout->lineAt(count - 1);
-        return last.textStart() + last.textLength() < block.length() - 1;
-    }
-
-    // Until the width is settled a long block stands in with its first line and the number
-    // of lines it takes at least: the box sizes its scroll bar by that number, and the block
-    // is laid out for good when it is next shown at a settled width.
-    void layOutStandIn(const QTextBlock& block) {
-        QTextDocument* doc = document();
-        const qreal margin = doc->documentMargin();
-        QTextLayout* layout = block.layout();
-        layout->setTextOption(doc->defaultTextOption());
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        line.setLeadingIncluded(true);
-        line.setNumColumns(1);
-        line.setPosition(QPointF(margin, 0));
-        layout->endLayout();
-        const int linesBefore = doc->lineCount();
-        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? fewestLines(block) : 0);
-        if (doc->lineCount() != linesBefore) sizeChanged();
-    }
-
-    // The box sizes its scroll bars by the number of lines; it asks for block sizes while
-    // it does, so it hears of the change afterwards, once.
-    void sizeChanged() {
-        if (sizePending_) return;
-        sizePending_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                sizePending_ = false;
-                Q_EMIT documentSizeChanged(documentSize());
-            },
-            Qt::QueuedConnection);
-    }
-
-    // Whole columns of the font's blank that fit the width lines wrap at.
-    int columnsAvailable() const {
-        const qreal margin = document()->documentMargin();
-        const qreal px = width_ > 0 ? width_ : viewport_->width();
-        if (px <= 0 || cells_.column() <= 0) return 0;
-        return std::max(1, static_cast<int>(std::floor((px - 2 * margin) / cells_.column())));
-    }
-
-    bool shiftMissesTabs(const QString& text, const QTextLine& line, qreal shift) const {
-        const int columns = qRound(shift / cells_.column());
-        if (columns % 8 == 0) return false;
-        // Only the line's own text: a search to the end of a long block at every line of it
-        // would grow with the square of the block's length.
-        return QStringView(text).mid(line.textStart(), line.textLength()).contains(u'\t');
-    }
-
-    // As the plain-text layout lays a block out, at our width and with the cells' formats.
-    void layOut(const QTextBlock& block) {
-        if (widthAboutToChange(block)) {
-            layOutStandIn(block);
-            return;
-        }
-        QTextDocument* doc = document();
-        if (cells_.column() <= 0 || doc->defaultFont() != cells_.font())
-            cells_.setFont(doc->defaultFont());
-        const qreal margin = doc->documentMargin();
-        QTextLayout* layout = block.layout();
-        layout->setTextOption(doc->defaultTextOption());
-        layout->setCacheEnabled(block.length() > kLongBlock);
-        // Every cell is a whole number of columns wide, so a line of n columns breaks where the
-        // cutter cuts it at n; the slack only keeps rounding and a glyph's overhang from
-        // breaking a line early.
-        const int columns = columnsAvailable();
-        const qreal lineWidth =
-            columns > 0 ? columns * cells_.column() + std::min(cells_.column() / 2, margin)
-                        : qreal(INT_MAX) - 2 * margin;
-        // Text being composed by an input method carries the method's own formats.
-        const QList<QTextLayout::FormatRange> formatsBefore = layout->formats();
-        const QString text = block.text();
-        const int leadingFormFeeds =
-            layout->preeditAreaText().isEmpty() ? cells_.fit(*layout, text, lineWidth) : 0;
-        // New formats tell the document of a change of the block, which it would take, with
-        // every block between, for part of its next edit: a key typed at the top after the
-        // last block was fitted would lay out the whole document again. The change is taken
-        // here, as nothing (inside an edit it is part of that edit).
-        if (layout->formats() != formatsBefore) {
-            flushing_ = true;
-            doc->markContentsDirty(block.position(), block.length());
-            flushing_ = false;
-        }
-        const int linesBefore = doc->lineCount();
-        qreal height = 0;
-        layout->beginLayout();
-        std::optional<PieceColumns> pieces;
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            // Form feeds at the start take their columns here, before the first line; a line
-            // after blanks Qt kept on the line before starts at the column the page gives it.
-            qreal shift = leadingFormFeeds * cells_.column();
-            if (line.lineNumber() > 0) {
-                if (!pieces) pieces.emplace(text, columns);
-                shift = pieces->before(line.textStart()) * cells_.column();
-            }
-            line.setLeadingIncluded(true);
-            line.setLineWidth(lineWidth - shift);
-            // Qt counts a tab from the line's own start: in a line moved by other than whole
-            // tab stops the tabs would miss the page's, and the line stays where Qt puts it.
-            if (line.lineNumber() > 0 && shift > 0 && shiftMissesTabs(text, line, shift)) {
-                shift = 0;
-                line.setLineWidth(lineWidth);
-            }
-            line.setPosition(QPointF(margin + shift, height));
-            height += line.height();
-            if (line.leading() < 0) height += qCeil(line.leading());
-        }
-        layout->endLayout();
-        const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
-        if (doc->lineCount() != linesBefore) sizeChanged();
-    }
-
-    const QWidget* viewport_;
-    int width_ = 0;
-    bool sizePending_ = false;
-    int blocksSeen_ = -1;
-    bool flushing_ = false;
-    CellFit cells_;
-};
-
-EditBox::EditBox(QWidget* parent) : QPlainTextEdit(parent) {
-    auto* doc = new QTextDocument(this);
-    layout_ = new FixedWidthLayout(doc, viewport());
-    doc->setDocumentLayout(layout_);
-    setDocument(doc);
-    // Lines break at the last character that fits, as the printout cuts them. A break at word
-    // boundaries would also search a long line without blanks for one at every wrapped line,
-    // which grows with the square of the line's length.
-    setWordWrapMode(QTextOption::WrapAnywhere);
-}
-
-void EditBox::setWrapWidth(int px) {
-    layout_->setWidth(std::max(px, 0));
-    // Toggling the mode lays every block out again, now at the new width.
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-}
-
-int EditBox::wrapWidth() const { return layout_->width(); }
+#include "document/textfile.h"
+#include "platform/clipboard.h"
+#include "platform/cp932.h"
+#include "windows/textview.h"
 
 namespace {
 
-// A line this long is taller than any box: at most four UTF-16 units a column and some 400
-// columns to a line, it takes 40 lines and more.
-constexpr qsizetype kTallerThanTheBox = 64 * 1024;
+// Pixels between the box's edge and the text, on every side.
+constexpr int kMargin = 4;
+// Advances are whole 64ths of a pixel: below that two widths are the same.
+constexpr qreal kSame = 1.0 / 128;
+// Rows of a line whose starts are kept: some screens full of long lines.
+constexpr qsizetype kKeptStarts = 4096;
+// What the input method is told of the text around the caret, at most, each way.
+constexpr qsizetype kSurrounding = 512;
 
-bool hasLineLongerThan(QStringView text, qsizetype length) {
-    for (qsizetype from = 0; text.size() - from > length;) {
-        const qsizetype end = text.indexOf(u'\n', from);
-        const QStringView line = text.mid(from, (end < 0 ? text.size() : end) - from);
-        // A lone CR is a break of its own.
-        if (line.size() > length) {
-            qsizetype start = 0;
-            for (qsizetype cr = line.indexOf(u'\r'); cr >= 0; cr = line.indexOf(u'\r', start)) {
-                if (cr - start > length) return true;
-                start = cr + 1;
-            }
-            if (line.size() - start > length) return true;
-        }
-        if (end < 0) break;
-        from = end + 1;
-    }
-    return false;
+// A control character or a noncharacter, which the page prints as its picture, and a carried
+// byte, which it prints as the placeholder.
+char32_t pictureOf(char32_t c) { return isCarriedByte(c) ? U'\uFFFD' : cp932::shownAs(c); }
+
+// Word kinds for Ctrl+arrows: a word is a run of one kind; blanks separate words.
+enum class WordKind { Blank, Word, Kanji, Hiragana, Katakana, Other };
+WordKind kindOf(char16_t c) {
+    if (c == u' ' || c == u'\t' || c == 0x3000 || c == u'\r' || c == u'\n') return WordKind::Blank;
+    if ((c >= 0x4E00 && c <= 0x9FFF) || c == 0x3005) return WordKind::Kanji;
+    if (c >= 0x3041 && c <= 0x309F) return WordKind::Hiragana;
+    if ((c >= 0x30A0 && c <= 0x30FF) || (c >= 0xFF66 && c <= 0xFF9F)) return WordKind::Katakana;
+    if (QChar(c).isLetterOrNumber() || c == u'_' || QChar(c).isSurrogate()) return WordKind::Word;
+    return WordKind::Other;
+}
+
+// Typed text that is a character, not a key's control code.
+bool isTypedText(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t')) return false;
+    return text != QStringLiteral("\x7f");
 }
 
 }  // namespace
 
-void EditBox::prepareFor(const QString& text) {
-    // The scroll bar a long line needs is there before the line is laid out: coming after the
-    // first layout, it would narrow the box and have the whole line laid out again.
-    setVerticalScrollBarPolicy(hasLineLongerThan(text, kTallerThanTheBox)
-                                   ? Qt::ScrollBarAlwaysOn
-                                   : Qt::ScrollBarAsNeeded);
+EditBox::EditBox(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setAcceptDrops(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    takeFont();
+    relayout();
 }
 
-qreal EditBox::columnWidth() const { return layout_->cells().column(); }
+EditBox::~EditBox() = default;
 
-// A character without a visible form takes its cell with nothing drawn there: its picture is
-// drawn over the text, in the selection's colour where it is selected.
+bool EditBox::setText(const QString& text, const std::function<bool()>& between) {
+    preedit_.clear();
+    const bool whole = text_.setText(text, between);
+    starts_.clear();
+    caret_ = anchor_ = 0;
+    goalX_ = -1;
+    relayout();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    Q_EMIT textChanged();
+    return whole;
+}
+
+QString EditBox::selectedText() const {
+    return text_.mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void EditBox::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    viewport()->update();
+}
+
+// --- Font, rows and scroll bars ---
+
+void EditBox::takeFont() {
+    const QFontMetricsF metrics(font());
+    column_ = metrics.horizontalAdvance(QLatin1Char(' '));
+    rowHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    asciiFits_ = true;
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        asciiFits_ = asciiFits_ && std::abs(metrics.horizontalAdvance(QChar(c)) - column_) < kSame;
+    japaneseFits_ = std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column_) < kSame &&
+                    std::abs(metrics.horizontalAdvance(QChar(0x3042)) - 2 * column_) < kSame &&
+                    std::abs(metrics.horizontalAdvance(QChar(0xFF76)) - column_) < kSame;
+    fits_.clear();
+    advances_.clear();
+}
+
+void EditBox::relayout() {
+    const qreal px = wrapWidth_ > 0 ? wrapWidth_ : viewport()->width();
+    const int columns =
+        column_ > 0 ? std::max(1, static_cast<int>(std::floor((px - 2 * kMargin) / column_))) : 1;
+    if (columns != columns_ || rows_.lineCount() != text_.lineCount()) {
+        // The row a view starts with stays the first row shown.
+        columns_ = columns;
+        starts_.clear();
+        std::vector<int> rows(static_cast<std::size_t>(text_.lineCount()));
+        for (qsizetype n = 0; n < text_.lineCount(); ++n)
+            rows[static_cast<std::size_t>(n)] = rowCountOf(text_.lineView(n), columns_);
+        rows_.assign(std::move(rows));
+    }
+    updateScrollBars();
+}
+
+void EditBox::updateScrollBars() {
+    QScrollBar* v = verticalScrollBar();
+    const int shown = visibleRows();
+    v->setRange(0, static_cast<int>(std::max<std::int64_t>(0, rows_.rowCount() - shown)));
+    v->setPageStep(std::max(1, shown));
+    v->setSingleStep(1);
+    QScrollBar* h = horizontalScrollBar();
+    const int textWidth = wrapWidth_ > 0 ? wrapWidth_ : 0;
+    h->setRange(0, std::max(0, textWidth - viewport()->width()));
+    h->setPageStep(viewport()->width());
+    h->setSingleStep(std::max(1, static_cast<int>(column_)));
+}
+
+void EditBox::setWrapWidth(int px) {
+    wrapWidth_ = std::max(px, 0);
+    relayout();
+    viewport()->update();
+}
+
+void EditBox::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void EditBox::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        takeFont();
+        columns_ = -1;
+        relayout();
+        viewport()->update();
+    }
+}
+
+int EditBox::visibleRows() const { return std::max(1, (viewport()->height() - kMargin) / rowHeight_); }
+
+std::int64_t EditBox::topRow() const { return verticalScrollBar()->value(); }
+
+qreal EditBox::textLeft() const { return kMargin - horizontalScrollBar()->value(); }
+
+int EditBox::rowsOfLine(qsizetype line) const { return rows_.rowsOf(line); }
+
+const std::vector<int>& EditBox::startsOf(qsizetype line) const {
+    static const std::vector<int> kOneRow{0};
+    if (rows_.rowsOf(line) <= 1) return kOneRow;
+    auto it = starts_.find(line);
+    if (it == starts_.end()) {
+        if (starts_.size() >= kKeptStarts) starts_.clear();
+        it = starts_.insert(line, rowStartsOf(text_.lineView(line), columns_));
+    }
+    return *it;
+}
+
+std::vector<int> EditBox::rowStartsOfLine(qsizetype line) const { return startsOf(line); }
+
+EditBox::RowPlace EditBox::rowPlace(std::int64_t row) const {
+    int inLine = 0;
+    const qsizetype line = rows_.lineOfRow(row, &inLine);
+    const std::vector<int>& starts = startsOf(line);
+    inLine = std::min<int>(inLine, static_cast<int>(starts.size()) - 1);
+    const qsizetype start = text_.lineStart(line);
+    const qsizetype to = static_cast<std::size_t>(inLine) + 1 < starts.size()
+                             ? start + starts[static_cast<std::size_t>(inLine) + 1]
+                             : text_.lineEnd(line);
+    return RowPlace{line, inLine, start + starts[static_cast<std::size_t>(inLine)], to};
+}
+
+EditBox::RowPlace EditBox::rowOfOffset(qsizetype offset) const {
+    const qsizetype line = text_.lineOf(offset);
+    const std::vector<int>& starts = startsOf(line);
+    const qsizetype start = text_.lineStart(line);
+    const auto it = std::upper_bound(starts.begin(), starts.end(), offset - start);
+    const int row = static_cast<int>(it - starts.begin()) - 1;
+    const qsizetype to = it != starts.end() ? start + *it : text_.lineEnd(line);
+    return RowPlace{line, row, start + starts[static_cast<std::size_t>(row)], to};
+}
+
+std::int64_t EditBox::rowNumber(const RowPlace& place) const {
+    return rows_.firstRowOf(place.line) + place.row;
+}
+
+qreal EditBox::xInRow(const RowPlace& place, qsizetype offset) const {
+    const QStringView row = text_.view(place.from, place.to - place.from);
+    int column = 0;
+    for (const RowCell& c : cellsOf(row)) {
+        if (place.from + c.from >= offset) break;
+        column = c.column + c.columns;
+    }
+    return column * column_;
+}
+
+qsizetype EditBox::offsetInRow(const RowPlace& place, qreal x) const {
+    const QStringView row = text_.view(place.from, place.to - place.from);
+    for (const RowCell& c : cellsOf(row)) {
+        const qreal middle = (c.column + c.columns / 2.0) * column_;
+        if (x < middle) return place.from + c.from;
+    }
+    return place.to;
+}
+
+QRect EditBox::cursorRect(qsizetype offset) const {
+    const RowPlace place = rowOfOffset(text_.valid(offset));
+    const qreal x = textLeft() + xInRow(place, offset);
+    const std::int64_t row = rowNumber(place) - topRow();
+    return QRect(static_cast<int>(std::floor(x)), kMargin + static_cast<int>(row) * rowHeight_, 1,
+                 rowHeight_);
+}
+
+qsizetype EditBox::offsetAt(QPoint point) const {
+    const std::int64_t row = topRow() + std::floor(qreal(point.y() - kMargin) / rowHeight_);
+    if (row < 0) return 0;
+    if (row >= rows_.rowCount()) return text_.size();
+    return offsetInRow(rowPlace(row), point.x() - textLeft());
+}
+
+// --- Painting ---
+
+bool EditBox::fitsItsCells(char32_t c) const {
+    if (c >= 0x20 && c < 0x7F) return asciiFits_;
+    if (japaneseFits_ && isJapaneseCell(c) && !cp932::extendsCluster(c)) return true;
+    return false;
+}
+
+qreal EditBox::advanceOf(const QString& cluster) const {
+    auto it = advances_.constFind(cluster);
+    if (it == advances_.constEnd()) {
+        if (advances_.size() > 4096) advances_.clear();
+        it = advances_.insert(cluster, QFontMetricsF(font()).horizontalAdvance(cluster));
+    }
+    return *it;
+}
+
 void EditBox::paintEvent(QPaintEvent* event) {
-    QPlainTextEdit::paintEvent(event);
     QPainter painter(viewport());
-    const QTextCursor cursor = textCursor();
-    const int selectedFrom = cursor.selectionStart();
-    const int selectedTo = cursor.selectionEnd();
     const QRect area = event->rect();
-    QPointF offset = contentOffset();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-        const QRectF box = blockBoundingRect(block).translated(offset);
-        if (box.top() > area.bottom()) break;
-        offset.ry() += box.height();
-        if (!block.isVisible() || box.bottom() < area.top()) continue;
-        const QTextLayout* layout = block.layout();
-        if (!layout->preeditAreaText().isEmpty()) continue;
-        const int lines = layout->lineCount();
-        if (lines == 0) continue;
-        // Only the lines inside the area, walked in order with the characters: a long block
-        // has thousands of lines, and looking each character's line up from the first would
-        // grow with the square of the block's length.
-        const qreal top = area.top() - box.top();
-        const qreal bottom = area.bottom() - box.top();
-        int first = 0;
-        for (int hi = lines - 1; first < hi;) {
-            const int mid = (first + hi) / 2;
-            const QTextLine l = layout->lineAt(mid);
-            if (l.y() + l.height() < top)
-                first = mid + 1;
-            else
-                hi = mid;
-        }
-        const QTextLine firstLine = layout->lineAt(first);
-        const QString text = block.text();
-        int number = first;
-        QTextLine line = firstLine;
-        int runEnd = -1, runShownAt = -1;  // the run of form feeds at hand
-        qreal runEndX = 0;
-        for (const HiddenCharacter& h : hiddenCharactersOf(text)) {
-            if (h.at < firstLine.textStart()) continue;
-            while (h.at >= line.textStart() + line.textLength() && number + 1 < lines)
-                line = layout->lineAt(++number);
-            if (line.y() > bottom) break;
-            // A form feed's cell is the end of the cluster before its run, and shows selected
-            // with it; the form feeds that begin a line have no such cluster. Qt gives a form
-            // feed no width, so a whole run stands at one place of one line: that place and
-            // the run's start are found once for the run, not at each of its form feeds.
-            int shownAt = h.at;
-            if (h.columnsBefore > 0) {
-                if (h.resumesAt != runEnd) {
-                    runEnd = h.resumesAt;
-                    runShownAt = h.at;
-                    while (runShownAt > 0 && text.at(runShownAt) == QLatin1Char('\f'))
-                        --runShownAt;
-                    if (text.at(runShownAt) == QLatin1Char('\f')) runShownAt = -1;
-                    runEndX = line.cursorToX(h.resumesAt);
-                }
-                shownAt = runShownAt;
+    const std::int64_t top = topRow();
+    const std::int64_t first = top + std::max(0, (area.top() - kMargin) / rowHeight_);
+    const std::int64_t last = std::min<std::int64_t>(
+        rows_.rowCount() - 1, top + (area.bottom() - kMargin) / rowHeight_);
+    for (std::int64_t row = first; row <= last; ++row)
+        paintRow(painter, rowPlace(row), kMargin + static_cast<qreal>(row - top) * rowHeight_);
+    // The caret, and text being composed by an input method at it.
+    const QRect caret = cursorRect();
+    if (!preedit_.isEmpty()) {
+        const QFontMetricsF metrics(font());
+        const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(preedit_), rowHeight_);
+        painter.fillRect(box, palette().color(QPalette::Base));
+        painter.setPen(palette().color(QPalette::Text));
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        painter.setFont(underlined);
+        painter.drawText(QPointF(box.left(), box.top() + ascent_), preedit_);
+        const qreal x = box.left() + metrics.horizontalAdvance(preedit_.left(preeditCaret_));
+        painter.fillRect(QRectF(x, box.top(), 1, rowHeight_), palette().color(QPalette::Text));
+    } else if (hasFocus() && caretShown_ && !readOnly_) {
+        painter.fillRect(caret, palette().color(QPalette::Text));
+    }
+}
+
+void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) const {
+    const QStringView row = text_.view(place.from, place.to - place.from);
+    const qreal left = textLeft();
+    const qsizetype selFrom = selectionStart() - place.from;
+    const qsizetype selTo = selectionEnd() - place.from;
+    const QColor text = palette().color(QPalette::Text);
+    const QColor selectedText = palette().color(QPalette::HighlightedText);
+    const QColor selected = palette().color(QPalette::Highlight);
+    const std::vector<RowCell> cells = cellsOf(row);
+    // The selection's background, and its break at the end of the row's line.
+    if (selTo > 0 && selFrom < row.size() + 2 && hasSelection()) {
+        int fromColumn = -1, toColumn = 0;
+        for (const RowCell& c : cells) {
+            if (c.from >= selFrom && c.from < selTo) {
+                if (fromColumn < 0) fromColumn = c.column;
+                toColumn = c.column + c.columns;
             }
-            const qreal x = h.columnsBefore > 0 ? runEndX - h.columnsBefore * columnWidth()
-                                                : line.cursorToX(h.at);
-            if (box.left() + x + columnWidth() < area.left() || box.left() + x > area.right())
-                continue;
-            const int at = block.position() + shownAt;
-            const bool selected = shownAt >= 0 && at >= selectedFrom && at < selectedTo;
-            painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-            painter.setFont(layout_->cells().pictureFont(h.picture));
-            const QPointF baseline(box.left() + x, box.top() + line.y() + line.ascent());
-            painter.drawText(baseline, QString::fromUcs4(&h.picture, 1));
+        }
+        const bool breakSelected = place.to == text_.lineEnd(place.line) &&
+                                   selFrom <= row.size() && selTo > row.size() &&
+                                   place.line + 1 < text_.lineCount();
+        if (breakSelected) {
+            if (fromColumn < 0) fromColumn = toColumn = cells.empty() ? 0 : cells.back().column +
+                                                                             cells.back().columns;
+            toColumn += 1;
+        }
+        if (fromColumn >= 0)
+            painter.fillRect(QRectF(left + fromColumn * column_, top,
+                                    (toColumn - fromColumn) * column_, rowHeight_),
+                             selected);
+    }
+    const qreal baseline = top + ascent_;
+    painter.setFont(font());
+    // Characters the font gives their cells go in runs; the others each in its cells.
+    QString run;
+    qreal runX = 0;
+    bool runSelected = false;
+    auto flush = [&] {
+        if (run.isEmpty()) return;
+        painter.setPen(runSelected ? selectedText : text);
+        painter.drawText(QPointF(left + runX, baseline), run);
+        run.clear();
+    };
+    const qreal right = viewport()->width();
+    for (const RowCell& c : cells) {
+        const qreal x = c.column * column_;
+        if (left + x > right) break;
+        const bool isSelected = c.from >= selFrom && c.from < selTo;
+        if (c.base == U'\t' || c.base == U' ') {
+            flush();
+            continue;
+        }
+        const QStringView cluster = row.mid(c.from, c.to - c.from);
+        const bool several = cluster.size() > (QChar::requiresSurrogates(c.base) ? 2 : 1);
+        const char32_t picture = pictureOf(c.base);
+        if (!several && picture == c.base && fitsItsCells(c.base)) {
+            if (!run.isEmpty() && runSelected != isSelected) flush();
+            if (run.isEmpty()) {
+                runX = x;
+                runSelected = isSelected;
+            }
+            run += cluster;
+            continue;
+        }
+        flush();
+        if (left + x + c.columns * column_ < 0) continue;
+        const QString shown =
+            picture != c.base ? QString::fromUcs4(&picture, 1) : cluster.toString();
+        const qreal target = c.columns * column_;
+        const qreal advance = advanceOf(shown);
+        painter.setPen(isSelected ? selectedText : text);
+        if (advance > target + kSame && advance > 0) {
+            // Narrowed into its cells, as the page narrows it.
+            painter.save();
+            painter.translate(left + x, baseline);
+            painter.scale(target / advance, 1);
+            painter.drawText(QPointF(0, 0), shown);
+            painter.restore();
+        } else {
+            painter.drawText(QPointF(left + x, baseline), shown);
         }
     }
+    flush();
+}
+
+// --- Edits ---
+
+void EditBox::replace(qsizetype from, qsizetype to, const QString& text, EditText::Kind kind) {
+    if (readOnly_) return;
+    const EditText::Change change = text_.replace(from, to, text, kind);
+    caret_ = anchor_ = change.from + change.added;
+    edited(change);
+}
+
+void EditBox::edited(const EditText::Change& change) {
+    std::vector<int> rows(static_cast<std::size_t>(change.linesAdded) + 1);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const qsizetype line = change.firstLine + static_cast<qsizetype>(k);
+        rows[k] = rowCountOf(text_.lineView(line), columns_);
+    }
+    if (change.linesAdded != change.linesRemoved) {
+        starts_.clear();
+    } else {
+        for (qsizetype k = 0; k <= change.linesAdded; ++k) starts_.remove(change.firstLine + k);
+    }
+    rows_.replace(change.firstLine, change.linesRemoved + 1, rows);
+    goalX_ = -1;
+    updateScrollBars();
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    Q_EMIT textChanged();
+}
+
+void EditBox::insert(const QString& text) {
+    replace(selectionStart(), selectionEnd(), text, EditText::Kind::Step);
+}
+
+void EditBox::type(const QString& text) {
+    replace(selectionStart(), selectionEnd(), text,
+            hasSelection() ? EditText::Kind::Step : EditText::Kind::Typing);
+}
+
+void EditBox::deleteBack(bool word) {
+    if (hasSelection()) {
+        replace(selectionStart(), selectionEnd(), QString(), EditText::Kind::Step);
+        return;
+    }
+    const qsizetype from = word ? wordStartBefore(caret_) : clusterBefore(caret_);
+    if (from < caret_) replace(from, caret_, QString(), EditText::Kind::Deleting);
+}
+
+void EditBox::deleteForward(bool word) {
+    if (hasSelection()) {
+        replace(selectionStart(), selectionEnd(), QString(), EditText::Kind::Step);
+        return;
+    }
+    const qsizetype to = word ? wordEndAfter(caret_) : clusterAfter(caret_);
+    if (to > caret_) replace(caret_, to, QString(), EditText::Kind::Deleting);
+}
+
+void EditBox::undo() {
+    if (readOnly_ || !text_.canUndo()) return;
+    const EditText::Undone u = text_.undo();
+    caret_ = anchor_ = u.caret;
+    edited(u.change);
+}
+
+void EditBox::redo() {
+    if (readOnly_ || !text_.canRedo()) return;
+    const EditText::Undone u = text_.redo();
+    caret_ = anchor_ = u.caret;
+    edited(u.change);
+}
+
+void EditBox::copy() {
+    if (clipboard_ && hasSelection()) clipboard_->setText(selectedText());
+}
+
+void EditBox::cut() {
+    if (readOnly_ || !hasSelection()) return;
+    copy();
+    replace(selectionStart(), selectionEnd(), QString(), EditText::Kind::Step);
+}
+
+void EditBox::paste() {
+    if (readOnly_ || !clipboard_) return;
+    const QString pasted = clipboard_->text();
+    if (!pasted.isEmpty()) insert(pasted);
+}
+
+// --- Caret and selection ---
+
+void EditBox::select(qsizetype anchor, qsizetype caret) {
+    anchor_ = text_.valid(anchor);
+    caret_ = text_.valid(caret);
+    text_.endTyping();
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+}
+
+void EditBox::moveTo(qsizetype offset, bool keep, bool keepGoal) {
+    const qreal goal = goalX_;
+    caret_ = text_.valid(offset);
+    if (!keep) anchor_ = caret_;
+    text_.endTyping();
+    goalX_ = keepGoal ? goal : -1;
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+}
+
+void EditBox::ensureCaretVisible() {
+    const std::int64_t row = rowNumber(rowOfOffset(caret_));
+    const std::int64_t top = topRow();
+    const int shown = visibleRows();
+    QScrollBar* v = verticalScrollBar();
+    if (row < top)
+        v->setValue(static_cast<int>(row));
+    else if (row >= top + shown)
+        v->setValue(static_cast<int>(row - shown + 1));
+    QScrollBar* h = horizontalScrollBar();
+    if (h->maximum() > 0) {
+        const qreal x = kMargin + xInRow(rowOfOffset(caret_), caret_);
+        if (x < h->value())
+            h->setValue(static_cast<int>(x) - kMargin);
+        else if (x + kMargin > h->value() + viewport()->width())
+            h->setValue(static_cast<int>(x + 2 * kMargin) - viewport()->width());
+    }
+}
+
+qsizetype EditBox::clusterBefore(qsizetype offset) const {
+    if (offset <= 0) return 0;
+    const qsizetype line = text_.lineOf(offset);
+    const qsizetype start = text_.lineStart(line);
+    if (offset == start) return text_.valid(offset - 1);  // the break before
+    const RowPlace place = rowOfOffset(offset == start ? offset : offset - 1);
+    const QStringView row = text_.view(place.from, place.to - place.from);
+    qsizetype before = place.from;
+    for (const RowCell& c : cellsOf(row)) {
+        if (place.from + c.from >= offset) break;
+        before = place.from + c.from;
+    }
+    return before;
+}
+
+qsizetype EditBox::clusterAfter(qsizetype offset) const {
+    if (offset >= text_.size()) return text_.size();
+    const qsizetype line = text_.lineOf(offset);
+    if (offset == text_.lineEnd(line)) return std::min(text_.size(), offset + 2);
+    const RowPlace place = rowOfOffset(offset);
+    const QStringView row = text_.view(place.from, place.to - place.from);
+    for (const RowCell& c : cellsOf(row))
+        if (place.from + c.to > offset) return place.from + c.to;
+    return place.to;
+}
+
+qsizetype EditBox::wordStartBefore(qsizetype offset) const {
+    if (offset <= 0) return 0;
+    const qsizetype line = text_.lineOf(offset);
+    const qsizetype start = text_.lineStart(line);
+    if (offset == start) return text_.valid(offset - 1);
+    qsizetype at = offset;
+    while (at > start && kindOf(text_.at(at - 1)) == WordKind::Blank) --at;
+    if (at == start) return at;
+    const WordKind kind = kindOf(text_.at(at - 1));
+    while (at > start && kindOf(text_.at(at - 1)) == kind) --at;
+    return at;
+}
+
+qsizetype EditBox::wordEndAfter(qsizetype offset) const {
+    const qsizetype line = text_.lineOf(offset);
+    const qsizetype end = text_.lineEnd(line);
+    if (offset >= end) return std::min(text_.size(), offset + 2);
+    qsizetype at = offset;
+    const WordKind kind = kindOf(text_.at(at));
+    if (kind != WordKind::Blank)
+        while (at < end && kindOf(text_.at(at)) == kind) ++at;
+    while (at < end && kindOf(text_.at(at)) == WordKind::Blank) ++at;
+    return at;
+}
+
+// --- Keys ---
+
+bool EditBox::moveByKey(QKeyEvent* e) {
+    using K = QKeySequence;
+    struct Move {
+        K::StandardKey move, select;
+        int what;
+    };
+    enum { Left, Right, Up, Down, PageUp, PageDown, Home, End, DocStart, DocEnd, WordLeft,
+           WordRight };
+    static const Move kMoves[] = {
+        {K::MoveToPreviousChar, K::SelectPreviousChar, Left},
+        {K::MoveToNextChar, K::SelectNextChar, Right},
+        {K::MoveToPreviousLine, K::SelectPreviousLine, Up},
+        {K::MoveToNextLine, K::SelectNextLine, Down},
+        {K::MoveToPreviousPage, K::SelectPreviousPage, PageUp},
+        {K::MoveToNextPage, K::SelectNextPage, PageDown},
+        {K::MoveToStartOfLine, K::SelectStartOfLine, Home},
+        {K::MoveToEndOfLine, K::SelectEndOfLine, End},
+        {K::MoveToStartOfDocument, K::SelectStartOfDocument, DocStart},
+        {K::MoveToEndOfDocument, K::SelectEndOfDocument, DocEnd},
+        {K::MoveToPreviousWord, K::SelectPreviousWord, WordLeft},
+        {K::MoveToNextWord, K::SelectNextWord, WordRight},
+    };
+    for (const Move& m : kMoves) {
+        const bool selecting = e->matches(m.select);
+        if (!selecting && !e->matches(m.move)) continue;
+        const RowPlace place = rowOfOffset(caret_);
+        auto vertical = [&](std::int64_t rows) {
+            if (goalX_ < 0) goalX_ = xInRow(place, caret_);
+            const std::int64_t target = rowNumber(place) + rows;
+            if (target < 0) return qsizetype{0};
+            if (target >= rows_.rowCount()) return text_.size();
+            return offsetInRow(rowPlace(target), goalX_);
+        };
+        switch (m.what) {
+            case Left:
+                if (hasSelection() && !selecting) return moveTo(selectionStart(), false), true;
+                moveTo(clusterBefore(caret_), selecting);
+                return true;
+            case Right:
+                if (hasSelection() && !selecting) return moveTo(selectionEnd(), false), true;
+                moveTo(clusterAfter(caret_), selecting);
+                return true;
+            case Up:
+                moveTo(vertical(-1), selecting, true);
+                return true;
+            case Down:
+                moveTo(vertical(1), selecting, true);
+                return true;
+            case PageUp:
+            case PageDown: {
+                const int page = (m.what == PageUp ? -1 : 1) * visibleRows();
+                const qsizetype to = vertical(page);
+                QScrollBar* v = verticalScrollBar();
+                v->setValue(v->value() + page);
+                moveTo(to, selecting, true);
+                return true;
+            }
+            case Home:
+                moveTo(place.from, selecting);
+                return true;
+            case End: {
+                // The end of a wrapped row is the start of the next: the caret stays on this row
+                // before its last character, the line's last row at the line's end.
+                const bool lastRow = place.to == text_.lineEnd(place.line);
+                moveTo(lastRow ? place.to : clusterBefore(place.to), selecting);
+                return true;
+            }
+            case DocStart:
+                moveTo(0, selecting);
+                return true;
+            case DocEnd:
+                moveTo(text_.size(), selecting);
+                return true;
+            case WordLeft:
+                moveTo(wordStartBefore(caret_), selecting);
+                return true;
+            case WordRight:
+                moveTo(wordEndAfter(caret_), selecting);
+                return true;
+        }
+    }
+    return false;
+}
+
+bool EditBox::editByKey(QKeyEvent* e) {
+    if (e->matches(QKeySequence::SelectAll)) return selectAll(), true;
+    if (e->matches(QKeySequence::Copy)) return copy(), true;
+    if (e->matches(QKeySequence::Undo)) return undo(), true;
+    if (e->matches(QKeySequence::Redo)) return redo(), true;
+    if (e->matches(QKeySequence::Cut)) return cut(), true;
+    if (e->matches(QKeySequence::Paste)) return paste(), true;
+    if (readOnly_) return false;
+    if (e->matches(QKeySequence::DeleteStartOfWord)) return deleteBack(true), true;
+    if (e->matches(QKeySequence::DeleteEndOfWord)) return deleteForward(true), true;
+    if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier))
+        return deleteBack(false), true;
+    if (e->matches(QKeySequence::Delete)) return deleteForward(false), true;
+    // Shift+Enter too starts a new line: the file has no other line end.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+        type(QStringLiteral("\r\n"));
+        return true;
+    }
+    if (e->key() == Qt::Key_Tab && !(e->modifiers() & ~Qt::ShiftModifier)) {
+        type(QStringLiteral("\t"));
+        return true;
+    }
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool command = (mods & Qt::ControlModifier) || (mods & Qt::AltModifier) ||
+                         (mods & Qt::MetaModifier);
+    if (!command && isTypedText(e->text())) {
+        type(e->text());
+        return true;
+    }
+    return false;
+}
+
+void EditBox::keyPressEvent(QKeyEvent* event) {
+    if (moveByKey(event) || editByKey(event)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+bool EditBox::event(QEvent* event) {
+    // Keys the box uses are not the window's shortcuts; everything else is.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        const bool command = (mods & Qt::ControlModifier) || (mods & Qt::AltModifier);
+        const QKeySequence::StandardKey ours[] = {
+            QKeySequence::Copy,          QKeySequence::Cut,
+            QKeySequence::Paste,         QKeySequence::Undo,
+            QKeySequence::Redo,          QKeySequence::SelectAll,
+            QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+            QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
+            QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+            QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+        };
+        bool used = !command && (isTypedText(key->text()) || key->key() == Qt::Key_Backspace ||
+                                 key->key() == Qt::Key_Delete);
+        for (QKeySequence::StandardKey k : ours) used = used || key->matches(k);
+        if (used) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+// --- Input method ---
+
+void EditBox::inputMethodEvent(QInputMethodEvent* event) {
+    if (readOnly_) {
+        event->ignore();
+        return;
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        qsizetype from = selectionStart(), to = selectionEnd();
+        if (event->replacementLength() > 0 && !hasSelection()) {
+            from = text_.valid(caret_ + event->replacementStart());
+            to = text_.valid(from + event->replacementLength());
+        }
+        replace(from, to, event->commitString(), EditText::Kind::Typing);
+    }
+    preedit_ = event->preeditString();
+    preeditCaret_ = static_cast<int>(preedit_.size());
+    for (const QInputMethodEvent::Attribute& a : event->attributes())
+        if (a.type == QInputMethodEvent::Cursor) preeditCaret_ = a.start;
+    viewport()->update();
+    event->accept();
+}
+
+QVariant EditBox::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const qsizetype line = text_.lineOf(caret_);
+    const qsizetype lineStart = text_.lineStart(line);
+    const qsizetype from = std::max(lineStart, caret_ - kSurrounding);
+    const qsizetype to = std::min(text_.lineEnd(line), caret_ + kSurrounding);
+    switch (query) {
+        case Qt::ImEnabled:
+            return !readOnly_;
+        case Qt::ImCursorRectangle: {
+            QRect r = cursorRect();
+            r.translate(viewport()->pos());
+            return r;
+        }
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+            return static_cast<int>(caret_ - from);
+        case Qt::ImAnchorPosition:
+            return static_cast<int>(std::clamp(anchor_, from, to) - from);
+        case Qt::ImSurroundingText:
+            return text_.mid(from, to - from);
+        case Qt::ImCurrentSelection:
+            return text_.mid(selectionStart(),
+                             std::min<qsizetype>(selectionEnd() - selectionStart(), 4096));
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        case Qt::ImAbsolutePosition:
+            return static_cast<qlonglong>(caret_);
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// --- Mouse ---
+
+void EditBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    selectingWords_ = false;
+    moveTo(offsetAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void EditBox::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    QPoint p = event->position().toPoint();
+    // Beyond the top or the bottom the view follows, a row at a time.
+    QScrollBar* v = verticalScrollBar();
+    if (p.y() < 0) v->setValue(v->value() - 1);
+    if (p.y() > viewport()->height()) v->setValue(v->value() + 1);
+    p.setY(std::clamp(p.y(), 0, viewport()->height() - 1));
+    qsizetype at = offsetAt(p);
+    if (selectingWords_) {
+        const qsizetype start = std::min(anchor_, caret_);
+        at = at >= start ? wordEndAfter(at) : wordStartBefore(at);
+    }
+    caret_ = text_.valid(at);
+    goalX_ = -1;
+    ensureCaretVisible();
+    viewport()->update();
+}
+
+void EditBox::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void EditBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const qsizetype at = offsetAt(event->position().toPoint());
+    const qsizetype line = text_.lineOf(at);
+    const qsizetype start = text_.lineStart(line), end = text_.lineEnd(line);
+    if (at >= end && at == start) return;
+    const qsizetype inside = at < end ? at : at - 1;
+    const WordKind kind = kindOf(text_.at(inside));
+    qsizetype from = inside, to = inside + 1;
+    while (from > start && kindOf(text_.at(from - 1)) == kind) --from;
+    while (to < end && kindOf(text_.at(to)) == kind) ++to;
+    select(from, to);
+    selectingWords_ = true;
+}
+
+void EditBox::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu* EditBox::makeContextMenu() {
+    // Qt's own texts, in the translation the program loads.
+    auto tr = [](const char* text) { return QCoreApplication::translate("QWidgetTextControl", text); };
+    auto* menu = new QMenu(this);
+    auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+        QAction* a = menu->addAction(tr(text), this, slot);
+        a->setShortcut(key);
+        a->setEnabled(enabled);
+        return a;
+    };
+    const bool editable = !readOnly_;
+    add("&Undo", QKeySequence::Undo, editable && text_.canUndo(), [this] { undo(); });
+    add("&Redo", QKeySequence::Redo, editable && text_.canRedo(), [this] { redo(); });
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, editable && hasSelection() && clipboard_, [this] { cut(); });
+    add("&Copy", QKeySequence::Copy, hasSelection() && clipboard_, [this] { copy(); });
+    add("&Paste", QKeySequence::Paste, editable && clipboard_ && !clipboard_->text().isEmpty(),
+        [this] { paste(); });
+    add("Delete", QKeySequence::UnknownKey, editable && hasSelection(),
+        [this] { replace(selectionStart(), selectionEnd(), QString(), EditText::Kind::Step); });
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, !text_.isEmpty(), [this] { selectAll(); });
+    return menu;
+}
+
+// --- Focus, caret blink, scrolling, drops ---
+
+void EditBox::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
+}
+
+void EditBox::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    blink_.stop();
+    viewport()->update();
+}
+
+void EditBox::restartBlink() {
+    caretShown_ = true;
+    const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+    if (hasFocus() && period > 0)
+        blink_.start(period, this);
+    else
+        blink_.stop();
+}
+
+void EditBox::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != blink_.timerId()) return QAbstractScrollArea::timerEvent(event);
+    caretShown_ = !caretShown_;
+    viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
+}
+
+void EditBox::scrollContentsBy(int, int) { viewport()->update(); }
+
+void EditBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (!readOnly_ && event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void EditBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (!readOnly_ && event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// Text dropped goes in where it is dropped, as one step.
+void EditBox::dropEvent(QDropEvent* event) {
+    if (readOnly_ || !event->mimeData()->hasText()) return event->ignore();
+    const qsizetype at = offsetAt(event->position().toPoint());
+    select(at, at);
+    insert(event->mimeData()->text());
+    event->acceptProposedAction();
 }

@@ -35,7 +35,7 @@ bool frmedit::fileDragEvent(QEvent* event) {
     WindowContext& app = app_;
     const ChangeAnswer answer = askAboutChanges();
     if (answer == ChangeAnswer::Stay) return true;
-    if (answer == ChangeAnswer::NotSaved) rchtext->document()->setModified(false);
+    if (answer == ChangeAnswer::NotSaved) rchtext->setModified(false);
     // The open may discard and remake this window: nothing of it is used afterwards.
     app.windows.zelv().editDroppedFile(*file);
     return true;

@@ -18,7 +18,6 @@ constexpr std::chrono::milliseconds kYieldInterval{20};
 }  // namespace
 
 bool frmedit::putText(const QString& text) {
-    rchtext->prepareFor(text);
     if (!TextView::fillsInPieces(text)) {
         view_.setText(text);
         return true;
@@ -36,7 +35,9 @@ bool frmedit::putText(const QString& text) {
     const bool readOnly = rchtext->isReadOnly();
     rchtext->setReadOnly(true);
 
-    auto last = std::chrono::steady_clock::now();
+    // Events run at the first turn too: the box takes a large text in milliseconds, and a close
+    // or the program's end asked for before it began is heard before the text is whole.
+    std::chrono::steady_clock::time_point last{};
     const bool whole = view_.setText(text, [&] {
         if (const auto now = std::chrono::steady_clock::now(); now - last >= kYieldInterval) {
             app_.eventPump().processEvents();

@@ -1,6 +1,5 @@
 #include <QComboBox>
 #include <QFileInfo>
-#include <QTextDocument>
 
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
@@ -89,7 +88,7 @@ bool frmedit::saveText() {
     // What was saved is the text the editor comes back to (the wrap toggle, the way back from a
     // clipboard edit): an older text would be saved over it without a word.
     (clipboardText ? s.clipboardSnapshot : s.editBuffer) = text;
-    rchtext->document()->setModified(false);
+    rchtext->setModified(false);
     return true;
 }
 

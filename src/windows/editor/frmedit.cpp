@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -95,7 +94,7 @@ frmedit::frmedit(WindowContext& app) : app_(app) {
     font.setWeight(QFont::Normal);
     font.setPointSizeF(kInitialFontSize);
     rchtext->setFont(font);
-    rchtext->document()->setDefaultFont(font);
+    rchtext->setClipboard(&app_.clipboard());
     view_ = TextView(rchtext);
     rchtext->installEventFilter(this);
     // Tooltip events come to the viewport under the mouse.
@@ -131,16 +130,6 @@ frmedit::frmedit(WindowContext& app) : app_(app) {
 frmedit::~frmedit() = default;
 
 bool frmedit::eventFilter(QObject* watched, QEvent* event) {
-    // Shift+Enter would put a line separator inside the line, a character that is no line end
-    // in the file and that code page 932 cannot hold: every Enter starts a new line.
-    if (watched == rchtext && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & Qt::ShiftModifier)) {
-            rchtext->textCursor().insertBlock();
-            return true;
-        }
-    }
     if (watched == rchtext->viewport() && fileDragEvent(event)) return true;
     // The clipboard mode may have been entered since the tooltip was set.
     if ((watched == rchtext || watched == rchtext->viewport()) && event->type() == QEvent::ToolTip)
@@ -264,7 +253,7 @@ void frmedit::setModeLook(TextArrival arrival) {
 bool frmedit::hasUnsavedChanges() const {
     // Tracked by the box itself, not compared with a buffer: the view's own line-end rule
     // (a lone CR becomes a break) would make untouched text look changed.
-    return rchtext->document()->isModified();
+    return rchtext->isModified();
 }
 
 frmedit::ChangeAnswer frmedit::askAboutChanges() {

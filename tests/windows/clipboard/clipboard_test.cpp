@@ -183,7 +183,7 @@ TEST(ClipboardCollection, TypedTextDoesNotReachTheClipboard) {
     t.clipboard.content = QStringLiteral("\r\npiece");
     Clipedit(*t.app, WorkingWindow::Preview);
     frmedit& e = t.app->windows.edit();
-    e.rchtext->insertPlainText(QStringLiteral("typed "));
+    e.rchtext->insert(QStringLiteral("typed "));
     EXPECT_EQ(t.clipboard.content, QStringLiteral("\r\npiece"));
     EXPECT_EQ(t.state().clipboardSnapshot, QStringLiteral("\r\npiece"));
 }
@@ -231,7 +231,7 @@ struct ClipboardPrint : ::testing::Test {
 
 TEST_F(ClipboardPrint, PrintsTheClipboardAsItIsNotAsEdited) {
     Clipedit(*t.app, WorkingWindow::Preview);
-    t.app->windows.edit().rchtext->insertPlainText(QStringLiteral("typed "));
+    t.app->windows.edit().rchtext->insert(QStringLiteral("typed "));
     t.dialogs.answer(MsgResult::Ok);
     Clipprint(*t.app);
     ASSERT_EQ(t.printer.documents.size(), 1u);

@@ -10,8 +10,6 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include "document/encoding.h"
 #include "document/textfile.h"
@@ -20,21 +18,21 @@
 
 namespace {
 
-// The lines of the first block as the box lays them out to show them.
-int linesOfFirstBlock(EditBox& box) {
-    box.viewport()->repaint();
-    QApplication::processEvents();
-    return box.document()->firstBlock().layout()->lineCount();
-}
-
-// The widest line of the first block, in pixels.
-qreal widestLine(EditBox& box) {
-    QTextLayout* layout = box.document()->firstBlock().layout();
-    qreal widest = 0;
-    for (int i = 0; i < layout->lineCount(); ++i)
-        widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+// The widest row of the first line, in pixels from the text's left edge.
+int widestRow(EditBox& box) {
+    const std::vector<int> starts = box.rowStartsOfLine(0);
+    const int left = box.cursorRect(0).left();
+    int widest = 0;
+    for (std::size_t r = 1; r <= starts.size(); ++r) {
+        const qsizetype end = r < starts.size() ? starts[r] : box.store().lineEnd(0);
+        // The end of a row: after its last cluster, before the next row's first.
+        const qsizetype last = end - 1;
+        widest = std::max(widest, box.cursorRect(last).left() + int(box.columnWidth()) - left);
+    }
     return widest;
 }
+
+int rowsOfFirstLine(EditBox& box) { return static_cast<int>(box.rowStartsOfLine(0).size()); }
 
 TEST(EditBox, AFixedWrapWidthHoldsWhateverTheBoxsWidth) {
     EditBox box;
@@ -44,27 +42,29 @@ TEST(EditBox, AFixedWrapWidthHoldsWhateverTheBoxsWidth) {
     box.setWrapWidth(400);
     box.resize(900, 300);
     box.show();
-    const int wide = linesOfFirstBlock(box);
+    const int wide = rowsOfFirstLine(box);
     EXPECT_GT(wide, 1);
-    EXPECT_LE(widestLine(box), 400);
-    EXPECT_GT(widestLine(box), 350);
+    EXPECT_LE(widestRow(box), 400);
+    EXPECT_GT(widestRow(box), 350);
     EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0);  // the text fits the box
 
-    // Narrower than the wrap width: the same lines, reached by scrolling sideways.
+    // Narrower than the wrap width: the same rows, reached by scrolling sideways.
     box.resize(250, 300);
-    EXPECT_EQ(linesOfFirstBlock(box), wide);
+    EXPECT_EQ(rowsOfFirstLine(box), wide);
     EXPECT_GT(box.horizontalScrollBar()->maximum(), 0);
 
     // Typed text is laid out at the same width.
+    view.setCaret(0);
     QTest::keyClicks(&box, QStringLiteral("bbbbbbbbbb"));
-    EXPECT_LE(widestLine(box), 400);
+    box.horizontalScrollBar()->setValue(0);
+    EXPECT_LE(widestRow(box), 400);
     EXPECT_EQ(view.text().left(10), QStringLiteral("bbbbbbbbbb"));
 
     // Back to the box's width.
     box.setWrapWidth(0);
     box.resize(900, 300);
-    EXPECT_LT(linesOfFirstBlock(box), wide);
-    EXPECT_GT(widestLine(box), 600);
+    EXPECT_LT(rowsOfFirstLine(box), wide);
+    EXPECT_GT(widestRow(box), 600);
     EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0);
 }
 
@@ -89,11 +89,19 @@ TEST(EditBoxText, ReadsBackWhatTheBoxHoldsAfterEveryEdit) {
     view.setCaret(1);
     QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(view.text(), QStringLiteral("a\r\nbc\r\n日本語\r\nxyz"));
-    // Texts that read back otherwise: lone line ends, a paragraph separator.
-    for (const QString& odd : {QStringLiteral("a\nb"), QStringLiteral("a\rb"),
-                               QStringLiteral("a\u2029b"), QStringLiteral("a\r")}) {
-        view.setText(odd);
-        EXPECT_EQ(view.text(), toCrLf(fromCrLf(odd).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+    // Lone line ends become CR LF; a paragraph separator is a character like another.
+    const struct {
+        QString put, read;
+    } odd[] = {
+        {QStringLiteral("a\nb"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a\rb"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a\u2029b"), QStringLiteral("a\u2029b")},
+        {QStringLiteral("a\r"), QStringLiteral("a\r\n")},
+    };
+    for (const auto& c : odd) {
+        view.setText(c.put);
+        EXPECT_EQ(view.text(), c.read);
+        EXPECT_FALSE(box.isModified());
     }
 }
 
@@ -148,7 +156,6 @@ TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
     QFont font(QString::fromUtf8(std::get<1>(GetParam())));
     font.setPointSizeF(std::get<0>(GetParam()));
     box.setFont(font);
-    box.document()->setDefaultFont(font);
     TextView view(&box);
     const QString text = lines.join(QStringLiteral("\r\n"));
     view.setText(text);
@@ -157,24 +164,22 @@ TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
     box.viewport()->repaint();
     const qreal column = box.columnWidth();
     ASSERT_GT(column, 0);
+    const int left = box.cursorRect(0).left();
     for (int b = 0; b < lines.size(); ++b) {
         SCOPED_TRACE(lines[b].toStdString());
-        const QTextBlock block = box.document()->findBlockByNumber(b);
-        ASSERT_EQ(block.layout()->lineCount(), 1);
-        const QTextLine line = block.layout()->lineAt(0);
-        const std::vector<TextCluster> clusters = clustersOf(block.text());
-        const std::vector<int> columns = pageColumns(block.text());
-        const qreal left = box.document()->documentMargin();
-        // A form feed, which Qt draws without width, shows in the column before the caret's.
-        for (std::size_t k = 0; k < clusters.size(); ++k) {
-            if (clusters[k].base == U'\f') continue;
-            EXPECT_NEAR(line.cursorToX(clusters[k].from) - left, columns[k] * column, 0.05)
+        ASSERT_EQ(box.rowStartsOfLine(b).size(), 1u);
+        const qsizetype start = box.store().lineStart(b);
+        const std::vector<TextCluster> clusters = clustersOf(lines[b]);
+        const std::vector<int> columns = pageColumns(lines[b]);
+        for (std::size_t k = 0; k < clusters.size(); ++k)
+            EXPECT_NEAR(box.cursorRect(start + clusters[k].from).left() - left,
+                        columns[k] * column, 1.0)
                 << "cluster " << k;
-        }
-        EXPECT_NEAR(line.cursorToX(block.text().size()) - left, columns.back() * column, 0.05);
+        EXPECT_NEAR(box.cursorRect(start + lines[b].size()).left() - left,
+                    columns.back() * column, 1.0);
     }
     EXPECT_EQ(view.text(), text);
-    EXPECT_FALSE(box.document()->isModified());
+    EXPECT_FALSE(box.isModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EditBoxCells,
@@ -190,12 +195,9 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
     box.resize(600, 200);
     box.show();
     const QColor background = box.palette().color(QPalette::Base);
-    const QTextBlock block = box.document()->firstBlock();
     auto cellOf = [&](int at) {
         box.viewport()->repaint();
-        QTextCursor caret(box.document());
-        caret.setPosition(block.position() + at);
-        const QRect r = box.cursorRect(caret);
+        const QRect r = box.cursorRect(at);
         return QRectF(r.left(), r.top(), box.columnWidth(), r.height());
     };
     for (int at : {1, 3, 7}) {
@@ -233,42 +235,41 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
     EXPECT_EQ(view.text(), QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
 }
 
-// A text with a line taller than any box gets its vertical scroll bar before it goes in; other
-// texts get one as they need it. Lone CRs and CR LF both end lines.
-TEST(EditBox, AVeryLongLineHasItsScrollBarBeforeItGoesIn) {
-    const QString longLine(70000, QLatin1Char('x'));
+// The scroll bar counts rows: a long line takes its rows from the start, lone CRs and CR LF both
+// end lines.
+TEST(EditBox, TheScrollBarCountsTheRowsOfEveryLine) {
+    EditBox box;
+    box.resize(500, 200);
+    box.show();
+    const int columns = box.wrapColumns();
+    ASSERT_GT(columns, 10);
     const struct {
         const char* name;
         QString text;
-        Qt::ScrollBarPolicy policy;
+        std::int64_t rows;
     } cases[] = {
-        {"a short text", QStringLiteral("abc\r\ndef"), Qt::ScrollBarAsNeeded},
-        {"one long line", longLine, Qt::ScrollBarAlwaysOn},
-        {"a long line after short ones", QStringLiteral("a\r\nb\r\n") + longLine,
-         Qt::ScrollBarAlwaysOn},
-        {"a long line between lone CRs", QStringLiteral("a\r") + longLine + QStringLiteral("\rb"),
-         Qt::ScrollBarAlwaysOn},
-        {"many short lines ended by CR LF", QStringLiteral("abc\r\n").repeated(30000),
-         Qt::ScrollBarAsNeeded},
-        {"many short lines ended by lone CRs", QStringLiteral("abcd\r").repeated(30000),
-         Qt::ScrollBarAsNeeded},
+        {"a short text", QStringLiteral("abc\r\ndef"), 2},
+        {"one long line", QString(70000, QLatin1Char('x')), (70000 + columns - 1) / columns},
+        {"a long line between lone CRs",
+         QStringLiteral("a\r") + QString(70000, QLatin1Char('x')) + QStringLiteral("\rb"),
+         2 + (70000 + columns - 1) / columns},
+        {"many short lines ended by lone CRs", QStringLiteral("abcd\r").repeated(30000), 30001},
     };
-    EditBox box;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        box.prepareFor(c.text);
-        EXPECT_EQ(box.verticalScrollBarPolicy(), c.policy);
+        box.setText(c.text);
+        EXPECT_EQ(box.rowCount(), c.rows);
+        EXPECT_EQ(box.verticalScrollBar()->maximum(),
+                  std::max<std::int64_t>(0, c.rows - box.verticalScrollBar()->pageStep()));
     }
 }
 
-// A block of many wrapped lines, put in before the box is shown, is laid out whole once it is:
-// scrolled to its middle and to its end, the pictures of the lines shown are drawn in their
-// columns, and the blanks before each stay blank.
-TEST(EditBoxCells, PicturesShowOnTheShownLinesOfALongBlock) {
+// A line of many rows, put in before the box is shown, is laid out whole once it is: scrolled to
+// its middle and to its end, the pictures of the rows shown are drawn in their columns, and the
+// blanks before each stay blank.
+TEST(EditBoxCells, PicturesShowOnTheShownRowsOfALongLine) {
     EditBox box;
-    const QFont font(QStringLiteral("IPAGothic"), 10);
-    box.setFont(font);
-    box.document()->setDefaultFont(font);
+    box.setFont(QFont(QStringLiteral("IPAGothic"), 10));
     TextView view(&box);
     const QString piece = QStringLiteral("abcdefg  \x1B");
     const int pieces = 3000;
@@ -276,20 +277,13 @@ TEST(EditBoxCells, PicturesShowOnTheShownLinesOfALongBlock) {
     box.resize(500, 200);
     box.show();
     const QColor background = box.palette().color(QPalette::Base);
-    const QTextBlock block = box.document()->firstBlock();
-    const int columns = static_cast<int>(
-        std::floor((box.viewport()->width() - 2 * box.document()->documentMargin()) /
-                   box.columnWidth()));
-    EXPECT_EQ(block.layout()->lineCount(), (pieces * piece.size() + columns - 1) / columns);
+    const int columns = box.wrapColumns();
+    EXPECT_EQ(box.rowCount(), (pieces * piece.size() + columns - 1) / columns);
     for (int at : {int(piece.size()) * pieces / 2 - 1, int(piece.size()) * pieces - 1}) {
         SCOPED_TRACE(at);
-        // Scrolled by lines, the box's own caret staying at the start, out of sight.
-        box.verticalScrollBar()->setValue(block.layout()->lineForTextPosition(at).lineNumber() -
-                                          2);
+        box.verticalScrollBar()->setValue(at / columns - 2);
         box.viewport()->repaint();
-        QTextCursor caret(box.document());
-        caret.setPosition(block.position() + at);
-        const QRect r = box.cursorRect(caret);
+        const QRect r = box.cursorRect(at);
         ASSERT_TRUE(box.viewport()->rect().contains(r.center()));
         const QImage image = box.viewport()->grab().toImage();
         EXPECT_TRUE(cellHasInk(image, QRectF(r.left(), r.top(), box.columnWidth(), r.height()),
@@ -301,17 +295,13 @@ TEST(EditBoxCells, PicturesShowOnTheShownLinesOfALongBlock) {
     }
 }
 
-// Lines wrap where the page's cutter cuts them at the columns the wrap width holds: every
-// character stands on the line of its piece, at its column in the piece. A full-width
-// character that would pass the edge goes whole to the next line, a tab counts from the start
-// of its piece, and blanks or tabs that reach the edge (which Qt keeps at the end of their
-// line) move the next line to where the page's piece goes on (unless that line holds a tab,
-// which Qt counts from the line's own start).
+// Rows break where the page's cutter cuts the line at the columns the wrap width holds, and
+// every character stands at its column in its piece: a full-width character that would pass the
+// edge goes whole to the next row, a tab counts from the start of its piece.
 TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
     const QString dense =
         QStringLiteral("あいうabc\x1Bえ\x0C" "おかきくけ12345日本語ｱｲｳ¥\uFFFD−  　x\tx\t\tyz    ")
             .repeated(12);
-    // A long line with few characters to fit (measured each in its own part of the line).
     QString sparse = QStringLiteral("あいうえお日本語abc ").repeated(200);
     sparse.insert(700, QStringLiteral("\uFFFD−"));
     sparse.insert(1400, QStringLiteral("\x1B¥"));
@@ -325,10 +315,9 @@ TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
         box.setWrapWidth(wrapPx);
         box.resize(700, 400);
         box.show();
-        box.viewport()->repaint();
-        const qreal margin = box.document()->documentMargin();
         const qreal column = box.columnWidth();
-        const int width = static_cast<int>((wrapPx - 2 * margin) / column);
+        const int width = box.wrapColumns();
+        EXPECT_EQ(width, static_cast<int>((wrapPx - 8) / column));
         // The cutter's pieces, in UTF-16 offsets.
         std::vector<int> cuts;
         for (std::size_t at = 0; at < static_cast<std::size_t>(bytes.size());) {
@@ -336,32 +325,20 @@ TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
             at += encoding::utf8CutLength(
                 std::string_view(bytes.constData() + at, bytes.size() - at), width);
         }
-        cuts.push_back(static_cast<int>(line.size()));
         ASSERT_GT(cuts.size(), 4u);
-        const QTextLayout* layout = box.document()->firstBlock().layout();
-        auto isBlank = [](QChar c) {
-            return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
-        };
-        auto moved = [&](std::size_t piece) {
-            const QString text = line.mid(cuts[piece], cuts[piece + 1] - cuts[piece]);
-            return isBlank(text.front()) && text.trimmed().contains(QLatin1Char('\t'));
-        };
+        EXPECT_EQ(box.rowStartsOfLine(0), cuts);
+        cuts.push_back(static_cast<int>(line.size()));
+        const int left = box.cursorRect(0).left();
         std::size_t piece = 0;
         int used = 0;
-        int checked = 0;
         for (const TextCluster& c : clustersOf(line)) {
             if (c.from >= cuts[piece + 1]) ++piece, used = 0;
             const int w = c.base == U'\t' ? 8 - used % 8 : cp932::columnsOf(c.base);
-            if (!isBlank(line[c.from]) && c.base != U'\f' && !moved(piece)) {
-                ++checked;
-                const QTextLine shown = layout->lineForTextPosition(c.from);
-                ASSERT_EQ(shown.lineNumber(), static_cast<int>(piece)) << "offset " << c.from;
-                EXPECT_NEAR(shown.cursorToX(c.from) - margin, used * column, 0.05)
-                    << "offset " << c.from << " line " << shown.lineNumber() << " start " << shown.textStart() << " x " << shown.x() << " piece " << cuts[piece] << " text " << line.mid(shown.textStart(), shown.textLength()).toStdString();
-            }
+            const QRect r = box.cursorRect(c.from);
+            ASSERT_EQ(r.top(), box.cursorRect(cuts[piece]).top()) << "offset " << c.from;
+            EXPECT_NEAR(r.left() - left, used * column, 1.0) << "offset " << c.from;
             used += w;
         }
-        EXPECT_GT(checked, line.size() / 2);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QTextCursor>
 
 #include "editorfixture.h"
 
@@ -78,10 +77,9 @@ protected:
         return texts;
     }
 
-    void typeAt(int docPosition, const QString& typed) {
-        QTextCursor c(editor().rchtext->document());
-        c.setPosition(docPosition);
-        c.insertText(typed);
+    void typeAt(qsizetype offset, const QString& typed) {
+        editor().rchtext->setCaret(offset);
+        editor().rchtext->insert(typed);
     }
 };
 
@@ -137,7 +135,7 @@ TEST_F(SaveRoundTrip, AnEditElsewhereKeepsEveryOtherByte) {
         {
             SCOPED_TRACE("a character typed at the end");
             const QString path = open(c.bytes);
-            typeAt(editor().rchtext->document()->characterCount() - 1, QStringLiteral("Z"));
+            typeAt(editor().rchtext->store().size(), QStringLiteral("Z"));
             saveOver(path);
             EXPECT_EQ(TestApp::readFile(path), c.bytes + "Z");
         }

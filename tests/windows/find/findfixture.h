@@ -43,6 +43,4 @@ inline void showPage(TestApp& t, int page, int margin = 2) {
     s.editor.working = WorkingWindow::Preview;
 }
 
-inline int selStart(TextView& v) {
-    return v.toViewOffset(v.textCursor().selectionStart());
-}
+inline int selStart(TextView& v) { return v.caret(); }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QStringView>
+
+// The rows the editor shows a line in: the pieces the page's cutter cuts it into at a width in
+// half-width columns (a tab to the next multiple of 8 from its piece's start, a carried byte
+// one column, every other cluster cp932::columnsOf its base; a piece takes at least one
+// cluster), and the columns of each cluster in its row. No widgets: values in, values out.
+
+// One grapheme cluster of a row: [from, to) in UTF-16 units of the row's text, the column it
+// starts at and the columns it takes.
+struct RowCell {
+    int from, to;
+    int column, columns;
+    char32_t base;
+};
+
+// Where each row of a line starts, in units from the line's start: 0 first.
+std::vector<int> rowStartsOf(QStringView line, int width);
+// How many rows the line takes; a short line is known at a glance.
+int rowCountOf(QStringView line, int width);
+// The clusters of one row in order, with their columns (a tab counted from the row's start).
+std::vector<RowCell> cellsOf(QStringView row);
+// Columns a character takes on its own (a tab aside).
+int cellColumnsOf(char32_t c);
+
+// The rows of every line of a text, with the row a line starts at and the line of a row found
+// in a few microseconds for millions of lines: the counts in chunks of lines with their sums.
+class RowIndex {
+public:
+    void assign(std::vector<int> rowsPerLine);
+    std::int64_t lineCount() const { return static_cast<std::int64_t>(rows_.size()); }
+    std::int64_t rowCount() const { return total_; }
+    int rowsOf(std::int64_t line) const { return rows_[static_cast<std::size_t>(line)]; }
+    void set(std::int64_t line, int rows);
+    // Lines [first, first + removed) become the lines of `rows`.
+    void replace(std::int64_t first, std::int64_t removed, const std::vector<int>& rows);
+    std::int64_t firstRowOf(std::int64_t line) const;
+    // The line that holds a row (clamped into the text), and the row's number within it.
+    std::int64_t lineOfRow(std::int64_t row, int* rowInLine) const;
+
+private:
+    void sumChunksFrom(std::size_t chunk);
+
+    static constexpr std::size_t kChunk = 1024;
+    std::vector<int> rows_;
+    std::vector<std::int64_t> chunks_;
+    std::int64_t total_ = 0;
+};
