@@ -382,15 +382,29 @@ void EditBox::replace(qsizetype from, qsizetype to, const QString& text, EditTex
 }
 
 void EditBox::edited(const EditText::Change& change) {
-    std::vector<int> rows(static_cast<std::size_t>(change.linesAdded) + 1);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const qsizetype line = change.firstLine + static_cast<qsizetype>(k);
-        rows[k] = rowCountOf(text_.lineView(line), columns_);
+    // An edit inside one long line lays out only the rows about it.
+    const auto known = starts_.constFind(change.firstLine);
+    std::vector<int> within;
+    if (change.linesAdded == 0 && change.linesRemoved == 0 && known != starts_.constEnd()) {
+        const qsizetype start = text_.lineStart(change.firstLine);
+        within = rowStartsAfterEdit(text_.lineView(change.firstLine), columns_, *known,
+                                    static_cast<int>(change.from - start),
+                                    static_cast<int>(change.removed),
+                                    static_cast<int>(change.added));
     }
     if (change.linesAdded != change.linesRemoved) {
         starts_.clear();
     } else {
         for (qsizetype k = 0; k <= change.linesAdded; ++k) starts_.remove(change.firstLine + k);
+    }
+    std::vector<int> rows(static_cast<std::size_t>(change.linesAdded) + 1);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const qsizetype line = change.firstLine + static_cast<qsizetype>(k);
+        const QStringView text = text_.lineView(line);
+        if (within.empty() && !isOneRow(text, columns_)) within = rowStartsOf(text, columns_);
+        rows[k] = within.empty() ? 1 : static_cast<int>(within.size());
+        if (rows[k] > 1) starts_.insert(line, std::move(within));
+        within.clear();
     }
     rows_.replace(change.firstLine, change.linesRemoved + 1, rows);
     goalX_ = -1;

@@ -20,6 +20,14 @@ struct RowCell {
 
 // Where each row of a line starts, in units from the line's start: 0 first.
 std::vector<int> rowStartsOf(QStringView line, int width);
+// The same after an edit of the line, [from, from + removed) now [from, from + added), from its
+// starts before: the rows before the edit stay, and once a row starts again where one did
+// (moved by the edit) the rest follow the old ones, so a key typed in a long line costs a few
+// rows, not the line.
+std::vector<int> rowStartsAfterEdit(QStringView line, int width, const std::vector<int>& before,
+                                    int from, int removed, int added);
+// Whether a line surely takes one row, known at a glance.
+bool isOneRow(QStringView line, int width);
 // How many rows the line takes; a short line is known at a glance.
 int rowCountOf(QStringView line, int width);
 // The clusters of one row in order, with their columns (a tab counted from the row's start).
