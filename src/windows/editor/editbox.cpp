@@ -45,6 +45,9 @@ WordKind kindOf(char16_t c) {
     return WordKind::Other;
 }
 
+// A combining mark or the second half of a pair: part of the word of the character before.
+bool continuesCluster(char16_t c) { return QChar(c).isMark() || QChar(c).isLowSurrogate(); }
+
 // Typed text that is a character, not a key's control code.
 bool isTypedText(const QString& text) {
     if (text.isEmpty()) return false;
@@ -548,8 +551,11 @@ qsizetype EditBox::wordStartBefore(qsizetype offset) const {
     qsizetype at = offset;
     while (at > start && kindOf(text_.at(at - 1)) == WordKind::Blank) --at;
     if (at == start) return at;
-    const WordKind kind = kindOf(text_.at(at - 1));
-    while (at > start && kindOf(text_.at(at - 1)) == kind) --at;
+    qsizetype base = at - 1;
+    while (base > start && continuesCluster(text_.at(base))) --base;
+    const WordKind kind = kindOf(text_.at(base));
+    while (at > start && (kindOf(text_.at(at - 1)) == kind || continuesCluster(text_.at(at - 1))))
+        --at;
     return at;
 }
 
@@ -560,7 +566,7 @@ qsizetype EditBox::wordEndAfter(qsizetype offset) const {
     qsizetype at = offset;
     const WordKind kind = kindOf(text_.at(at));
     if (kind != WordKind::Blank)
-        while (at < end && kindOf(text_.at(at)) == kind) ++at;
+        while (at < end && (kindOf(text_.at(at)) == kind || continuesCluster(text_.at(at)))) ++at;
     while (at < end && kindOf(text_.at(at)) == WordKind::Blank) ++at;
     return at;
 }
@@ -655,7 +661,12 @@ bool EditBox::editByKey(QKeyEvent* e) {
     if (e->matches(QKeySequence::SelectAll)) return selectAll(), true;
     if (e->matches(QKeySequence::Copy)) return copy(), true;
     if (e->matches(QKeySequence::Undo)) return undo(), true;
-    if (e->matches(QKeySequence::Redo)) return redo(), true;
+    // Both of the usual redo keys, whichever the desktop's bindings name.
+    const bool ctrl = e->modifiers() == Qt::ControlModifier;
+    const bool ctrlShift = e->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (e->matches(QKeySequence::Redo) || (ctrl && e->key() == Qt::Key_Y) ||
+        (ctrlShift && e->key() == Qt::Key_Z))
+        return redo(), true;
     if (e->matches(QKeySequence::Cut)) return cut(), true;
     if (e->matches(QKeySequence::Paste)) return paste(), true;
     if (readOnly_) return false;
@@ -816,8 +827,9 @@ void EditBox::mouseDoubleClickEvent(QMouseEvent* event) {
     const qsizetype inside = at < end ? at : at - 1;
     const WordKind kind = kindOf(text_.at(inside));
     qsizetype from = inside, to = inside + 1;
-    while (from > start && kindOf(text_.at(from - 1)) == kind) --from;
-    while (to < end && kindOf(text_.at(to)) == kind) ++to;
+    while (from > start && (kindOf(text_.at(from - 1)) == kind || continuesCluster(text_.at(from))))
+        --from;
+    while (to < end && (kindOf(text_.at(to)) == kind || continuesCluster(text_.at(to)))) ++to;
     select(from, to);
     selectingWords_ = true;
 }

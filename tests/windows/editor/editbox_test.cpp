@@ -14,6 +14,7 @@
 #include "document/encoding.h"
 #include "document/textfile.h"
 #include "platform/cp932.h"
+#include "fakeservices.h"
 #include "windows/textview.h"
 
 namespace {
@@ -340,6 +341,145 @@ TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
             used += w;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys as a plain text editor on Linux takes them: the text after each, and the caret or
+// selection it leaves ([anchor, caret]); clusters stay whole, CR LF is one step.
+TEST(EditBoxKeys, KeysEditAndMoveAsATextEditorDoes) {
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* typed;
+    };
+    const Key home{Qt::Key_Home, Qt::ControlModifier, ""};
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        const char* after;
+        qsizetype anchor, caret;
+    } cases[] = {
+        {"typing", {home, {Qt::Key_X, {}, "x"}, {Qt::Key_Y, {}, "y"}}, "xyab\r\ncde\u0301 日本\r\n", 2,
+         2},
+        {"Enter and Shift+Enter each a CR LF",
+         {home, {Qt::Key_Return, {}, ""}, {Qt::Key_Return, Qt::ShiftModifier, ""}},
+         "\r\n\r\nab\r\ncde\u0301 日本\r\n", 4, 4},
+        {"Backspace over a line end takes CR LF", {{Qt::Key_Down, {}, ""}, {Qt::Key_Home, {}, ""},
+                                                   {Qt::Key_Backspace, {}, ""}},
+         "abcde\u0301 日本\r\n", 2, 2},
+        {"Backspace takes a whole cluster",
+         {{Qt::Key_Down, {}, ""}, {Qt::Key_Home, {}, ""}, {Qt::Key_Right, {}, ""},
+          {Qt::Key_Right, {}, ""}, {Qt::Key_Right, {}, ""}, {Qt::Key_Backspace, {}, ""}},
+         "ab\r\ncd 日本\r\n", 6, 6},
+        {"Delete at a line's end joins the lines",
+         {home, {Qt::Key_End, {}, ""}, {Qt::Key_Delete, {}, ""}}, "abcde\u0301 日本\r\n", 2, 2},
+        {"Shift+arrows select", {home, {Qt::Key_Right, Qt::ShiftModifier, ""},
+                                 {Qt::Key_Down, Qt::ShiftModifier, ""}},
+         "ab\r\ncde\u0301 日本\r\n", 0, 5},
+        {"typing replaces the selection",
+         {home, {Qt::Key_End, Qt::ShiftModifier, ""}, {Qt::Key_Z, {}, "z"}},
+         "z\r\ncde\u0301 日本\r\n", 1, 1},
+        {"Ctrl+Right by words", {home, {Qt::Key_Down, {}, ""}, {Qt::Key_Right, Qt::ControlModifier, ""}},
+         "ab\r\ncde\u0301 日本\r\n", 9, 9},
+        {"Ctrl+End, Ctrl+Shift+Home", {{Qt::Key_End, Qt::ControlModifier, ""},
+                                       {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, ""}},
+         "ab\r\ncde\u0301 日本\r\n", 13, 0},
+        {"Ctrl+A", {{Qt::Key_A, Qt::ControlModifier, ""}}, "ab\r\ncde\u0301 日本\r\n", 0, 13},
+        {"Ctrl+Z undoes a run of typing at once, Ctrl+Y and Ctrl+Shift+Z redo it",
+         {home, {Qt::Key_X, {}, "x"}, {Qt::Key_Y, {}, "y"}, {Qt::Key_Z, Qt::ControlModifier, ""},
+          {Qt::Key_Y, Qt::ControlModifier, ""}, {Qt::Key_Z, Qt::ControlModifier, ""},
+          {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, ""}},
+         "xyab\r\ncde\u0301 日本\r\n", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditBox box;
+        box.resize(400, 200);
+        box.setText(QStringLiteral("ab\r\ncde\u0301 日本\r\n"));
+        for (const Key& k : c.keys)
+            QTest::keyClick(&box, static_cast<Qt::Key>(k.key), k.mods);
+        EXPECT_EQ(box.text(), QString::fromUtf8(c.after));
+        EXPECT_EQ(box.anchor(), c.anchor);
+        EXPECT_EQ(box.caret(), c.caret);
+    }
+}
+
+// Copy, cut and paste go through the program's clipboard, in CR LF; a lone LF pasted becomes
+// a line end of the box, and Ctrl+Z takes the paste back whole.
+TEST(EditBoxKeys, TheClipboardCarriesCrLf) {
+    FakeClipboard clipboard;
+    EditBox box;
+    box.setClipboard(&clipboard);
+    box.setText(QStringLiteral("one\r\ntwo\r\nthree"));
+    box.select(2, 7);
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("e\r\ntw"));
+    QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("ono\r\nthree"));
+    EXPECT_TRUE(box.isModified());
+    clipboard.setText(QStringLiteral("A\nB"));
+    box.setCaret(box.store().size());
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("ono\r\nthreeA\r\nB"));
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("ono\r\nthree"));
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("one\r\ntwo\r\nthree"));
+    EXPECT_FALSE(box.isModified());
+    // Read-only, the box copies but changes nothing.
+    box.setReadOnly(true);
+    box.select(0, 3);
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(&box, QStringLiteral("zz"));
+    EXPECT_EQ(box.text(), QStringLiteral("one\r\ntwo\r\nthree"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("one"));
+}
+
+// What an input method composes shows at the caret without going into the text; what it
+// commits goes in as typing. The method reads the caret's line around it.
+TEST(EditBoxKeys, TheInputMethodComposesAtTheCaretAndCommitsAsTyping) {
+    EditBox box;
+    box.resize(400, 200);
+    box.setText(QStringLiteral("前\r\n後ろ"));
+    box.setCaret(4);
+    QInputMethodEvent compose(QStringLiteral("にほん"), {});
+    QApplication::sendEvent(&box, &compose);
+    EXPECT_EQ(box.text(), QStringLiteral("前\r\n後ろ"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("日本"));
+    QApplication::sendEvent(&box, &commit);
+    EXPECT_EQ(box.text(), QStringLiteral("前\r\n後日本ろ"));
+    EXPECT_EQ(box.caret(), 6);
+    EXPECT_EQ(box.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("後日本ろ"));
+    EXPECT_EQ(box.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+    EXPECT_EQ(box.inputMethodQuery(Qt::ImCursorRectangle).toRect().height(), box.rowHeight());
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("前\r\n後ろ"));
+}
+
+// A click puts the caret at the nearest cell boundary, Shift+click and a drag select, a double
+// click selects a word.
+TEST(EditBoxKeys, TheMouseSetsTheCaretAndSelects) {
+    EditBox box;
+    box.resize(400, 200);
+    box.show();
+    box.setText(QStringLiteral("hello world\r\n日本語テキスト"));
+    auto at = [&](qsizetype offset) { return box.cursorRect(offset).center() + QPoint(1, 0); };
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, at(3));
+    EXPECT_EQ(box.caret(), 3);
+    EXPECT_FALSE(box.hasSelection());
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(16));
+    EXPECT_EQ(box.anchor(), 3);
+    EXPECT_EQ(box.caret(), 16);
+    QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, at(7));
+    EXPECT_EQ(box.selectedText(), QStringLiteral("world"));
+    QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, at(19));
+    EXPECT_EQ(box.selectedText(), QStringLiteral("テキスト"));
 }
 
 }  // namespace
