@@ -57,9 +57,7 @@ public:
     qsizetype lineEnd(qsizetype line) const;
     qsizetype lineLength(qsizetype line) const { return lineEnd(line) - lineStart(line); }
     qsizetype lineOf(qsizetype offset) const;
-    QStringView lineView(qsizetype line) const {
-        return view(lineStart(line), lineLength(line));
-    }
+    QStringView lineView(qsizetype line) const { return view(lineStart(line), lineLength(line)); }
 
     // Replaces [from, to) with text (lone CRs and LFs become CR LF); an offset between CR and LF
     // moves before the CR.

@@ -1,7 +1,6 @@
 #include "state/edittext.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 #include <QStringList>
@@ -139,9 +138,12 @@ TEST(EditText, TypingAndDeletingMergeIntoOneStepPerRun) {
     t.replace(8, 9, QString(), K::Deleting);
     EXPECT_EQ(t.text(), QStringLiteral("xabc\r\ndey"));
     const QString states[] = {
-        QStringLiteral("xabc\r\ndePAy"), QStringLiteral("xabc\r\ndePASTEy"),
-        QStringLiteral("xabc\r\ndey"),    QStringLiteral("xabc\r\ndy"),
-        QStringLiteral("xabc\r\ny"),      QStringLiteral("xabcy"),
+        QStringLiteral("xabc\r\ndePAy"),
+        QStringLiteral("xabc\r\ndePASTEy"),
+        QStringLiteral("xabc\r\ndey"),
+        QStringLiteral("xabc\r\ndy"),
+        QStringLiteral("xabc\r\ny"),
+        QStringLiteral("xabcy"),
         QStringLiteral("xy"),
     };
     for (const QString& s : states) {

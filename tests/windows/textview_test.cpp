@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include "testapp.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/frmedit.h"
 
 namespace {
@@ -236,12 +237,16 @@ namespace {
 TEST(TextViewTabs, StopEveryEightHalfWidthColumns) {
     TestApp t;
     TextView& v = t.app->windows.edit().view();
+    EditBox& box = *t.app->windows.edit().rchtext;
     for (double size : {9.0, 3.75, 20.0}) {
         SCOPED_TRACE(size);
         v.setFontSize(size);
         v.setText(QStringLiteral("a\tb"));
-        const QFontMetricsF m(v.document()->defaultFont());
-        EXPECT_NEAR(v.tabStopDistance(), 8 * m.horizontalAdvance(QLatin1Char(' ')), 0.01);
+        const QFontMetricsF m(box.font());
+        const qreal column = m.horizontalAdvance(QLatin1Char(' '));
+        EXPECT_NEAR(v.tabStopDistance(), 8 * column, 0.01);
+        // The character after the tab stands at the stop.
+        EXPECT_NEAR(box.cursorRect(2).left() - box.cursorRect(0).left(), 8 * column, 1.0);
     }
 }
 

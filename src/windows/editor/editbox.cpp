@@ -165,7 +165,9 @@ void EditBox::changeEvent(QEvent* event) {
     }
 }
 
-int EditBox::visibleRows() const { return std::max(1, (viewport()->height() - kMargin) / rowHeight_); }
+int EditBox::visibleRows() const {
+    return std::max(1, (viewport()->height() - kMargin) / rowHeight_);
+}
 
 std::int64_t EditBox::topRow() const { return verticalScrollBar()->value(); }
 
@@ -268,15 +270,16 @@ void EditBox::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect();
     const std::int64_t top = topRow();
     const std::int64_t first = top + std::max(0, (area.top() - kMargin) / rowHeight_);
-    const std::int64_t last = std::min<std::int64_t>(
-        rows_.rowCount() - 1, top + (area.bottom() - kMargin) / rowHeight_);
+    const std::int64_t last =
+        std::min<std::int64_t>(rows_.rowCount() - 1, top + (area.bottom() - kMargin) / rowHeight_);
     for (std::int64_t row = first; row <= last; ++row)
         paintRow(painter, rowPlace(row), kMargin + static_cast<qreal>(row - top) * rowHeight_);
     // The caret, and text being composed by an input method at it.
     const QRect caret = cursorRect();
     if (!preedit_.isEmpty()) {
         const QFontMetricsF metrics(font());
-        const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(preedit_), rowHeight_);
+        const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(preedit_),
+                         rowHeight_);
         painter.fillRect(box, palette().color(QPalette::Base));
         painter.setPen(palette().color(QPalette::Text));
         QFont underlined = font();
@@ -308,12 +311,12 @@ void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) cons
                 toColumn = c.column + c.columns;
             }
         }
-        const bool breakSelected = place.to == text_.lineEnd(place.line) &&
-                                   selFrom <= row.size() && selTo > row.size() &&
-                                   place.line + 1 < text_.lineCount();
+        const bool breakSelected = place.to == text_.lineEnd(place.line) && selFrom <= row.size() &&
+                                   selTo > row.size() && place.line + 1 < text_.lineCount();
         if (breakSelected) {
-            if (fromColumn < 0) fromColumn = toColumn = cells.empty() ? 0 : cells.back().column +
-                                                                             cells.back().columns;
+            if (fromColumn < 0)
+                fromColumn = toColumn =
+                    cells.empty() ? 0 : cells.back().column + cells.back().columns;
             toColumn += 1;
         }
         if (fromColumn >= 0)
@@ -390,10 +393,10 @@ void EditBox::edited(const EditText::Change& change) {
     std::vector<int> within;
     if (change.linesAdded == 0 && change.linesRemoved == 0 && known != starts_.constEnd()) {
         const qsizetype start = text_.lineStart(change.firstLine);
-        within = rowStartsAfterEdit(text_.lineView(change.firstLine), columns_, *known,
-                                    static_cast<int>(change.from - start),
-                                    static_cast<int>(change.removed),
-                                    static_cast<int>(change.added));
+        within =
+            rowStartsAfterEdit(text_.lineView(change.firstLine), columns_, *known,
+                               static_cast<int>(change.from - start),
+                               static_cast<int>(change.removed), static_cast<int>(change.added));
     }
     if (change.linesAdded != change.linesRemoved) {
         starts_.clear();
@@ -579,8 +582,20 @@ bool EditBox::moveByKey(QKeyEvent* e) {
         K::StandardKey move, select;
         int what;
     };
-    enum { Left, Right, Up, Down, PageUp, PageDown, Home, End, DocStart, DocEnd, WordLeft,
-           WordRight };
+    enum {
+        Left,
+        Right,
+        Up,
+        Down,
+        PageUp,
+        PageDown,
+        Home,
+        End,
+        DocStart,
+        DocEnd,
+        WordLeft,
+        WordRight
+    };
     static const Move kMoves[] = {
         {K::MoveToPreviousChar, K::SelectPreviousChar, Left},
         {K::MoveToNextChar, K::SelectNextChar, Right},
@@ -686,8 +701,8 @@ bool EditBox::editByKey(QKeyEvent* e) {
         return true;
     }
     const Qt::KeyboardModifiers mods = e->modifiers();
-    const bool command = (mods & Qt::ControlModifier) || (mods & Qt::AltModifier) ||
-                         (mods & Qt::MetaModifier);
+    const bool command =
+        (mods & Qt::ControlModifier) || (mods & Qt::AltModifier) || (mods & Qt::MetaModifier);
     if (!command && isTypedText(e->text())) {
         type(e->text());
         return true;
@@ -710,14 +725,22 @@ bool EditBox::event(QEvent* event) {
         const Qt::KeyboardModifiers mods = key->modifiers();
         const bool command = (mods & Qt::ControlModifier) || (mods & Qt::AltModifier);
         const QKeySequence::StandardKey ours[] = {
-            QKeySequence::Copy,          QKeySequence::Cut,
-            QKeySequence::Paste,         QKeySequence::Undo,
-            QKeySequence::Redo,          QKeySequence::SelectAll,
-            QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-            QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
-            QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-            QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
-            QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+            QKeySequence::Copy,
+            QKeySequence::Cut,
+            QKeySequence::Paste,
+            QKeySequence::Undo,
+            QKeySequence::Redo,
+            QKeySequence::SelectAll,
+            QKeySequence::MoveToNextWord,
+            QKeySequence::MoveToPreviousWord,
+            QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord,
+            QKeySequence::MoveToStartOfDocument,
+            QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectStartOfDocument,
+            QKeySequence::SelectEndOfDocument,
+            QKeySequence::DeleteStartOfWord,
+            QKeySequence::DeleteEndOfWord,
         };
         bool used = !command && (isTypedText(key->text()) || key->key() == Qt::Key_Backspace ||
                                  key->key() == Qt::Key_Delete);
@@ -842,7 +865,9 @@ void EditBox::contextMenuEvent(QContextMenuEvent* event) {
 
 QMenu* EditBox::makeContextMenu() {
     // Qt's own texts, in the translation the program loads.
-    auto tr = [](const char* text) { return QCoreApplication::translate("QWidgetTextControl", text); };
+    auto tr = [](const char* text) {
+        return QCoreApplication::translate("QWidgetTextControl", text);
+    };
     auto* menu = new QMenu(this);
     auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
         QAction* a = menu->addAction(tr(text), this, slot);

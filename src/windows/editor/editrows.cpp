@@ -76,8 +76,8 @@ std::vector<int> rowStartsAfterEdit(QStringView line, int width, const std::vect
     // The row before the edit's too: a narrower character, or a mark joining the cluster before,
     // may let it take more.
     auto row = std::upper_bound(before.begin(), before.end(), from);
-    const std::size_t kept = static_cast<std::size_t>(
-        std::max<std::ptrdiff_t>(1, (row - before.begin()) - 1));
+    const std::size_t kept =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(1, (row - before.begin()) - 1));
     std::vector<int> starts(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept));
     const int delta = added - removed;
     // Old starts past the edit, where the new rows may meet them again.
@@ -131,8 +131,8 @@ void RowIndex::sumChunksFrom(std::size_t chunk) {
     chunks_.resize((rows_.size() + kChunk - 1) / kChunk);
     for (std::size_t k = chunk; k < chunks_.size(); ++k) {
         const auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(k * kChunk);
-        const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(
-                                             std::min(rows_.size(), (k + 1) * kChunk));
+        const auto end =
+            rows_.begin() + static_cast<std::ptrdiff_t>(std::min(rows_.size(), (k + 1) * kChunk));
         chunks_[k] = std::accumulate(begin, end, std::int64_t{0});
     }
     total_ = std::accumulate(chunks_.begin(), chunks_.end(), std::int64_t{0});

@@ -14,8 +14,8 @@
 
 #include "document/encoding.h"
 #include "platform/dialogs.h"
-#include "windows/editor/editbox.h"
 #include "windows/context.h"
+#include "windows/editor/editbox.h"
 #include "windows/editor/editorfile.h"
 #include "windows/main/frmzelv.h"
 #include "windows/texts.h"

@@ -1,9 +1,7 @@
 #include "windows/editor/editbox.h"
 
 #include <cmath>
-
 #include <gtest/gtest.h>
-
 #include <tuple>
 
 #include <QApplication>
@@ -13,8 +11,8 @@
 
 #include "document/encoding.h"
 #include "document/textfile.h"
-#include "platform/cp932.h"
 #include "fakeservices.h"
+#include "platform/cp932.h"
 #include "windows/textview.h"
 
 namespace {
@@ -117,7 +115,7 @@ std::vector<int> pageColumns(const QString& text) {
     int column = 0;
     for (const TextCluster& c : clustersOf(text)) {
         starts.push_back(column);
-        column += c.base == U'\t'           ? 8 - column % 8
+        column += c.base == U'\t'         ? 8 - column % 8
                   : isCarriedByte(c.base) ? 1
                                           : cp932::columnsOf(c.base);
     }
@@ -142,13 +140,21 @@ class EditBoxCells : public ::testing::TestWithParam<std::tuple<double, const ch
 // character (U+FFFD) one; a cluster one cell of its base's width. The text is not changed.
 TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
     const QStringList lines = {
-        QStringLiteral("a\tb\x0C" "c\x1B" "d\x7F" "e\x01|\u0085|\x0C\x0Cz"),
-        QStringLiteral("\x0C\x0C\x0B" "a\x0C"),
+        QStringLiteral("a\tb\x0C"
+                       "c\x1B"
+                       "d\x7F"
+                       "e\x01|\u0085|\x0C\x0Cz"),
+        QStringLiteral("\x0C\x0C\x0B"
+                       "a\x0C"),
         QStringLiteral("¥100 ‾x−y café"),
         QStringLiteral("日本語 abc ｱｲｳ　全角"),
         QStringLiteral("\uFFFD\uFFFDx\uFFFD\uFFFFy"),
         // Bytes that are no character, as a file's text carries them for the save.
-        decodeCarrying(std::string_view("a\x80\xFD" "b\x82\0c", 7), TextEncoding::Cp932).text,
+        decodeCarrying(std::string_view("a\x80\xFD"
+                                        "b\x82\0c",
+                                        7),
+                       TextEncoding::Cp932)
+            .text,
         QStringLiteral("e\u0301x か\u3099y 👍\U0001F3FDz"),
         QStringLiteral("αβ 😀 한국 ∑x"),
         QStringLiteral("\tx\t\tyyyyyyyyy\tz日\t|"),
@@ -173,11 +179,11 @@ TEST_P(EditBoxCells, EveryClusterStartsAtItsPageColumn) {
         const std::vector<TextCluster> clusters = clustersOf(lines[b]);
         const std::vector<int> columns = pageColumns(lines[b]);
         for (std::size_t k = 0; k < clusters.size(); ++k)
-            EXPECT_NEAR(box.cursorRect(start + clusters[k].from).left() - left,
-                        columns[k] * column, 1.0)
+            EXPECT_NEAR(box.cursorRect(start + clusters[k].from).left() - left, columns[k] * column,
+                        1.0)
                 << "cluster " << k;
-        EXPECT_NEAR(box.cursorRect(start + lines[b].size()).left() - left,
-                    columns.back() * column, 1.0);
+        EXPECT_NEAR(box.cursorRect(start + lines[b].size()).left() - left, columns.back() * column,
+                    1.0);
     }
     EXPECT_EQ(view.text(), text);
     EXPECT_FALSE(box.isModified());
@@ -192,7 +198,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EditBoxCells,
 TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
     EditBox box;
     TextView view(&box);
-    view.setText(QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
+    view.setText(
+        QStringLiteral("a\x0C"
+                       "b\x1B"
+                       "c  \x00"
+                       "d"));
     box.resize(600, 200);
     box.show();
     const QColor background = box.palette().color(QPalette::Base);
@@ -233,7 +243,10 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
         }
     EXPECT_GT(inked, 0);
     EXPECT_GT(highlighted, 0);
-    EXPECT_EQ(view.text(), QStringLiteral("a\x0C" "b\x1B" "c  \x00" "d"));
+    EXPECT_EQ(view.text(), QStringLiteral("a\x0C"
+                                          "b\x1B"
+                                          "c  \x00"
+                                          "d"));
 }
 
 // The scroll bar counts rows: a long line takes its rows from the start, lone CRs and CR LF both
@@ -289,10 +302,9 @@ TEST(EditBoxCells, PicturesShowOnTheShownRowsOfALongLine) {
         const QImage image = box.viewport()->grab().toImage();
         EXPECT_TRUE(cellHasInk(image, QRectF(r.left(), r.top(), box.columnWidth(), r.height()),
                                background));
-        EXPECT_FALSE(cellHasInk(image,
-                                QRectF(r.left() - 2 * box.columnWidth(), r.top(),
-                                       box.columnWidth(), r.height()),
-                                background));
+        EXPECT_FALSE(cellHasInk(
+            image, QRectF(r.left() - 2 * box.columnWidth(), r.top(), box.columnWidth(), r.height()),
+            background));
     }
 }
 
@@ -300,47 +312,48 @@ TEST(EditBoxCells, PicturesShowOnTheShownRowsOfALongLine) {
 // every character stands at its column in its piece: a full-width character that would pass the
 // edge goes whole to the next row, a tab counts from the start of its piece.
 TEST(EditBoxCells, LinesWrapWhereThePageCutsThem) {
-    const QString dense =
-        QStringLiteral("あいうabc\x1Bえ\x0C" "おかきくけ12345日本語ｱｲｳ¥\uFFFD−  　x\tx\t\tyz    ")
-            .repeated(12);
+    const QString dense = QStringLiteral(
+                              "あいうabc\x1Bえ\x0C"
+                              "おかきくけ12345日本語ｱｲｳ¥\uFFFD−  　x\tx\t\tyz    ")
+                              .repeated(12);
     QString sparse = QStringLiteral("あいうえお日本語abc ").repeated(200);
     sparse.insert(700, QStringLiteral("\uFFFD−"));
     sparse.insert(1400, QStringLiteral("\x1B¥"));
     for (const QString& line : {dense, sparse})
-    for (int wrapPx : {300, 407, 566}) {
-        SCOPED_TRACE(wrapPx);
-        const QByteArray bytes = line.toUtf8();
-        EditBox box;
-        TextView view(&box);
-        view.setText(line);
-        box.setWrapWidth(wrapPx);
-        box.resize(700, 400);
-        box.show();
-        const qreal column = box.columnWidth();
-        const int width = box.wrapColumns();
-        EXPECT_EQ(width, static_cast<int>((wrapPx - 8) / column));
-        // The cutter's pieces, in UTF-16 offsets.
-        std::vector<int> cuts;
-        for (std::size_t at = 0; at < static_cast<std::size_t>(bytes.size());) {
-            cuts.push_back(static_cast<int>(QString::fromUtf8(bytes.left(at)).size()));
-            at += encoding::utf8CutLength(
-                std::string_view(bytes.constData() + at, bytes.size() - at), width);
+        for (int wrapPx : {300, 407, 566}) {
+            SCOPED_TRACE(wrapPx);
+            const QByteArray bytes = line.toUtf8();
+            EditBox box;
+            TextView view(&box);
+            view.setText(line);
+            box.setWrapWidth(wrapPx);
+            box.resize(700, 400);
+            box.show();
+            const qreal column = box.columnWidth();
+            const int width = box.wrapColumns();
+            EXPECT_EQ(width, static_cast<int>((wrapPx - 8) / column));
+            // The cutter's pieces, in UTF-16 offsets.
+            std::vector<int> cuts;
+            for (std::size_t at = 0; at < static_cast<std::size_t>(bytes.size());) {
+                cuts.push_back(static_cast<int>(QString::fromUtf8(bytes.left(at)).size()));
+                at += encoding::utf8CutLength(
+                    std::string_view(bytes.constData() + at, bytes.size() - at), width);
+            }
+            ASSERT_GT(cuts.size(), 4u);
+            EXPECT_EQ(box.rowStartsOfLine(0), cuts);
+            cuts.push_back(static_cast<int>(line.size()));
+            const int left = box.cursorRect(0).left();
+            std::size_t piece = 0;
+            int used = 0;
+            for (const TextCluster& c : clustersOf(line)) {
+                if (c.from >= cuts[piece + 1]) ++piece, used = 0;
+                const int w = c.base == U'\t' ? 8 - used % 8 : cp932::columnsOf(c.base);
+                const QRect r = box.cursorRect(c.from);
+                ASSERT_EQ(r.top(), box.cursorRect(cuts[piece]).top()) << "offset " << c.from;
+                EXPECT_NEAR(r.left() - left, used * column, 1.0) << "offset " << c.from;
+                used += w;
+            }
         }
-        ASSERT_GT(cuts.size(), 4u);
-        EXPECT_EQ(box.rowStartsOfLine(0), cuts);
-        cuts.push_back(static_cast<int>(line.size()));
-        const int left = box.cursorRect(0).left();
-        std::size_t piece = 0;
-        int used = 0;
-        for (const TextCluster& c : clustersOf(line)) {
-            if (c.from >= cuts[piece + 1]) ++piece, used = 0;
-            const int w = c.base == U'\t' ? 8 - used % 8 : cp932::columnsOf(c.base);
-            const QRect r = box.cursorRect(c.from);
-            ASSERT_EQ(r.top(), box.cursorRect(cuts[piece]).top()) << "offset " << c.from;
-            EXPECT_NEAR(r.left() - left, used * column, 1.0) << "offset " << c.from;
-            used += w;
-        }
-    }
 }
 
 }  // namespace
@@ -362,45 +375,76 @@ TEST(EditBoxKeys, KeysEditAndMoveAsATextEditorDoes) {
         const char* after;
         qsizetype anchor, caret;
     } cases[] = {
-        {"typing", {home, {Qt::Key_X, {}, "x"}, {Qt::Key_Y, {}, "y"}}, "xyab\r\ncde\u0301 日本\r\n", 2,
+        {"typing",
+         {home, {Qt::Key_X, {}, "x"}, {Qt::Key_Y, {}, "y"}},
+         "xyab\r\ncde\u0301 日本\r\n",
+         2,
          2},
         {"Enter and Shift+Enter each a CR LF",
          {home, {Qt::Key_Return, {}, ""}, {Qt::Key_Return, Qt::ShiftModifier, ""}},
-         "\r\n\r\nab\r\ncde\u0301 日本\r\n", 4, 4},
-        {"Backspace over a line end takes CR LF", {{Qt::Key_Down, {}, ""}, {Qt::Key_Home, {}, ""},
-                                                   {Qt::Key_Backspace, {}, ""}},
-         "abcde\u0301 日本\r\n", 2, 2},
+         "\r\n\r\nab\r\ncde\u0301 日本\r\n",
+         4,
+         4},
+        {"Backspace over a line end takes CR LF",
+         {{Qt::Key_Down, {}, ""}, {Qt::Key_Home, {}, ""}, {Qt::Key_Backspace, {}, ""}},
+         "abcde\u0301 日本\r\n",
+         2,
+         2},
         {"Backspace takes a whole cluster",
-         {{Qt::Key_Down, {}, ""}, {Qt::Key_Home, {}, ""}, {Qt::Key_Right, {}, ""},
-          {Qt::Key_Right, {}, ""}, {Qt::Key_Right, {}, ""}, {Qt::Key_Backspace, {}, ""}},
-         "ab\r\ncd 日本\r\n", 6, 6},
+         {{Qt::Key_Down, {}, ""},
+          {Qt::Key_Home, {}, ""},
+          {Qt::Key_Right, {}, ""},
+          {Qt::Key_Right, {}, ""},
+          {Qt::Key_Right, {}, ""},
+          {Qt::Key_Backspace, {}, ""}},
+         "ab\r\ncd 日本\r\n",
+         6,
+         6},
         {"Delete at a line's end joins the lines",
-         {home, {Qt::Key_End, {}, ""}, {Qt::Key_Delete, {}, ""}}, "abcde\u0301 日本\r\n", 2, 2},
-        {"Shift+arrows select", {home, {Qt::Key_Right, Qt::ShiftModifier, ""},
-                                 {Qt::Key_Down, Qt::ShiftModifier, ""}},
-         "ab\r\ncde\u0301 日本\r\n", 0, 5},
+         {home, {Qt::Key_End, {}, ""}, {Qt::Key_Delete, {}, ""}},
+         "abcde\u0301 日本\r\n",
+         2,
+         2},
+        {"Shift+arrows select",
+         {home, {Qt::Key_Right, Qt::ShiftModifier, ""}, {Qt::Key_Down, Qt::ShiftModifier, ""}},
+         "ab\r\ncde\u0301 日本\r\n",
+         0,
+         5},
         {"typing replaces the selection",
          {home, {Qt::Key_End, Qt::ShiftModifier, ""}, {Qt::Key_Z, {}, "z"}},
-         "z\r\ncde\u0301 日本\r\n", 1, 1},
-        {"Ctrl+Right by words", {home, {Qt::Key_Down, {}, ""}, {Qt::Key_Right, Qt::ControlModifier, ""}},
-         "ab\r\ncde\u0301 日本\r\n", 9, 9},
-        {"Ctrl+End, Ctrl+Shift+Home", {{Qt::Key_End, Qt::ControlModifier, ""},
-                                       {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, ""}},
-         "ab\r\ncde\u0301 日本\r\n", 13, 0},
+         "z\r\ncde\u0301 日本\r\n",
+         1,
+         1},
+        {"Ctrl+Right by words",
+         {home, {Qt::Key_Down, {}, ""}, {Qt::Key_Right, Qt::ControlModifier, ""}},
+         "ab\r\ncde\u0301 日本\r\n",
+         9,
+         9},
+        {"Ctrl+End, Ctrl+Shift+Home",
+         {{Qt::Key_End, Qt::ControlModifier, ""},
+          {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, ""}},
+         "ab\r\ncde\u0301 日本\r\n",
+         13,
+         0},
         {"Ctrl+A", {{Qt::Key_A, Qt::ControlModifier, ""}}, "ab\r\ncde\u0301 日本\r\n", 0, 13},
         {"Ctrl+Z undoes a run of typing at once, Ctrl+Y and Ctrl+Shift+Z redo it",
-         {home, {Qt::Key_X, {}, "x"}, {Qt::Key_Y, {}, "y"}, {Qt::Key_Z, Qt::ControlModifier, ""},
-          {Qt::Key_Y, Qt::ControlModifier, ""}, {Qt::Key_Z, Qt::ControlModifier, ""},
+         {home,
+          {Qt::Key_X, {}, "x"},
+          {Qt::Key_Y, {}, "y"},
+          {Qt::Key_Z, Qt::ControlModifier, ""},
+          {Qt::Key_Y, Qt::ControlModifier, ""},
+          {Qt::Key_Z, Qt::ControlModifier, ""},
           {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, ""}},
-         "xyab\r\ncde\u0301 日本\r\n", 2, 2},
+         "xyab\r\ncde\u0301 日本\r\n",
+         2,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EditBox box;
         box.resize(400, 200);
         box.setText(QStringLiteral("ab\r\ncde\u0301 日本\r\n"));
-        for (const Key& k : c.keys)
-            QTest::keyClick(&box, static_cast<Qt::Key>(k.key), k.mods);
+        for (const Key& k : c.keys) QTest::keyClick(&box, static_cast<Qt::Key>(k.key), k.mods);
         EXPECT_EQ(box.text(), QString::fromUtf8(c.after));
         EXPECT_EQ(box.anchor(), c.anchor);
         EXPECT_EQ(box.caret(), c.caret);

@@ -1,7 +1,6 @@
 #include "windows/editor/editrows.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 #include <QString>
@@ -13,8 +12,9 @@ namespace {
 // character before) anywhere in a long line, at several widths.
 TEST(EditRows, RowsAfterAnEditAreTheRowsOfTheEditedLine) {
     const QString pieces[] = {
-        QStringLiteral("a"),        QStringLiteral("日"),     QStringLiteral("\t"),
-        QStringLiteral("\u0301"),   QStringLiteral("ｱｲ"),     QStringLiteral("日本語abc\t"),
+        QStringLiteral("a"),          QStringLiteral("日"),
+        QStringLiteral("\t"),         QStringLiteral("\u0301"),
+        QStringLiteral("ｱｲ"),         QStringLiteral("日本語abc\t"),
         QStringLiteral("\U0001F600"), QString(),
     };
     std::mt19937 random(7);
