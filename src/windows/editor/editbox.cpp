@@ -76,10 +76,16 @@ EditBox::~EditBox() = default;
 
 bool EditBox::setText(const QString& text, const std::function<bool()>& between) {
     preedit_.clear();
-    const bool whole = text_.setText(text, between);
+    bool whole = text_.setText(text, between);
     starts_.clear();
     caret_ = anchor_ = 0;
     goalX_ = -1;
+    if (between && whole && !layOutRows(between)) {
+        // Stopped: the text ends with the lines laid out so far.
+        const qsizetype lines = rows_.lineCount();
+        text_.setText(text_.mid(0, text_.lineStart(lines) - 2));
+        whole = false;
+    }
     relayout();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -120,15 +126,31 @@ void EditBox::relayout() {
     const int columns =
         column_ > 0 ? std::max(1, static_cast<int>(std::floor((px - 2 * kMargin) / column_))) : 1;
     if (columns != columns_ || rows_.lineCount() != text_.lineCount()) {
-        // The row a view starts with stays the first row shown.
         columns_ = columns;
-        starts_.clear();
-        std::vector<int> rows(static_cast<std::size_t>(text_.lineCount()));
-        for (qsizetype n = 0; n < text_.lineCount(); ++n)
-            rows[static_cast<std::size_t>(n)] = rowCountOf(text_.lineView(n), columns_);
-        rows_.assign(std::move(rows));
+        layOutRows();
     }
     updateScrollBars();
+}
+
+bool EditBox::layOutRows(const std::function<bool()>& between) {
+    // Lines laid out between two turns of `between`: a few milliseconds of short lines.
+    constexpr qsizetype kLinesAPiece = 64 * 1024;
+    const qsizetype count = text_.lineCount();
+    const qreal px = wrapWidth_ > 0 ? wrapWidth_ : viewport()->width();
+    columns_ =
+        column_ > 0 ? std::max(1, static_cast<int>(std::floor((px - 2 * kMargin) / column_))) : 1;
+    starts_.clear();
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (qsizetype n = 0; n < count; ++n) {
+        if (between && n > 0 && n % kLinesAPiece == 0 && !between()) {
+            rows_.assign(std::move(rows));
+            return false;
+        }
+        rows.push_back(rowCountOf(text_.lineView(n), columns_));
+    }
+    rows_.assign(std::move(rows));
+    return true;
 }
 
 void EditBox::updateScrollBars() {

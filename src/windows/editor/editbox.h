@@ -108,6 +108,9 @@ private:
     // Measures the font afresh, then the rows of every line.
     void takeFont();
     void relayout();
+    // The rows of every line at the width now; with `between` run every few milliseconds, false
+    // when it said to stop before the last line.
+    bool layOutRows(const std::function<bool()>& between = {});
     void updateScrollBars();
     // After an edit: the rows of the lines it touched, the caret, the repaint.
     void edited(const EditText::Change& change);

@@ -102,7 +102,16 @@ std::vector<int> rowStartsAfterEdit(QStringView line, int width, const std::vect
 bool isOneRow(QStringView line, int width) {
     // No unit takes more than two columns, or a tab more than eight.
     const qsizetype n = line.size();
-    return n * 2 <= width && (n * kTabColumns <= width || !line.contains(u'\t'));
+    if (n * 2 <= width && (n * kTabColumns <= width || !line.contains(u'\t'))) return true;
+    // More columns than every unit counted by itself (a mark, which takes none in its cluster,
+    // with its own width; a surrogate with two) the line cannot take.
+    const unsigned char* columns = cp932::bmpColumns();
+    int most = 0;
+    for (const QChar c : line) {
+        most += c == QLatin1Char('\t') ? kTabColumns : columns[c.unicode()];
+        if (most > width) return false;
+    }
+    return true;
 }
 
 int rowCountOf(QStringView line, int width) {

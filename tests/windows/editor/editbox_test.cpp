@@ -527,3 +527,29 @@ TEST(EditBoxKeys, TheMouseSetsTheCaretAndSelects) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large text goes in with turns of `between`, through the search of its lines and the
+// layout of its rows alike; a stop at any turn leaves whole lines, all of them laid out.
+TEST(EditBox, AFillStoppedAtAnyTurnKeepsWholeLaidOutLines) {
+    const QString text = QStringLiteral("line\r\n").repeated(200000) + QStringLiteral("end");
+    EditBox box;
+    box.resize(300, 200);
+    int turns = 0;
+    ASSERT_TRUE(box.setText(text, [&] { return ++turns > 0; }));
+    ASSERT_GT(turns, 4);
+    const int all = turns;
+    for (int stop : {1, all / 2, all}) {
+        SCOPED_TRACE(stop);
+        int turn = 0;
+        EXPECT_FALSE(box.setText(text, [&] { return ++turn < stop; }));
+        const QString kept = box.text();
+        EXPECT_LT(kept.size(), text.size());
+        EXPECT_TRUE(text.startsWith(kept + QStringLiteral("\r\n")));
+        EXPECT_EQ(box.rowCount(), box.store().lineCount());
+        EXPECT_FALSE(box.isModified());
+    }
+}
+
+}  // namespace
