@@ -238,6 +238,8 @@ TEST(TextViewTabs, StopEveryEightHalfWidthColumns) {
     TestApp t;
     TextView& v = t.app->windows.edit().view();
     EditBox& box = *t.app->windows.edit().rchtext;
+    // Room for the line whatever the size of the window not yet shown.
+    box.setWrapWidth(2000);
     for (double size : {9.0, 3.75, 20.0}) {
         SCOPED_TRACE(size);
         v.setFontSize(size);

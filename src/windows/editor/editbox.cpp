@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -17,6 +18,7 @@
 #include "document/textfile.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
+#include "windows/editor/editboxaccess.h"
 #include "windows/textview.h"
 
 namespace {
@@ -59,6 +61,11 @@ bool isTypedText(const QString& text) {
 }  // namespace
 
 EditBox::EditBox(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool readable = [] {
+        QAccessible::installFactory(editBoxAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression, false);
@@ -926,6 +933,11 @@ void EditBox::focusOutEvent(QFocusEvent* event) {
 }
 
 void EditBox::restartBlink() {
+    // Every move of the caret comes here: a screen reader hears of it.
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(caret_));
+        QAccessible::updateAccessibility(&moved);
+    }
     caretShown_ = true;
     const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
     if (hasFocus() && period > 0)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -550,6 +551,41 @@ TEST(EditBox, AFillStoppedAtAnyTurnKeepsWholeLaidOutLines) {
         EXPECT_EQ(box.rowCount(), box.store().lineCount());
         EXPECT_FALSE(box.isModified());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A screen reader reads the box's text by offsets, lines and words, follows its caret, and
+// edits through it as typing does.
+TEST(EditBox, AScreenReaderReadsAndEditsTheText) {
+    EditBox box;
+    box.setAccessibleName(QStringLiteral("編集・部分印刷"));
+    box.resize(400, 200);
+    box.show();
+    box.setText(QStringLiteral("first line\r\n二行目 word"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("編集・部分印刷"));
+    QAccessibleTextInterface* text = a->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 20);
+    EXPECT_EQ(text->text(12, 15), QStringLiteral("二行目"));
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(14, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("二行目 word"));
+    EXPECT_EQ(start, 12);
+    EXPECT_EQ(text->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
+              QStringLiteral("first"));
+    EXPECT_EQ(text->textAfterOffset(2, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral("二行目 word"));
+    text->setCursorPosition(16);
+    EXPECT_EQ(box.caret(), 16);
+    EXPECT_EQ(text->offsetAtPoint(text->characterRect(13).center()), 13);
+    a->editableTextInterface()->insertText(0, QStringLiteral("the "));
+    EXPECT_EQ(box.text(), QStringLiteral("the first line\r\n二行目 word"));
+    EXPECT_TRUE(box.isModified());
 }
 
 }  // namespace
