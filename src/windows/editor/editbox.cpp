@@ -954,12 +954,7 @@ void EditBox::timerEvent(QTimerEvent* event) {
 
 void EditBox::scrollContentsBy(int, int) { viewport()->update(); }
 
-void EditBox::dragEnterEvent(QDragEnterEvent* event) {
-    if (!readOnly_ && event->mimeData()->hasText())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
+void EditBox::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void EditBox::dragMoveEvent(QDragMoveEvent* event) {
     if (!readOnly_ && event->mimeData()->hasText())
