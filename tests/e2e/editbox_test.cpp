@@ -1,7 +1,7 @@
 #include "e2efixture.h"
 
 // The editor's box as a user edits with the keyboard alone: a cut and a paste through the
-// desktop's clipboard, undo and redo, Delete over a line end, a word jump, Backspace; what is
+// desktop's clipboard, undo and redo, Delete over a line end, a word jump, Tab, Backspace; what is
 // saved is exactly the text that results.
 TEST_F(E2ETest, EditingKeysCutPasteUndoAndRedoAreSavedAsTheBoxShowsThem) {
     const QString file =
@@ -19,11 +19,12 @@ TEST_F(E2ETest, EditingKeysCutPasteUndoAndRedoAreSavedAsTheBoxShowsThem) {
     key("Delete");      // "二行目 ABC\r\n一行目"
     key("ctrl+Right");  // after the word and its blank
     type(QStringLiteral("x"));
+    key("Tab");  // a character of the text, not a move to the next button
     key("End");
-    key("BackSpace");  // "二行目 xAB\r\n一行目"
+    key("BackSpace");  // "二行目 x\tAB\r\n一行目"
     clickControl(title::kEditor, Form::Editor, "cmdsave");
     answer(title::kSave, "Return");
     answer(title::kOverwrite, "Return");
     ASSERT_TRUE(waitWindowGone(title::kOverwrite));
-    EXPECT_EQ(shown(readFile(file)), shown(sjis(QStringLiteral("二行目 xAB\r\n一行目"))));
+    EXPECT_EQ(shown(readFile(file)), shown(sjis(QStringLiteral("二行目 x\tAB\r\n一行目"))));
 }

@@ -748,6 +748,14 @@ void EditBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool EditBox::event(QEvent* event) {
+    // Tab is a character of the text here, not the key that moves the focus on.
+    if (event->type() == QEvent::KeyPress && !readOnly_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     // Keys the box uses are not the window's shortcuts; everything else is.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);

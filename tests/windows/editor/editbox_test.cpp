@@ -411,6 +411,7 @@ TEST(EditBoxKeys, KeysEditAndMoveAsATextEditorDoes) {
          "ab\r\ncde\u0301 日本\r\n",
          0,
          5},
+        {"Tab types a tab", {home, {Qt::Key_Tab, {}, ""}}, "\tab\r\ncde\u0301 日本\r\n", 1, 1},
         {"typing replaces the selection",
          {home, {Qt::Key_End, Qt::ShiftModifier, ""}, {Qt::Key_Z, {}, "z"}},
          "z\r\ncde\u0301 日本\r\n",
