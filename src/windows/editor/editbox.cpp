@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -124,6 +125,10 @@ void EditBox::takeFont() {
     japaneseFits_ = std::abs(metrics.horizontalAdvance(QChar(0x6F22)) - 2 * column_) < kSame &&
                     std::abs(metrics.horizontalAdvance(QChar(0x3042)) - 2 * column_) < kSame &&
                     std::abs(metrics.horizontalAdvance(QChar(0xFF76)) - column_) < kSame;
+    face_ = QRawFont::fromFont(font(), QFontDatabase::Japanese);
+    if (face_.familyName().compare(QRawFont::fromFont(font(), QFontDatabase::Any).familyName(),
+                                   Qt::CaseInsensitive) != 0)
+        face_ = QRawFont();
     fits_.clear();
     advances_.clear();
 }
@@ -281,8 +286,11 @@ qsizetype EditBox::offsetAt(QPoint point) const {
 
 bool EditBox::fitsItsCells(char32_t c) const {
     if (c >= 0x20 && c < 0x7F) return asciiFits_;
-    if (japaneseFits_ && isJapaneseCell(c) && !cp932::extendsCluster(c)) return true;
-    return false;
+    if (!japaneseFits_ || !isJapaneseCell(c) || cp932::extendsCluster(c)) return false;
+    auto it = fits_.constFind(c);
+    if (it == fits_.constEnd())
+        it = fits_.insert(c, face_.isValid() && face_.supportsCharacter(c));
+    return *it;
 }
 
 qreal EditBox::advanceOf(const QString& cluster) const {

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QHash>
+#include <QRawFont>
 #include <QString>
 
 #include "state/edittext.h"
@@ -179,6 +180,9 @@ private:
     int ascent_ = 0;
     bool asciiFits_ = false;
     bool japaneseFits_ = false;
+    // The font's own face when it is the one for Japanese text, and whether it holds a
+    // character: one it lacks comes from a fallback font of another width.
+    QRawFont face_;
     mutable QHash<char32_t, bool> fits_;
     mutable QHash<QString, qreal> advances_;
 };
