@@ -288,8 +288,7 @@ bool EditBox::fitsItsCells(char32_t c) const {
     if (c >= 0x20 && c < 0x7F) return asciiFits_;
     if (!japaneseFits_ || !isJapaneseCell(c) || cp932::extendsCluster(c)) return false;
     auto it = fits_.constFind(c);
-    if (it == fits_.constEnd())
-        it = fits_.insert(c, face_.isValid() && face_.supportsCharacter(c));
+    if (it == fits_.constEnd()) it = fits_.insert(c, face_.isValid() && face_.supportsCharacter(c));
     return *it;
 }
 

@@ -6,9 +6,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTranslator>
 
 #include "document/encoding.h"
 #include "document/textfile.h"
@@ -587,6 +592,48 @@ TEST(EditBox, AScreenReaderReadsAndEditsTheText) {
     a->editableTextInterface()->insertText(0, QStringLiteral("the "));
     EXPECT_EQ(box.text(), QStringLiteral("the first line\r\n二行目 word"));
     EXPECT_TRUE(box.isModified());
+}
+
+}  // namespace
+
+namespace {
+
+// The context menu holds the usual edit commands in the toolkit's Japanese, each enabled only
+// where it can act, and each acts on the box.
+TEST(EditBoxKeys, TheContextMenuOffersTheEditCommandsInJapanese) {
+    QTranslator japanese;
+    ASSERT_TRUE(japanese.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                              QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&japanese);
+    FakeClipboard clipboard;
+    clipboard.setText(QStringLiteral("貼"));
+    EditBox box;
+    box.setClipboard(&clipboard);
+    box.resize(300, 200);
+    box.show();
+    box.setText(QStringLiteral("abc"));
+    box.select(0, 1);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            box.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(box.viewport(), &click);
+    QMenu* menu = box.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList enabled, disabled;
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        (a->isEnabled() ? enabled : disabled).append(a->text());
+        if (a->text().startsWith(QStringLiteral("貼り付け"))) paste = a;
+    }
+    EXPECT_EQ(disabled,
+              (QStringList{QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直す(&R)")}));
+    EXPECT_EQ(enabled.size(), 5) << enabled.join(QLatin1Char(' ')).toStdString();
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(box.text(), QStringLiteral("貼bc"));
+    menu->close();
+    QCoreApplication::removeTranslator(&japanese);
 }
 
 }  // namespace
