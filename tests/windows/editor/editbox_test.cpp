@@ -531,6 +531,12 @@ TEST(EditBoxKeys, TheMouseSetsTheCaretAndSelects) {
     EXPECT_EQ(box.selectedText(), QStringLiteral("world"));
     QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, at(19));
     EXPECT_EQ(box.selectedText(), QStringLiteral("テキスト"));
+    // A drag from "llo" down into the second line selects across the line end.
+    QTest::mousePress(box.viewport(), Qt::LeftButton, {}, at(2));
+    QTest::mouseMove(box.viewport(), at(15));
+    QTest::mouseRelease(box.viewport(), Qt::LeftButton, {}, at(15));
+    EXPECT_EQ(box.anchor(), 2);
+    EXPECT_EQ(box.selectedText(), QStringLiteral("llo world\r\n日本"));
 }
 
 }  // namespace
