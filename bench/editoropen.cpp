@@ -53,6 +53,19 @@ std::string oneLine(std::int64_t bytes) {
     return path;
 }
 
+// A file of `lines` short lines, the most the box takes: "x" and CR LF each.
+std::string manyLines(std::int64_t lines) {
+    const std::string path = corpus::folder() + "/lines-" + std::to_string(lines) + ".txt";
+    const auto bytes = static_cast<std::uintmax_t>(3 * lines - 2);
+    if (std::filesystem::exists(path) && std::filesystem::file_size(path) == bytes) return path;
+    std::string text;
+    text.reserve(bytes);
+    for (std::int64_t i = 0; i + 1 < lines; ++i) text += "x\r\n";
+    text += 'x';
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
 struct Case {
     const char* name;
     std::string (*make)();
@@ -72,6 +85,8 @@ const Case kCases[] = {
      false},
     {"1 MB Japanese text in one line", [] { return oneLine(1'000'000); }, 1.0, 0, false, true,
      false},
+    {"20,000,000 lines of one character", [] { return manyLines(kEditBoxMaxLines); }, 8.0, 0, false,
+     true, false},
 };
 
 const char* verdict(bool met) { return met ? "MET" : "MISSED"; }
@@ -125,6 +140,8 @@ void timeKeys(EditBox* box) {
         {"caret to the start", Qt::Key_Left, Qt::NoModifier, "", 1},
         {"select a page", Qt::Key_PageDown, Qt::ShiftModifier, "", 1},
         {"typing over the selection", Qt::Key_B, Qt::NoModifier, "b", 1},
+        {"line breaks", Qt::Key_Return, Qt::NoModifier, "\r", 10},
+        {"joining lines", Qt::Key_Backspace, Qt::NoModifier, "", 10},
     };
     box->setFocus();
     for (const auto& k : keys) {
@@ -153,9 +170,10 @@ int runBare(int index, int argc, char** argv) {
     }
     const double seconds = bareOpen(QString::fromStdString(path), font, size);
     const std::int64_t peak = corpus::peakRss();
-    std::printf("    bare QPlainTextEdit (own process): %.3f s, peak memory %lld MB = %.2f x file\n",
-                seconds, static_cast<long long>(peak >> 20),
-                static_cast<double>(peak) / static_cast<double>(fileBytes));
+    std::printf(
+        "    bare QPlainTextEdit (own process): %.3f s, peak memory %lld MB = %.2f x file\n",
+        seconds, static_cast<long long>(peak >> 20),
+        static_cast<double>(peak) / static_cast<double>(fileBytes));
     std::fflush(stdout);
     return 0;
 }

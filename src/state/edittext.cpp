@@ -46,7 +46,7 @@ QString withCrLfBreaks(const QString& text) {
     return out;
 }
 
-EditText::EditText() : starts_{0} {}
+EditText::EditText() { lines_.assign({0}); }
 
 bool EditText::setText(QString text, const std::function<bool()>& between) {
     data_ = withCrLfBreaks(text);
@@ -56,29 +56,37 @@ bool EditText::setText(QString text, const std::function<bool()>& between) {
     history_.clear();
     done_ = clean_ = 0;
     merging_ = false;
-    return findStarts(between);
+    return findLines(between);
 }
 
-bool EditText::findStarts(const std::function<bool()>& between) {
-    starts_.assign(1, 0);
+bool EditText::findLines(const std::function<bool()>& between) {
+    std::vector<int> lengths;
     const QStringView all(data_.constData(), size_);
     qsizetype pieceEnd = kScanPiece;
+    qsizetype start = 0;
     for (qsizetype at = all.indexOf(u'\n'); at >= 0; at = all.indexOf(u'\n', at + 1)) {
         if (between && at >= pieceEnd) {
             pieceEnd = at + kScanPiece;
             if (!between()) {
-                // What was found so far: the text up to the start of the last line found.
-                const qsizetype end = starts_.back();
-                starts_.pop_back();
-                if (starts_.empty()) starts_.push_back(0);
-                data_ = data_.left(std::max<qsizetype>(end - 2, 0));
+                // What was found so far: the text up to the break before the last line found.
+                const qsizetype end = std::max<qsizetype>(start - 2, 0);
+                if (!lengths.empty()) {
+                    lengths.back() -= 2;
+                } else {
+                    lengths.push_back(0);
+                }
+                data_ = data_.left(end);
                 size_ = data_.size();
                 gapFrom_ = size_;
+                lines_.assign(lengths);
                 return false;
             }
         }
-        starts_.push_back(at + 1);
+        lengths.push_back(static_cast<int>(at + 1 - start));
+        start = at + 1;
     }
+    lengths.push_back(static_cast<int>(size_ - start));
+    lines_.assign(lengths);
     return true;
 }
 
@@ -140,10 +148,7 @@ qsizetype EditText::lineEnd(qsizetype line) const {
     return line + 1 < lineCount() ? lineStart(line + 1) - 2 : size_;
 }
 
-qsizetype EditText::lineOf(qsizetype offset) const {
-    const auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
-    return static_cast<qsizetype>(it - starts_.begin()) - 1;
-}
+qsizetype EditText::lineOf(qsizetype offset) const { return lines_.find(offset); }
 
 qsizetype EditText::valid(qsizetype offset) const {
     offset = std::clamp<qsizetype>(offset, 0, size_);
@@ -160,6 +165,9 @@ EditText::Change EditText::apply(qsizetype from, qsizetype to, const QString& te
     change.firstLine = lineOf(from);
     const qsizetype lastLine = lineOf(to);
     change.linesRemoved = lastLine - change.firstLine;
+    // The lines the edit touches span [firstStart, afterEnd) before it.
+    const qsizetype firstStart = lineStart(change.firstLine);
+    const qsizetype afterEnd = lastLine + 1 < lineCount() ? lineStart(lastLine + 1) : size_;
 
     makeRoom(text.size());
     moveGap(to);
@@ -169,23 +177,15 @@ EditText::Change EditText::apply(qsizetype from, qsizetype to, const QString& te
     gapFrom_ += text.size();
     size_ += text.size();
 
-    std::vector<qsizetype> added;
-    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
-        added.push_back(from + at + 1);
-    change.linesAdded = static_cast<qsizetype>(added.size());
-    const auto first = starts_.begin() + change.firstLine + 1;
-    const auto last = starts_.begin() + lastLine + 1;
-    if (last - first == change.linesAdded) {
-        std::copy(added.begin(), added.end(), first);
-    } else {
-        const auto at = starts_.erase(first, last);
-        starts_.insert(at, added.begin(), added.end());
+    std::vector<int> lengths;
+    qsizetype start = firstStart;
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
+        lengths.push_back(static_cast<int>(from + at + 1 - start));
+        start = from + at + 1;
     }
-    const qsizetype delta = change.added - change.removed;
-    if (delta != 0)
-        for (auto it = starts_.begin() + change.firstLine + 1 + change.linesAdded;
-             it != starts_.end(); ++it)
-            *it += delta;
+    lengths.push_back(static_cast<int>(afterEnd + change.added - change.removed - start));
+    change.linesAdded = static_cast<qsizetype>(lengths.size()) - 1;
+    lines_.replace(change.firstLine, change.linesRemoved + 1, lengths);
     return change;
 }
 
@@ -240,8 +240,8 @@ EditText::Undone EditText::redo() {
 }
 
 std::size_t EditText::memoryBytes() const {
-    std::size_t bytes = sizeof(QChar) * static_cast<std::size_t>(data_.capacity()) +
-                        sizeof(qsizetype) * starts_.capacity();
+    std::size_t bytes =
+        sizeof(QChar) * static_cast<std::size_t>(data_.capacity()) + lines_.memoryBytes();
     for (const Step& s : history_)
         bytes += sizeof(QChar) * static_cast<std::size_t>(s.removed.size() + s.added.size());
     return bytes;

@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringView>
 
+#include "state/prefixindex.h"
+
 // The editor's text: UTF-16 in a gap buffer, with CR LF between lines (the counting of the text
 // view contract, so its offsets are the store's own), the start of every line, the modified
 // flag and the undo history. A text put in is adopted as it is, without a copy, while it holds
 // only CR LF breaks: reading it back before the first edit costs nothing either. About two bytes
-// a character and eight a line.
+// a character and four a line; a line break typed costs the same in a text of millions of lines.
 class EditText {
 public:
     // What an edit changed: the text [from, from + removed) became [from, from + added), and the
@@ -51,11 +53,14 @@ public:
     // Valid until the next edit or view.
     QStringView view(qsizetype from, qsizetype length) const;
 
-    qsizetype lineCount() const { return static_cast<qsizetype>(starts_.size()); }
-    qsizetype lineStart(qsizetype line) const { return starts_[static_cast<std::size_t>(line)]; }
+    qsizetype lineCount() const { return lines_.size(); }
+    qsizetype lineStart(qsizetype line) const { return lines_.sumBefore(line); }
     // Where the line's text ends, before its CR LF.
     qsizetype lineEnd(qsizetype line) const;
     qsizetype lineLength(qsizetype line) const { return lineEnd(line) - lineStart(line); }
+    // The line's length with its CR LF: a walk through the lines in order adds these up, where
+    // lineStart would sum every line before each.
+    qsizetype lineSpan(qsizetype line) const { return lines_.at(line); }
     qsizetype lineOf(qsizetype offset) const;
     QStringView lineView(qsizetype line) const { return view(lineStart(line), lineLength(line)); }
 
@@ -88,14 +93,15 @@ private:
     void moveGap(qsizetype to) const;
     void makeRoom(qsizetype length);
     Change apply(qsizetype from, qsizetype to, const QString& text);
-    bool findStarts(const std::function<bool()>& between);
+    bool findLines(const std::function<bool()>& between);
 
     // The text with its gap at [gapFrom_, gapFrom_ + gapLength()): mutable since a view moves
     // the gap, which changes no character.
     mutable QString data_;
     mutable qsizetype gapFrom_ = 0;
     qsizetype size_ = 0;
-    std::vector<qsizetype> starts_;
+    // The length of every line, its CR LF included.
+    PrefixIndex lines_;
     std::vector<Step> history_;
     std::size_t done_ = 0;   // steps of history_ in effect
     std::size_t clean_ = 0;  // steps in effect when the text was unchanged; SIZE_MAX: never

@@ -31,7 +31,7 @@ TEST_F(BigEdit, LinesTheEditBoxCannotLayOutAreRefusedAndNothingChanges) {
          QStringLiteral(
              "は１行が長すぎるため、編集画面に表示できません。（１行 1000000 バイトまで）")},
         {"20 MB of CRs", QByteArray(20 * 1000 * 1000, '\r'),
-         QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（4000000 行まで）")},
+         QStringLiteral("は行数が多すぎるため、編集画面に表示できません。（20000000 行まで）")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,8 +58,8 @@ TEST(EditText, ATextPutInIsHeldWithoutACopyUntilItIsEdited) {
     EXPECT_EQ(t.text(), QStringLiteral("x一行目\r\n二行目\r\n"));
 }
 
-// Random edits anywhere, checked against the same edits on a plain string, with undo back to
-// the start and redo to the end.
+// Random edits anywhere in thousands of lines, checked against the same edits on a plain string,
+// with undo back to the start and redo to the end.
 TEST(EditText, EditsKeepTheTextAndItsLinesAsAPlainStringWould) {
     std::mt19937 random(31);
     const QString pieces[] = {QString(),
@@ -71,7 +71,9 @@ TEST(EditText, EditsKeepTheTextAndItsLinesAsAPlainStringWould) {
     // Mostly short edits: the long piece only now and then.
     const std::size_t kinds[] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 5};
     EditText t;
-    QString reference = QStringLiteral("first\r\nsecond\r\nthird");
+    // Lines enough for the store to keep them in several blocks.
+    QString reference =
+        QStringLiteral("first\r\nsecond\r\nthird") + QStringLiteral("\r\nline").repeated(2500);
     t.setText(reference);
     std::vector<QString> states{reference};
     for (int step = 0; step < 200; ++step) {

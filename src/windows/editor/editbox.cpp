@@ -154,14 +154,18 @@ bool EditBox::layOutRows(const std::function<bool()>& between) {
     starts_.clear();
     std::vector<int> rows;
     rows.reserve(static_cast<std::size_t>(count));
+    qsizetype start = 0;
     for (qsizetype n = 0; n < count; ++n) {
         if (between && n > 0 && n % kLinesAPiece == 0 && !between()) {
-            rows_.assign(std::move(rows));
+            rows_.assign(rows);
             return false;
         }
-        rows.push_back(rowCountOf(text_.lineView(n), columns_));
+        const qsizetype span = text_.lineSpan(n);
+        const qsizetype length = n + 1 < count ? span - 2 : span;
+        rows.push_back(rowCountOf(text_.view(start, length), columns_));
+        start += span;
     }
-    rows_.assign(std::move(rows));
+    rows_.assign(rows);
     return true;
 }
 

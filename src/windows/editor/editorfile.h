@@ -43,13 +43,13 @@ LineEnds detectLineEnds(const QByteArray& bytes, TextEncoding encoding);
 // those it cannot).
 QByteArray encodeText(const QString& text, const TextFileFormat& format, bool* ok = nullptr);
 
-// What the edit box takes while its keys stay near 16 ms: a key in a line moves the text's gap
+// What the edit box takes while its keys stay under 16 ms: a key in a line moves the text's gap
 // across it and cuts it into rows anew from the row before (some 10 ms for a megabyte, over
-// 100 ms for ten), and a line break added or taken moves the start of every line after it (some
-// 7 ms for 2,300,000 lines, 15 ms for 4,000,000, 86 ms for 20,000,000). A file's line is counted
-// in bytes, a clipboard line in characters.
+// 100 ms for ten); a line break costs under a millisecond in 20,000,000 lines, which open in
+// some 1.2 s and take some 12 bytes a line besides the text. A file's line is counted in bytes,
+// a clipboard line in characters.
 inline constexpr qsizetype kEditBoxMaxLine = 1000000;
-inline constexpr qsizetype kEditBoxMaxLines = 4000000;
+inline constexpr qsizetype kEditBoxMaxLines = 20000000;
 
 // The message that refuses a clipboard text for the edit box, or empty text when the box takes
 // it.

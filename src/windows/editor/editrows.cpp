@@ -1,7 +1,6 @@
 #include "windows/editor/editrows.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include <QChar>
 
@@ -131,53 +130,11 @@ std::vector<RowCell> cellsOf(QStringView row) {
     return cells;
 }
 
-void RowIndex::assign(std::vector<int> rowsPerLine) {
-    rows_ = std::move(rowsPerLine);
-    sumChunksFrom(0);
-}
-
-void RowIndex::sumChunksFrom(std::size_t chunk) {
-    chunks_.resize((rows_.size() + kChunk - 1) / kChunk);
-    for (std::size_t k = chunk; k < chunks_.size(); ++k) {
-        const auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(k * kChunk);
-        const auto end =
-            rows_.begin() + static_cast<std::ptrdiff_t>(std::min(rows_.size(), (k + 1) * kChunk));
-        chunks_[k] = std::accumulate(begin, end, std::int64_t{0});
-    }
-    total_ = std::accumulate(chunks_.begin(), chunks_.end(), std::int64_t{0});
-}
-
-void RowIndex::set(std::int64_t line, int rows) {
-    int& now = rows_[static_cast<std::size_t>(line)];
-    chunks_[static_cast<std::size_t>(line) / kChunk] += rows - now;
-    total_ += rows - now;
-    now = rows;
-}
-
-void RowIndex::replace(std::int64_t first, std::int64_t removed, const std::vector<int>& rows) {
-    if (removed == static_cast<std::int64_t>(rows.size())) {
-        for (std::size_t k = 0; k < rows.size(); ++k)
-            set(first + static_cast<std::int64_t>(k), rows[k]);
-        return;
-    }
-    const auto at = rows_.erase(rows_.begin() + first, rows_.begin() + first + removed);
-    rows_.insert(at, rows.begin(), rows.end());
-    sumChunksFrom(static_cast<std::size_t>(first) / kChunk);
-}
-
-std::int64_t RowIndex::firstRowOf(std::int64_t line) const {
-    const std::size_t chunk = static_cast<std::size_t>(line) / kChunk;
-    std::int64_t row = std::accumulate(chunks_.begin(), chunks_.begin() + chunk, std::int64_t{0});
-    for (std::size_t k = chunk * kChunk; k < static_cast<std::size_t>(line); ++k) row += rows_[k];
-    return row;
-}
-
 std::int64_t RowIndex::lineOfRow(std::int64_t row, int* rowInLine) const {
-    row = std::clamp<std::int64_t>(row, 0, std::max<std::int64_t>(total_ - 1, 0));
-    std::size_t k = 0;
-    for (; k + 1 < chunks_.size() && row >= chunks_[k]; ++k) row -= chunks_[k];
-    std::size_t line = k * kChunk;
-    for (; line + 1 < rows_.size() && row >= rows_[line]; ++line) row -= rows_[line];
-    if (rowInLine) *rowInLine = static_cast<int>(std::min<std::int64_t>(row, rows_[line] - 1));
-    return static_cast<std::int64_t>(line);
+    row = std::clamp<std::int64_t>(row, 0, std::max<std::int64_t>(rows_.total() - 1, 0));
+    std::int64_t within = 0;
+    const std::int64_t line = rows_.find(row, &within);
+    if (rowInLine)
+        *rowInLine = static_cast<int>(std::clamp<std::int64_t>(within, 0, rows_.at(line) - 1));
+    return line;
 }

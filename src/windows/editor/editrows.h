@@ -5,6 +5,8 @@
 
 #include <QStringView>
 
+#include "state/prefixindex.h"
+
 // The rows the editor shows a line in: the pieces the page's cutter cuts it into at a width in
 // half-width columns (a tab to the next multiple of 8 from its piece's start, a carried byte
 // one column, every other cluster cp932::columnsOf its base; a piece takes at least one
@@ -36,25 +38,22 @@ std::vector<RowCell> cellsOf(QStringView row);
 int cellColumnsOf(char32_t c);
 
 // The rows of every line of a text, with the row a line starts at and the line of a row found
-// in a few microseconds for millions of lines: the counts in chunks of lines with their sums.
+// in microseconds for millions of lines.
 class RowIndex {
 public:
-    void assign(std::vector<int> rowsPerLine);
-    std::int64_t lineCount() const { return static_cast<std::int64_t>(rows_.size()); }
-    std::int64_t rowCount() const { return total_; }
-    int rowsOf(std::int64_t line) const { return rows_[static_cast<std::size_t>(line)]; }
-    void set(std::int64_t line, int rows);
+    void assign(const std::vector<int>& rowsPerLine) { rows_.assign(rowsPerLine); }
+    std::int64_t lineCount() const { return rows_.size(); }
+    std::int64_t rowCount() const { return rows_.total(); }
+    int rowsOf(std::int64_t line) const { return rows_.at(line); }
+    void set(std::int64_t line, int rows) { rows_.set(line, rows); }
     // Lines [first, first + removed) become the lines of `rows`.
-    void replace(std::int64_t first, std::int64_t removed, const std::vector<int>& rows);
-    std::int64_t firstRowOf(std::int64_t line) const;
+    void replace(std::int64_t first, std::int64_t removed, const std::vector<int>& rows) {
+        rows_.replace(first, removed, rows);
+    }
+    std::int64_t firstRowOf(std::int64_t line) const { return rows_.sumBefore(line); }
     // The line that holds a row (clamped into the text), and the row's number within it.
     std::int64_t lineOfRow(std::int64_t row, int* rowInLine) const;
 
 private:
-    void sumChunksFrom(std::size_t chunk);
-
-    static constexpr std::size_t kChunk = 1024;
-    std::vector<int> rows_;
-    std::vector<std::int64_t> chunks_;
-    std::int64_t total_ = 0;
+    PrefixIndex rows_;
 };

@@ -141,12 +141,13 @@ TEST(ClipboardCollection, EditRefusesTextTheBoxCannotShowAndLeavesTheEditorAsItW
         {"a line of 1,000,001 characters", QString(1000001, QLatin1Char('a')),
          QStringLiteral("クリップボードの内容は１行が長すぎるため、編集画面に表示できません。"
                         "（１行 1000000 文字まで）")},
-        {"4,000,000 line ends", QStringLiteral("\r\n").repeated(4000000),
+        {"20,000,000 line ends", QStringLiteral("\r\n").repeated(20000000),
          QStringLiteral("クリップボードの内容は行数が多すぎるため、編集画面に表示できません。"
-                        "（4000000 行まで）")},
-        {"lone CRs count as line ends", QStringLiteral("\r").repeated(4000000),
+                        "（20000000 行まで）")},
+        {"lone CRs count as line ends", QStringLiteral("\r").repeated(20000000),
          QStringLiteral("クリップボードの内容は行数が多すぎるため、編集画面に表示できません。"
-                        "（4000000 行まで）")},
+                        "（20000000 行まで）")},
+        {"4,000,000 line ends", QStringLiteral("\r\n").repeated(4000000), QString()},
         {"a line of 1,000,000 characters", QString(1000000, QLatin1Char('a')), QString()},
         {"999,999 line ends", QStringLiteral("x\r\n").repeated(999999), QString()},
     };
