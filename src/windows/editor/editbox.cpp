@@ -253,22 +253,40 @@ std::int64_t EditBox::rowNumber(const RowPlace& place) const {
 }
 
 qreal EditBox::xInRow(const RowPlace& place, qsizetype offset) const {
+    // The caret stands at the leading edge of its character's cell (the right one of a
+    // right-to-left letter), at the row's end after the last character's cell.
     const QStringView row = text_.view(place.from, place.to - place.from);
-    int column = 0;
-    for (const RowCell& c : cellsOf(row)) {
-        if (place.from + c.from >= offset) break;
-        column = c.column + c.columns;
+    const std::vector<RowCell> cells = cellsOf(row);
+    const RowCell* before = nullptr;
+    for (const RowCell& c : cells) {
+        if (place.from + c.from >= offset)
+            return (c.rightToLeft ? c.column + c.columns : c.column) * column_;
+        before = &c;
     }
-    return column * column_;
+    if (!before) return 0;
+    return (before->rightToLeft ? before->column : before->column + before->columns) * column_;
 }
 
 qsizetype EditBox::offsetInRow(const RowPlace& place, qreal x) const {
+    // The cell under x, whichever its place in the text: the nearer of its edges in its own
+    // direction. Left of every cell the leftmost one's, right of them the rightmost one's.
     const QStringView row = text_.view(place.from, place.to - place.from);
-    for (const RowCell& c : cellsOf(row)) {
-        const qreal middle = (c.column + c.columns / 2.0) * column_;
-        if (x < middle) return place.from + c.from;
+    const std::vector<RowCell> cells = cellsOf(row);
+    if (cells.empty()) return place.to;
+    const RowCell* leftmost = &cells.front();
+    const RowCell* rightmost = &cells.front();
+    for (const RowCell& c : cells) {
+        const qreal left = c.column * column_, right = (c.column + c.columns) * column_;
+        if (x >= left && x < right) {
+            const bool leftHalf = x < (left + right) / 2;
+            return place.from + (leftHalf != c.rightToLeft ? c.from : c.to);
+        }
+        if (c.column < leftmost->column) leftmost = &c;
+        if (c.column > rightmost->column) rightmost = &c;
     }
-    return place.to;
+    if (x < leftmost->column * column_)
+        return place.from + (leftmost->rightToLeft ? leftmost->to : leftmost->from);
+    return place.from + (rightmost->rightToLeft ? rightmost->from : rightmost->to);
 }
 
 QRect EditBox::cursorRect(qsizetype offset) const {
@@ -342,27 +360,22 @@ void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) cons
     const QColor selectedText = palette().color(QPalette::HighlightedText);
     const QColor selected = palette().color(QPalette::Highlight);
     const std::vector<RowCell> cells = cellsOf(row);
-    // The selection's background, and its break at the end of the row's line.
+    // The selection's background, cell by cell (a right-to-left run shows its cells in
+    // another order than the text's), and its break at the end of the row's line.
     if (selTo > 0 && selFrom < row.size() + 2 && hasSelection()) {
-        int fromColumn = -1, toColumn = 0;
-        for (const RowCell& c : cells) {
-            if (c.from >= selFrom && c.from < selTo) {
-                if (fromColumn < 0) fromColumn = c.column;
-                toColumn = c.column + c.columns;
-            }
-        }
-        const bool breakSelected = place.to == text_.lineEnd(place.line) && selFrom <= row.size() &&
-                                   selTo > row.size() && place.line + 1 < text_.lineCount();
-        if (breakSelected) {
-            if (fromColumn < 0)
-                fromColumn = toColumn =
-                    cells.empty() ? 0 : cells.back().column + cells.back().columns;
-            toColumn += 1;
-        }
-        if (fromColumn >= 0)
+        auto fill = [&](int fromColumn, int toColumn) {
             painter.fillRect(QRectF(left + fromColumn * column_, top,
                                     (toColumn - fromColumn) * column_, rowHeight_),
                              selected);
+        };
+        int endColumn = 0;
+        for (const RowCell& c : cells) {
+            endColumn = std::max(endColumn, c.column + c.columns);
+            if (c.from >= selFrom && c.from < selTo) fill(c.column, c.column + c.columns);
+        }
+        const bool breakSelected = place.to == text_.lineEnd(place.line) && selFrom <= row.size() &&
+                                   selTo > row.size() && place.line + 1 < text_.lineCount();
+        if (breakSelected) fill(endColumn, endColumn + 1);
     }
     const qreal baseline = top + ascent_;
     painter.setFont(font());
@@ -377,9 +390,13 @@ void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) cons
         run.clear();
     };
     const qreal right = viewport()->width();
+    int runEnd = 0;  // the column after the run's last cell
     for (const RowCell& c : cells) {
         const qreal x = c.column * column_;
-        if (left + x > right) break;
+        if (left + x > right) {
+            if (c.rightToLeft) continue;  // a later cell in the text may stand further left
+            break;
+        }
         const bool isSelected = c.from >= selFrom && c.from < selTo;
         if (c.base == U'\t' || c.base == U' ') {
             flush();
@@ -388,19 +405,24 @@ void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) cons
         const QStringView cluster = row.mid(c.from, c.to - c.from);
         const bool several = cluster.size() > (QChar::requiresSurrogates(c.base) ? 2 : 1);
         const char32_t picture = pictureOf(c.base);
-        if (!several && picture == c.base && fitsItsCells(c.base)) {
-            if (!run.isEmpty() && runSelected != isSelected) flush();
+        if (!several && !c.rightToLeft && picture == c.base && fitsItsCells(c.base)) {
+            if (!run.isEmpty() && (runSelected != isSelected || runEnd != c.column)) flush();
             if (run.isEmpty()) {
                 runX = x;
                 runSelected = isSelected;
             }
             run += cluster;
+            runEnd = c.column + c.columns;
             continue;
         }
         flush();
         if (left + x + c.columns * column_ < 0) continue;
-        const QString shown =
-            picture != c.base ? QString::fromUcs4(&picture, 1) : cluster.toString();
+        QString shown = picture != c.base ? QString::fromUcs4(&picture, 1) : cluster.toString();
+        if (c.joinedForm) {
+            // Drawn alone, a joining letter shows the form it takes among its neighbours.
+            const qsizetype baseUnits = QChar::requiresSurrogates(c.base) ? 2 : 1;
+            shown.replace(0, baseUnits, QString::fromUcs4(&c.joinedForm, 1));
+        }
         const qreal target = c.columns * column_;
         const qreal advance = advanceOf(shown);
         painter.setPen(isSelected ? selectedText : text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QChar>
+#include <fribidi.h>
 
 #include "document/textfile.h"
 #include "platform/cp932.h"
@@ -118,15 +119,59 @@ int rowCountOf(QStringView line, int width) {
     return static_cast<int>(rowStartsOf(line, width).size());
 }
 
+namespace {
+
+bool isRightToLeftLetter(char32_t c) {
+    return (c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// The cells' columns in visual order, one base a cell (the marks of a cluster move with it),
+// and the presentation forms of Arabic letters as they join their neighbours in the text
+// (no ligatures: every letter keeps its cell).
+void toVisualOrder(std::vector<RowCell>& cells) {
+    const auto n = static_cast<FriBidiStrIndex>(cells.size());
+    std::vector<FriBidiChar> bases;
+    bases.reserve(cells.size());
+    for (const RowCell& c : cells) bases.push_back(c.base);
+    std::vector<FriBidiStrIndex> visualToLogical(cells.size());
+    std::vector<FriBidiLevel> levels(cells.size());
+    FriBidiParType direction = FRIBIDI_PAR_LTR;
+    if (!fribidi_log2vis(bases.data(), n, &direction, nullptr, nullptr, visualToLogical.data(),
+                         levels.data()))
+        return;
+    std::vector<FriBidiCharType> types(cells.size());
+    fribidi_get_bidi_types(bases.data(), n, types.data());
+    std::vector<FriBidiArabicProp> joining(cells.size());
+    fribidi_get_joining_types(bases.data(), n, joining.data());
+    fribidi_join_arabic(types.data(), n, levels.data(), joining.data());
+    std::vector<FriBidiChar> forms = bases;
+    fribidi_shape(FRIBIDI_FLAG_SHAPE_ARAB_PRES, levels.data(), n, joining.data(), forms.data());
+    int column = 0;
+    for (FriBidiStrIndex logical : visualToLogical) {
+        RowCell& c = cells[static_cast<std::size_t>(logical)];
+        c.column = column;
+        column += c.columns;
+        c.rightToLeft = FRIBIDI_LEVEL_IS_RTL(levels[static_cast<std::size_t>(logical)]);
+        const char32_t form = forms[static_cast<std::size_t>(logical)];
+        if (form != c.base) c.joinedForm = form;
+    }
+}
+
+}  // namespace
+
 std::vector<RowCell> cellsOf(QStringView row) {
     std::vector<RowCell> cells;
     int column = 0;
+    bool rightToLeft = false;
     forEachCluster(row, [&](int from, int to, char32_t base) {
         const int w = base == U'\t' ? kTabColumns - column % kTabColumns : cellColumnsOf(base);
         cells.push_back(RowCell{from, to, column, w, base});
+        rightToLeft = rightToLeft || isRightToLeftLetter(base);
         column += w;
         return true;
     });
+    if (rightToLeft) toVisualOrder(cells);
     return cells;
 }
 

@@ -13,11 +13,15 @@
 // cluster), and the columns of each cluster in its row. No widgets: values in, values out.
 
 // One grapheme cluster of a row: [from, to) in UTF-16 units of the row's text, the column it
-// starts at and the columns it takes.
+// starts at on screen and the columns it takes. A right-to-left letter stands where the row's
+// visual order puts it; an Arabic letter that joins its neighbours carries the form it takes
+// among them (drawn alone in its cells, it would show the form it takes alone).
 struct RowCell {
     int from, to;
     int column, columns;
     char32_t base;
+    bool rightToLeft = false;
+    char32_t joinedForm = 0;  // 0: the base as it is
 };
 
 // Where each row of a line starts, in units from the line's start: 0 first.
@@ -32,7 +36,9 @@ std::vector<int> rowStartsAfterEdit(QStringView line, int width, const std::vect
 bool isOneRow(QStringView line, int width);
 // How many rows the line takes; a short line is known at a glance.
 int rowCountOf(QStringView line, int width);
-// The clusters of one row in order, with their columns (a tab counted from the row's start).
+// The clusters of one row in the text's order, with their columns (a tab counted from the row's
+// start). A row holding right-to-left letters has its cells' columns in the visual order FriBidi
+// gives the row read as left to right, as the page draws a cut line: every cell keeps its width.
 std::vector<RowCell> cellsOf(QStringView row);
 // Columns a character takes on its own (a tab aside).
 int cellColumnsOf(char32_t c);

@@ -255,6 +255,84 @@ TEST(EditBoxCells, AControlCharacterShowsItsPictureInItsColumn) {
                                           "d"));
 }
 
+// A right-to-left run is shown in visual order, as the page prints it: the caret before each of
+// its letters stands at the right edge of the letter's cell, a click in a cell's half puts it
+// there, a selection inside the run covers its letters' cells; the text and its offsets stay.
+TEST(EditBoxCells, RightToLeftRunsShowInVisualOrder) {
+    EditBox box;
+    box.setFont(QFont(QStringLiteral("IPAGothic"), 12));
+    const QString line = QStringLiteral("ab \u05E2\u05D1\u05E8\u05D9\u05EA cd");
+    box.setText(line);
+    box.resize(600, 200);
+    box.show();
+    box.viewport()->repaint();
+    const qreal column = box.columnWidth();
+    const int left = box.cursorRect(0).left();
+    auto columnOf = [&](qsizetype at) {
+        return std::lround((box.cursorRect(at).left() - left) / column);
+    };
+    // Columns of the caret at every offset: the Hebrew letters (offsets 3-7, each w columns
+    // wide) from the run's right end to its left, the text after the run after it.
+    const int w = cp932::columnsOf(U'\u05E2');
+    const int end = 3 + 5 * w;
+    const int expected[] = {0, 1, 2, end, end - w, end - 2 * w, end - 3 * w, end - 4 * w,
+                            end, end + 1, end + 2, end + 3};
+    for (qsizetype at = 0; at <= line.size(); ++at)
+        EXPECT_EQ(columnOf(at), expected[at]) << "offset " << at;
+    // A click in the left half of the first letter's cell puts the caret after it, in the
+    // right half before it.
+    const int y = box.cursorRect(0).center().y();
+    const qreal first = end - w;
+    EXPECT_EQ(box.offsetAt(QPoint(left + static_cast<int>((first + 0.2 * w) * column), y)), 4);
+    EXPECT_EQ(box.offsetAt(QPoint(left + static_cast<int>((first + 0.8 * w) * column), y)), 3);
+    // The second and third letters selected: their cells, and no other.
+    box.select(4, 6);
+    box.viewport()->repaint();
+    const QImage image = box.viewport()->grab().toImage();
+    const QColor highlight = box.palette().color(QPalette::Highlight);
+    for (int c = 0; c < end + 3; ++c) {
+        const int x = left + static_cast<int>((c + 0.5) * column);
+        EXPECT_EQ(image.pixelColor(x, box.cursorRect(0).top() + 1) == highlight,
+                  c >= end - 3 * w && c < end - w)
+            << "column " << c;
+    }
+    EXPECT_EQ(box.text(), line);
+    EXPECT_EQ(box.selectedText(), line.mid(4, 2));
+}
+
+// Every letter of a right-to-left run is drawn in its own cell: a Hebrew letter as it is drawn
+// alone there, an Arabic letter that joins its neighbour in its joining form, not the one it
+// takes alone.
+TEST(EditBoxCells, RightToLeftLettersAreDrawnInTheirCells) {
+    // The two columns from `cell` on, where a letter of these scripts stands.
+    auto cellImage = [](const QString& text, int cell) {
+        EditBox box;
+        box.setFont(QFont(QStringLiteral("IPAGothic"), 16));
+        box.resize(300, 100);
+        box.show();
+        // The text's left edge, where the caret stands before a left-to-right letter.
+        box.setText(QStringLiteral("x"));
+        const int left = box.cursorRect(0).left();
+        const int top = box.cursorRect(0).top();
+        box.setText(text);
+        box.clearFocus();
+        box.viewport()->repaint();
+        const QImage image = box.viewport()->grab().toImage();
+        const int x = left + static_cast<int>(std::lround(cell * box.columnWidth()));
+        return image.copy(x, top, static_cast<int>(2 * box.columnWidth()), box.rowHeight());
+    };
+    const QString alef = QStringLiteral("\u05D0"), bet = QStringLiteral("\u05D1");
+    const QString two = QStringLiteral("xx");
+    // Alef then bet: bet on the left (columns 0 and 1), alef on the right (2 and 3).
+    EXPECT_EQ(cellImage(alef + bet, 0), cellImage(bet, 0));
+    EXPECT_EQ(cellImage(alef + bet, 2), cellImage(two + alef, 2));
+    EXPECT_NE(cellImage(alef + bet, 0), cellImage(alef, 0));
+    // Two behs join: neither is drawn as a beh alone.
+    const QString beh = QStringLiteral("\u0628");
+    EXPECT_NE(cellImage(beh + beh, 0), cellImage(beh, 0));
+    EXPECT_NE(cellImage(beh + beh, 2), cellImage(two + beh, 2));
+}
+
 // The scroll bar counts rows: a long line takes its rows from the start, lone CRs and CR LF both
 // end lines.
 TEST(EditBox, TheScrollBarCountsTheRowsOfEveryLine) {

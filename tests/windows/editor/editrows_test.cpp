@@ -93,4 +93,41 @@ TEST(EditRows, TheRowIndexFollowsTheLines) {
     EXPECT_EQ(index.rowCount(), row);
 }
 
+// Right-to-left letters take their columns in the row's visual order, each cell its own width,
+// in the text's order still; an Arabic letter knows which neighbours it joins.
+TEST(EditRows, RightToLeftCellsStandInVisualOrder) {
+    struct Cell {
+        int column;
+        bool rightToLeft;
+        char32_t joinedForm;
+    };
+    const struct {
+        const char16_t* row;
+        std::vector<Cell> cells;  // in the text's order
+    } cases[] = {
+        {u"ab", {{0, false, 0}, {1, false, 0}}},
+        // Hebrew and Arabic letters take two columns, as on paper.
+        {u"a\u05D0\u05D1 c",
+         {{0, false, 0}, {3, true, 0}, {1, true, 0}, {5, false, 0}, {6, false, 0}}},
+        // Alef joins nothing after it (its form alone); the two behs join each other: the
+        // first takes its initial form, the second its final one.
+        {u"\u0627\u0628\u0628", {{4, true, U'\uFE8D'}, {2, true, U'\uFE91'}, {0, true, U'\uFE90'}}},
+        // A blank between two right-to-left letters goes with them.
+        {u"\u05D0 \u05D1", {{3, true, 0}, {2, true, 0}, {0, true, 0}}},
+    };
+    for (const auto& c : cases) {
+        const QString row = QString::fromUtf16(c.row);
+        SCOPED_TRACE(row.toStdString());
+        const std::vector<RowCell> cells = cellsOf(row);
+        ASSERT_EQ(cells.size(), c.cells.size());
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(cells[k].from, static_cast<int>(k));
+            EXPECT_EQ(cells[k].column, c.cells[k].column);
+            EXPECT_EQ(cells[k].rightToLeft, c.cells[k].rightToLeft);
+            EXPECT_EQ(cells[k].joinedForm, c.cells[k].joinedForm);
+        }
+    }
+}
+
 }  // namespace
