@@ -33,6 +33,9 @@ constexpr qsizetype kKeptStarts = 4096;
 // What the input method is told of the text around the caret, at most, each way.
 constexpr qsizetype kSurrounding = 512;
 
+// What the page prints in the cells of a cluster no installed font has.
+constexpr char32_t kMissingBox = U'\u25A1';
+
 // A control character or a noncharacter, which the page prints as its picture, and a carried
 // byte, which it prints as the placeholder.
 char32_t pictureOf(char32_t c) { return isCarriedByte(c) ? U'\uFFFD' : cp932::shownAs(c); }
@@ -130,6 +133,7 @@ void EditBox::takeFont() {
                                    Qt::CaseInsensitive) != 0)
         face_ = QRawFont();
     fits_.clear();
+    drawable_.clear();
     advances_.clear();
 }
 
@@ -323,6 +327,23 @@ qreal EditBox::advanceOf(const QString& cluster) const {
     return *it;
 }
 
+bool EditBox::isDrawable(char32_t c) const {
+    auto it = drawable_.constFind(c);
+    if (it != drawable_.constEnd()) return *it;
+    // Qt draws a character the font lacks from any installed font that has it (and where none
+    // has it, an empty glyph of its own): the font's own glyphs first, then every family's.
+    bool drawable = QFontMetricsF(font()).inFontUcs4(c);
+    if (!drawable && families_.empty())
+        for (const QString& family : QFontDatabase::families()) {
+            QRawFont face = QRawFont::fromFont(QFont(family));
+            if (face.isValid()) families_.push_back(face);
+        }
+    for (std::size_t k = 0; !drawable && k < families_.size(); ++k)
+        drawable = families_[k].supportsCharacter(c);
+    if (drawable_.size() > 4096) drawable_.clear();
+    return *drawable_.insert(c, drawable);
+}
+
 void EditBox::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
@@ -418,7 +439,9 @@ void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) cons
         flush();
         if (left + x + c.columns * column_ < 0) continue;
         QString shown = picture != c.base ? QString::fromUcs4(&picture, 1) : cluster.toString();
-        if (c.joinedForm) {
+        if (picture == c.base && !isDrawable(c.base)) {
+            shown = QString::fromUcs4(&kMissingBox, 1);
+        } else if (c.joinedForm) {
             // Drawn alone, a joining letter shows the form it takes among its neighbours.
             const qsizetype baseUnits = QChar::requiresSurrogates(c.base) ? 2 : 1;
             shown.replace(0, baseUnits, QString::fromUcs4(&c.joinedForm, 1));

@@ -156,6 +156,9 @@ private:
     // with its neighbours.
     bool fitsItsCells(char32_t c) const;
     qreal advanceOf(const QString& cluster) const;
+    // Whether the font, or one Qt falls back to, draws the character: one none has is drawn as
+    // the page draws it, a box in its cells.
+    bool isDrawable(char32_t c) const;
     QMenu* makeContextMenu();
 
     EditText text_;
@@ -184,5 +187,7 @@ private:
     // character: one it lacks comes from a fallback font of another width.
     QRawFont face_;
     mutable QHash<char32_t, bool> fits_;
+    mutable QHash<char32_t, bool> drawable_;
+    mutable std::vector<QRawFont> families_;  // a face of every installed family, once asked
     mutable QHash<QString, qreal> advances_;
 };

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -19,6 +20,7 @@
 #include "document/textfile.h"
 #include "fakeservices.h"
 #include "platform/cp932.h"
+#include "windows/editor/editrows.h"
 #include "windows/textview.h"
 
 namespace {
@@ -331,6 +333,36 @@ TEST(EditBoxCells, RightToLeftLettersAreDrawnInTheirCells) {
     const QString beh = QStringLiteral("\u0628");
     EXPECT_NE(cellImage(beh + beh, 0), cellImage(beh, 0));
     EXPECT_NE(cellImage(beh + beh, 2), cellImage(two + beh, 2));
+}
+
+// A cluster whose base no installed font has (Devanagari here) is drawn as the page draws it:
+// one box in the cluster's cells, as a box typed there is drawn, however many code points it
+// holds. The text keeps the cluster.
+TEST(EditBoxCells, AClusterNoFontHasShowsOneBoxInItsCells) {
+    const QString word = QStringLiteral("\u0939\u093F\u0928\u094D\u0926\u0940");
+    ASSERT_EQ(QFontDatabase::families(QFontDatabase::Devanagari).size(), 0)
+        << "a font for Devanagari is installed: the case needs a script none has";
+    // The boxes in the same cells: a box takes two columns, as the cluster's base does.
+    QString boxes;
+    for (const RowCell& c : cellsOf(word)) {
+        ASSERT_EQ(c.columns, 2);
+        boxes += QChar(0x25A1);
+    }
+    auto rowImage = [](const QString& text) {
+        EditBox box;
+        box.setFont(QFont(QStringLiteral("IPAGothic"), 14));
+        box.resize(300, 100);
+        box.show();
+        box.setText(QStringLiteral("ab ") + text + QStringLiteral(" cd"));
+        box.clearFocus();
+        box.viewport()->repaint();
+        EXPECT_TRUE(box.text().contains(text));
+        const QRect caret = box.cursorRect(0);
+        return box.viewport()->grab().toImage().copy(0, caret.top(), 300, caret.height());
+    };
+    const QImage shown = rowImage(word), expected = rowImage(boxes);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(shown, expected);
 }
 
 // The scroll bar counts rows: a long line takes its rows from the start, lone CRs and CR LF both
