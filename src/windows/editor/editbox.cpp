@@ -344,39 +344,98 @@ bool EditBox::isDrawable(char32_t c) const {
     return *drawable_.insert(c, drawable);
 }
 
+EditBox::ComposedLine EditBox::composedLine() const {
+    ComposedLine composed;
+    composed.line = text_.lineOf(caret_);
+    composed.at = caret_ - text_.lineStart(composed.line);
+    composed.text = text_.lineView(composed.line).toString();
+    composed.text.insert(composed.at, preedit_);
+    // The rows before the caret's stay; those after follow the line's own once they meet them.
+    composed.starts = rowStartsAfterEdit(composed.text, columns_, startsOf(composed.line),
+                                         static_cast<int>(composed.at), 0,
+                                         static_cast<int>(preedit_.size()));
+    return composed;
+}
+
+EditBox::ShownRow EditBox::shownRow(const RowPlace& place) const {
+    const QStringView row = text_.view(place.from, place.to - place.from);
+    const qsizetype from = selectionStart() - place.from, to = selectionEnd() - place.from;
+    const bool breakSelected = place.to == text_.lineEnd(place.line) && from <= row.size() &&
+                               to > row.size() && place.line + 1 < text_.lineCount();
+    return ShownRow{row, from, to, breakSelected};
+}
+
 void EditBox::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
     const std::int64_t top = topRow();
+    const qreal textTop = kMargin - static_cast<qreal>(top) * rowHeight_;
+    // Text being composed by an input method flows into the caret's line: the characters after
+    // the caret move on by its columns, its rows wrap as the line's own do, and the rows below
+    // move down by any the line gains. The text itself is unchanged until the commit.
+    const bool composing = !preedit_.isEmpty();
+    const ComposedLine composed = composing ? composedLine() : ComposedLine{};
+    const std::int64_t composedFirst = composing ? rows_.firstRowOf(composed.line) : 0;
+    const std::int64_t composedRows = static_cast<std::int64_t>(composed.starts.size());
+    const std::int64_t gained = composing ? composedRows - rows_.rowsOf(composed.line) : 0;
     const std::int64_t first = top + std::max(0, (area.top() - kMargin) / rowHeight_);
-    const std::int64_t last =
-        std::min<std::int64_t>(rows_.rowCount() - 1, top + (area.bottom() - kMargin) / rowHeight_);
-    for (std::int64_t row = first; row <= last; ++row)
-        paintRow(painter, rowPlace(row), kMargin + static_cast<qreal>(row - top) * rowHeight_);
-    // The caret, and text being composed by an input method at it.
-    const QRect caret = cursorRect();
-    if (!preedit_.isEmpty()) {
-        const QFontMetricsF metrics(font());
-        const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(preedit_),
-                         rowHeight_);
-        painter.fillRect(box, palette().color(QPalette::Base));
-        painter.setPen(palette().color(QPalette::Text));
-        QFont underlined = font();
-        underlined.setUnderline(true);
-        painter.setFont(underlined);
-        painter.drawText(QPointF(box.left(), box.top() + ascent_), preedit_);
-        const qreal x = box.left() + metrics.horizontalAdvance(preedit_.left(preeditCaret_));
-        painter.fillRect(QRectF(x, box.top(), 1, rowHeight_), palette().color(QPalette::Text));
+    const std::int64_t last = std::min<std::int64_t>(rows_.rowCount() + gained - 1,
+                                                     top + (area.bottom() - kMargin) / rowHeight_);
+    qreal composedCaretX = -1, composedCaretTop = 0;
+    for (std::int64_t row = first; row <= last; ++row) {
+        const qreal y = textTop + static_cast<qreal>(row) * rowHeight_;
+        if (!composing || row < composedFirst) {
+            paintRow(painter, shownRow(rowPlace(row)), y);
+            continue;
+        }
+        if (row >= composedFirst + composedRows) {
+            paintRow(painter, shownRow(rowPlace(row - gained)), y);
+            continue;
+        }
+        const std::size_t k = static_cast<std::size_t>(row - composedFirst);
+        const qsizetype from = composed.starts[k];
+        const bool lastRow = k + 1 == composed.starts.size();
+        const qsizetype to = lastRow ? composed.text.size() : composed.starts[k + 1];
+        // The selection in the composed line's units: the composed text follows the caret.
+        const qsizetype n = preedit_.size();
+        const qsizetype lineStart = text_.lineStart(composed.line);
+        qsizetype selFrom = selectionStart() - lineStart, selTo = selectionEnd() - lineStart;
+        if (selFrom >= composed.at) selFrom += n;
+        if (selTo > composed.at) selTo += n;
+        const QStringView text = QStringView(composed.text).mid(from, to - from);
+        const bool breakSelected = lastRow && selFrom <= composed.text.size() &&
+                                   selTo > composed.text.size() &&
+                                   composed.line + 1 < text_.lineCount();
+        paintRow(painter,
+                 ShownRow{text, selFrom - from, selTo - from, breakSelected, composed.at - from,
+                          composed.at + n - from},
+                 y);
+        // The input method's own cursor, in the row that holds its place.
+        const qsizetype cursor = composed.at + std::clamp<qsizetype>(preeditCaret_, 0, n);
+        if (cursor >= from && (cursor < to || lastRow)) {
+            int column = 0;
+            for (const RowCell& c : cellsOf(text)) {
+                if (from + c.from >= cursor) break;
+                column = c.column + c.columns;
+            }
+            composedCaretX = textLeft() + column * column_;
+            composedCaretTop = y;
+        }
+    }
+    if (composing) {
+        if (composedCaretX >= 0)
+            painter.fillRect(QRectF(composedCaretX, composedCaretTop, 1, rowHeight_),
+                             palette().color(QPalette::Text));
     } else if (hasFocus() && caretShown_ && !readOnly_) {
-        painter.fillRect(caret, palette().color(QPalette::Text));
+        painter.fillRect(cursorRect(), palette().color(QPalette::Text));
     }
 }
 
-void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) const {
-    const QStringView row = text_.view(place.from, place.to - place.from);
+void EditBox::paintRow(QPainter& painter, const ShownRow& content, qreal top) const {
+    const QStringView row = content.text;
     const qreal left = textLeft();
-    const qsizetype selFrom = selectionStart() - place.from;
-    const qsizetype selTo = selectionEnd() - place.from;
+    const qsizetype selFrom = content.selectionFrom;
+    const qsizetype selTo = content.selectionTo;
     const QColor text = palette().color(QPalette::Text);
     const QColor selectedText = palette().color(QPalette::HighlightedText);
     const QColor selected = palette().color(QPalette::Highlight);
@@ -394,9 +453,7 @@ void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) cons
             endColumn = std::max(endColumn, c.column + c.columns);
             if (c.from >= selFrom && c.from < selTo) fill(c.column, c.column + c.columns);
         }
-        const bool breakSelected = place.to == text_.lineEnd(place.line) && selFrom <= row.size() &&
-                                   selTo > row.size() && place.line + 1 < text_.lineCount();
-        if (breakSelected) fill(endColumn, endColumn + 1);
+        if (content.breakSelected) fill(endColumn, endColumn + 1);
     }
     const qreal baseline = top + ascent_;
     painter.setFont(font());
@@ -461,6 +518,14 @@ void EditBox::paintRow(QPainter& painter, const RowPlace& place, qreal top) cons
         }
     }
     flush();
+    // Text being composed is underlined, cell by cell.
+    if (content.preeditTo > content.preeditFrom) {
+        const qreal under = std::min<qreal>(baseline + 1, top + rowHeight_ - 1);
+        for (const RowCell& c : cells)
+            if (c.from >= content.preeditFrom && c.from < content.preeditTo)
+                painter.fillRect(QRectF(left + c.column * column_, under, c.columns * column_, 1),
+                                 text);
+    }
 }
 
 // --- Edits ---

@@ -151,7 +151,25 @@ private:
     qsizetype clusterBefore(qsizetype offset) const;
     qsizetype clusterAfter(qsizetype offset) const;
 
-    void paintRow(QPainter& painter, const RowPlace& place, qreal top) const;
+    // What one row shows: its text, the selection in its units (its line's break too, when the
+    // row ends the line), and the units of text being composed in it.
+    struct ShownRow {
+        QStringView text;
+        qsizetype selectionFrom, selectionTo;
+        bool breakSelected;
+        qsizetype preeditFrom = 0, preeditTo = 0;
+    };
+    ShownRow shownRow(const RowPlace& place) const;
+    void paintRow(QPainter& painter, const ShownRow& row, qreal top) const;
+    // The caret's line with the text being composed in it, laid out in rows: drawn in the
+    // place of the line's own rows.
+    struct ComposedLine {
+        qsizetype line;
+        QString text;
+        qsizetype at;  // where the composed text starts, in units of the line
+        std::vector<int> starts;
+    };
+    ComposedLine composedLine() const;
     // Whether the font gives a character alone exactly its cells, so that it is drawn in a run
     // with its neighbours.
     bool fitsItsCells(char32_t c) const;

@@ -623,6 +623,66 @@ TEST(EditBoxKeys, TheInputMethodComposesAtTheCaretAndCommitsAsTyping) {
     EXPECT_EQ(box.text(), QStringLiteral("前\r\n後ろ"));
 }
 
+// Text being composed flows into the line at the caret: what follows the caret moves on by its
+// columns and wraps as the line would with it, the lines below move down by the row it gains,
+// the input method's cursor stands in it; the text is unchanged. Drawn, the rows are those of
+// the line with the text put in (the composed cells aside, which are underlined).
+TEST(EditBoxKeys, ComposedTextFlowsIntoTheLineAtTheCaret) {
+    const QString line = QStringLiteral("A CDEFGHIJ"), next = QStringLiteral("XYZ");
+    const QString composing = QStringLiteral("にほん");
+    struct Shown {
+        QImage image;
+        int left, top, height;
+        qreal column;
+    };
+    auto show = [&](const QString& text, bool compose) {
+        EditBox box;
+        box.setFont(QFont(QStringLiteral("IPAGothic"), 14));
+        box.resize(400, 200);
+        box.show();
+        box.setText(text);
+        box.setWrapWidth(8 + static_cast<int>(std::ceil(10.5 * box.columnWidth())));
+        EXPECT_EQ(box.wrapColumns(), 10);
+        box.setCaret(2);
+        box.clearFocus();
+        if (compose) {
+            const QList<QInputMethodEvent::Attribute> cursorAtStart = {
+                {QInputMethodEvent::Cursor, 0, 1, {}}};
+            QInputMethodEvent event(composing, cursorAtStart);
+            QApplication::sendEvent(&box, &event);
+            EXPECT_EQ(box.text(), text);
+        }
+        box.viewport()->repaint();
+        return Shown{box.viewport()->grab().toImage(), box.cursorRect(0).left(),
+                     box.cursorRect(0).top(), box.rowHeight(), box.columnWidth()};
+    };
+    const Shown composed = show(line + QStringLiteral("\r\n") + next, true);
+    const Shown typed = show(QStringLiteral("A ") + composing + QStringLiteral("CDEFGHIJ\r\n") + next,
+                             false);
+    auto region = [](const Shown& s, int row, qreal fromColumn, qreal toColumn) {
+        const int x = s.left + static_cast<int>(std::ceil(fromColumn * s.column));
+        const int to = s.left + static_cast<int>(std::floor(toColumn * s.column));
+        return s.image.copy(x, s.top + row * s.height, to - x, s.height);
+    };
+    // The first row: "A " then the composed text, then "CD"; the rest of the line on the next
+    // row, the next line on the third.
+    EXPECT_EQ(region(composed, 0, 0, 1), region(typed, 0, 0, 1));
+    EXPECT_EQ(region(composed, 0, 8, 10), region(typed, 0, 8, 10));
+    EXPECT_EQ(region(composed, 1, 0, 10), region(typed, 1, 0, 10));
+    EXPECT_EQ(region(composed, 2, 0, 10), region(typed, 2, 0, 10));
+    // The input method's cursor, before the composed text: a bar the row's height.
+    const int barX = composed.left + static_cast<int>(std::floor(2 * composed.column));
+    const QColor ink = QApplication::palette().color(QPalette::Text);
+    int bar = 0;
+    for (int x = barX - 1; x <= barX + 1; ++x) {
+        int inked = 0;
+        for (int y = composed.top; y < composed.top + composed.height; ++y)
+            inked += composed.image.pixelColor(x, y) == ink;
+        bar = std::max(bar, inked);
+    }
+    EXPECT_GE(bar, composed.height - 1);
+}
+
 // A click puts the caret at the nearest cell boundary, Shift+click and a drag select, a double
 // click selects a word.
 TEST(EditBoxKeys, TheMouseSetsTheCaretAndSelects) {
