@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fontconfig/fontconfig.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -330,16 +332,22 @@ qreal EditBox::advanceOf(const QString& cluster) const {
 bool EditBox::isDrawable(char32_t c) const {
     auto it = drawable_.constFind(c);
     if (it != drawable_.constEnd()) return *it;
-    // Qt draws a character the font lacks from any installed font that has it (and where none
-    // has it, an empty glyph of its own): the font's own glyphs first, then every family's.
+    // Qt draws a character the font lacks from any installed font that has it, as fontconfig
+    // lists them (and where none has it, an empty glyph of its own).
     bool drawable = QFontMetricsF(font()).inFontUcs4(c);
-    if (!drawable && families_.empty())
-        for (const QString& family : QFontDatabase::families()) {
-            QRawFont face = QRawFont::fromFont(QFont(family));
-            if (face.isValid()) families_.push_back(face);
-        }
-    for (std::size_t k = 0; !drawable && k < families_.size(); ++k)
-        drawable = families_[k].supportsCharacter(c);
+    if (!drawable) {
+        FcCharSet* chars = FcCharSetCreate();
+        FcCharSetAddChar(chars, c);
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+        FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* fonts = FcFontList(nullptr, pattern, family);
+        drawable = fonts && fonts->nfont > 0;
+        if (fonts) FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(family);
+        FcPatternDestroy(pattern);
+        FcCharSetDestroy(chars);
+    }
     if (drawable_.size() > 4096) drawable_.clear();
     return *drawable_.insert(c, drawable);
 }

@@ -206,6 +206,5 @@ private:
     QRawFont face_;
     mutable QHash<char32_t, bool> fits_;
     mutable QHash<char32_t, bool> drawable_;
-    mutable std::vector<QRawFont> families_;  // a face of every installed family, once asked
     mutable QHash<QString, qreal> advances_;
 };
