@@ -28,6 +28,8 @@ constexpr int kScaleDecimals = 4;
 constexpr double kLeastAdjustment = 0.005;
 constexpr std::size_t kEntriesPerBlock = 100;  // of a ToUnicode CMap's bfchar block
 
+constexpr char32_t kLonger = 0xFFFFFFFF;
+
 constexpr hb_tag_t kGlyfTag = HB_TAG('g', 'l', 'y', 'f');
 constexpr hb_tag_t kCffTag = HB_TAG('C', 'F', 'F', ' ');
 
@@ -40,10 +42,9 @@ void appendInt(std::string& out, long long value) {
 
 void appendHex4(std::string& out, unsigned value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += kDigits[(value >> 12) & 0xF];
-    out += kDigits[(value >> 8) & 0xF];
-    out += kDigits[(value >> 4) & 0xF];
-    out += kDigits[value & 0xF];
+    const char hex[4] = {kDigits[(value >> 12) & 0xF], kDigits[(value >> 8) & 0xF],
+                         kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+    out.append(hex, 4);
 }
 
 // A character as text extraction gets it: one that is no character (a lone surrogate, a
@@ -136,7 +137,10 @@ struct Font {
     int object = 0;  // its Type0 font dictionary's, reserved when it is added
     std::vector<bool> used;
     std::vector<double> widths;  // thousandths of the em, as /W gives them; by glyph once used
-    std::unordered_map<unsigned, std::u16string> text;  // what each glyph used extracts as
+    // What each glyph used extracts as: by glyph, its one character, or kLonger for a text of
+    // several, which stands in `longer`; 0 while it has none.
+    std::vector<char32_t> character;
+    std::unordered_map<unsigned, std::u16string> longer;
 
     double width(unsigned glyph) {
         if (glyph >= widths.size()) widths.resize(glyph + 1, -1);
@@ -343,16 +347,27 @@ struct PdfWriter::Impl {
         if (!inPage || font < 0 || static_cast<std::size_t>(font) >= fonts.size() || count <= 0)
             return;
         Font& f = fonts[static_cast<std::size_t>(font)];
-        const std::u16string units = utf16Of(text);
         // One glyph takes its text as its own in the ToUnicode map when it has none yet; a
         // glyph that stands for something else elsewhere (the box drawn for characters no font
         // has), and the glyphs of a shaped cluster, carry theirs in a span of their own.
         bool own = false;
-        if (count == 1) {
-            auto [it, added] = f.text.try_emplace(glyphs[0].id, units);
-            own = added || it->second == units;
+        const unsigned id = glyphs[0].id;
+        if (count == 1 && id < f.character.size() && !text.empty()) {
+            char32_t& known = f.character[id];
+            if (text.size() == 1) {
+                const char32_t c = extractable(text[0]);
+                if (known == 0) known = c;
+                own = c != 0 && known == c;
+            } else if (known == 0) {
+                known = kLonger;
+                f.longer[id] = utf16Of(text);
+                own = true;
+            } else {
+                own = known == kLonger && f.longer[id] == utf16Of(text);
+            }
         }
         if (!own) {
+            const std::u16string units = utf16Of(text);
             closeArray();
             if (!inText) {
                 content += "BT\n";
@@ -419,6 +434,7 @@ struct PdfWriter::Impl {
         hb_font_set_scale(f.metrics, f.unitsPerEm, f.unitsPerEm);
         f.cff = cff;
         f.used.assign(hb_face_get_glyph_count(face), false);
+        f.character.assign(f.used.size(), 0);
         f.object = reserve();
         fonts.push_back(std::move(f));
         return static_cast<int>(fonts.size()) - 1;
@@ -538,11 +554,14 @@ struct PdfWriter::Impl {
         }
         out += "] >>\nendobj\n";
 
-        std::vector<std::pair<unsigned, const std::u16string*>> mapped;
-        mapped.reserve(f.text.size());
-        for (const auto& [glyph, text] : f.text)
-            if (!text.empty()) mapped.emplace_back(glyph, &text);
-        std::sort(mapped.begin(), mapped.end());
+        std::vector<std::pair<unsigned, std::u16string>> mapped;
+        for (std::size_t g = 0; g < f.character.size(); ++g) {
+            const char32_t c = f.character[g];
+            if (c == kLonger)
+                mapped.emplace_back(static_cast<unsigned>(g), f.longer[static_cast<unsigned>(g)]);
+            else if (c != 0)
+                mapped.emplace_back(static_cast<unsigned>(g), utf16Of(std::u32string_view(&c, 1)));
+        }
         std::string cmap =
             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -556,7 +575,7 @@ struct PdfWriter::Impl {
                 cmap += '<';
                 appendHex4(cmap, mapped[k].first);
                 cmap += "> <";
-                appendUtf16Hex(cmap, *mapped[k].second);
+                appendUtf16Hex(cmap, mapped[k].second);
                 cmap += ">\n";
             }
             cmap += "endbfchar\n";
