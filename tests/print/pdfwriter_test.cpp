@@ -188,10 +188,15 @@ bool operator==(const hb_glyph_extents_t& a, const hb_glyph_extents_t& b) {
 // Pages written before the subset is made name glyphs by their ids in the whole font: the
 // subset keeps them, with their outlines, and leaves out the outlines of glyphs not used.
 TEST(PdfWriter, FontsAreEmbeddedAsSubsetsThatKeepTheGlyphIds) {
+    // TrueType outlines; CFF ones, CID-keyed (a CJK font) and keyed by glyph names.
     struct Case {
         const char* family;
+        std::u32string text;
+        char32_t unused;
         const char* type;  // as pdffonts names it
-    } cases[] = {{"IPAGothic", "CID TrueType"}, {"Noto Sans CJK JP", "CID Type 0C (OT)"}};
+    } cases[] = {{"IPAGothic", U"漢字かな", U'丁', "CID TrueType"},
+                 {"Noto Sans CJK JP", U"漢字かな", U'丁', "CID Type 0C (OT)"},
+                 {"Nimbus Sans", U"Zelv", U'Q', "CID Type 0C (OT)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
         const Face original(QString::fromUtf8(c.family));
@@ -199,10 +204,14 @@ TEST(PdfWriter, FontsAreEmbeddedAsSubsetsThatKeepTheGlyphIds) {
         out.pdf.beginPage(595, 842);
         const int font = out.pdf.addFont(original.face);
         ASSERT_GE(font, 0);
-        const std::u32string text = U"漢字かな";
-        for (std::size_t i = 0; i < text.size(); ++i)
-            show(out.pdf, font, 10, 1, original.glyph(text[i]), 50 + 10.0 * static_cast<double>(i),
-                 800, std::u32string_view(&text[i], 1));
+        const std::u32string& text = c.text;
+        double x = 50;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned g = original.glyph(text[i]);
+            show(out.pdf, font, 10, 1, g, x, 800, std::u32string_view(&text[i], 1));
+            x += 10.0 * hb_font_get_glyph_h_advance(original.font, g) /
+                 hb_face_get_upem(original.face);
+        }
         ASSERT_TRUE(out.pdf.endPage());
         ASSERT_TRUE(out.finish());
 
@@ -231,7 +240,8 @@ TEST(PdfWriter, FontsAreEmbeddedAsSubsetsThatKeepTheGlyphIds) {
             EXPECT_GT(extentsOf(subset, g).width, 0);
             EXPECT_TRUE(extentsOf(subset, g) == extentsOf(original.face, g));
         }
-        EXPECT_EQ(extentsOf(subset, original.glyph(U'丁')).width, 0);
+        ASSERT_NE(original.glyph(c.unused), 0u);
+        EXPECT_EQ(extentsOf(subset, original.glyph(c.unused)).width, 0);
         hb_face_destroy(subset);
     }
 }
