@@ -107,8 +107,8 @@ FcPattern* patternFor(const QString& family) {
 
 // What fontconfig and the fonts tell of one family, the same for every stream: its fonts best
 // first, and where each character looked up so far is drawn from. Made once for the process,
-// so that streams drawn at the same time (the chunks of one run) sort the fonts and look a
-// character up once between them, not once each.
+// so that streams drawn at the same time (prints on several threads) sort the fonts and look
+// a character up once between them, not once each.
 class FamilyFonts {
 public:
     static std::shared_ptr<FamilyFonts> of(const QString& family) {

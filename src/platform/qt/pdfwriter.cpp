@@ -202,6 +202,7 @@ struct PdfWriter::Impl {
     bool inPage = false;
     bool inText = false;
     bool inArray = false;
+    bool inHex = false;
     int textFont = -1;
     double textSize = 0;
     double textScale = 0;
@@ -287,7 +288,12 @@ struct PdfWriter::Impl {
         out += "\nendstream\nendobj\n";
     }
 
+    void closeHex() {
+        if (inHex) content += '>';
+        inHex = false;
+    }
     void closeArray() {
+        closeHex();
         if (inArray) content += "]TJ\n";
         inArray = false;
     }
@@ -328,16 +334,18 @@ struct PdfWriter::Impl {
             // What the reader moves by is the number as written, not as computed.
             const double scale100 = std::pow(10.0, kWidthDecimals);
             const double moved = std::round(adjustment * scale100) / scale100;
+            closeHex();
             if (!inArray) content += '[';
             inArray = true;
             appendPdfNumber(content, moved, kWidthDecimals);
             penX -= moved * unit;
         }
+        // Glyphs side by side share one hex string.
         if (!inArray) content += '[';
         inArray = true;
-        content += '<';
+        if (!inHex) content += '<';
+        inHex = true;
         appendHex4(content, g.id);
-        content += '>';
         if (g.id < f.used.size()) f.used[g.id] = true;
         penX += f.width(g.id) * unit;
     }
@@ -392,7 +400,7 @@ struct PdfWriter::Impl {
         pageWidth = width;
         pageHeight = height;
         inPage = true;
-        inText = inArray = false;
+        inText = inArray = inHex = false;
         textFont = -1;
         textScale = 0;
     }
