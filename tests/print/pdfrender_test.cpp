@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "pdftools.h"
@@ -270,27 +271,116 @@ TEST(PdfRender, StreamsAreDeflatedAtTheFastestLevel) {
 
 // Each page is in the sink as soon as it is added, and the run takes the same memory for
 // every page: what a page wrote is not kept.
-TEST(PdfRender, PagesReachTheSinkAsTheyAreAdded) {
+// The ways a run's pages are drawn: on the caller's thread; on threads of their own while
+// processors are idle; and asked for threads on a busy machine, where none starts.
+struct Drawing {
+    const char* name;
+    int workers;
+    bool idle;
+    bool onThreads;
+};
+const Drawing kDrawings[] = {
+    {"one thread", 1, true, false}, {"threads", 3, true, true}, {"busy", 3, false, false}};
+
+PdfRender::Options drawnBy(const Drawing& d) {
+    PdfRender::Options o;
+    o.workers = d.workers;
+    o.processorIdle = [idle = d.idle] { return idle; };
+    return o;
+}
+
+// A page drawn on the caller's thread is in the sink as soon as it is added; pages drawn on
+// other threads are held until they are written, in their order, and writing them waits for
+// their drawing.
+TEST(PdfRender, PagesReachTheSinkAsTheyAreAddedOrOnceWritten) {
     const std::vector<PrintScript> documents = mixedDocuments(6);
-    std::size_t written = 0;
-    PdfRender pdf(
-        [&](const char*, std::size_t size) {
-            written += size;
-            return true;
-        },
-        QStringLiteral("t"));
-    pdf.addDocument(documents[0]);
-    const std::size_t afterFirst = written;
-    EXPECT_GT(afterFirst, 100u);  // the header and the first page, not only the header
-    for (std::size_t i = 1; i < documents.size(); ++i) pdf.addDocument(documents[i]);
-    EXPECT_FALSE(pdf.holdsPages());
-    EXPECT_TRUE(pdf.finish());
-    EXPECT_GT(written, afterFirst);
+    for (const Drawing& d : kDrawings) {
+        SCOPED_TRACE(d.name);
+        QByteArray written;
+        PdfRender pdf(
+            [&](const char* data, std::size_t size) {
+                written.append(data, static_cast<qsizetype>(size));
+                return true;
+            },
+            QStringLiteral("t"), drawnBy(d));
+        int pages = 0;
+        for (const PrintScript& document : documents) {
+            pdf.addDocument(document);
+            pages += static_cast<int>(document.pages.size());
+            if (!d.onThreads) {
+                EXPECT_FALSE(pdf.holdsPages());
+            }
+            pdf.writePages();
+            EXPECT_FALSE(pdf.holdsPages());
+            EXPECT_EQ(written.count("/Type /Page "), pages);
+        }
+        EXPECT_TRUE(pdf.finish());
+        EXPECT_EQ(written.count("/Type /Page "), pages);
+    }
+}
+
+// What pdfinfo says of every page's size.
+QStringList pageSizes(const QString& pdf, int pages) {
+    const QString info = pdftools::run(
+        QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QString::number(pages), pdf});
+    QStringList sizes;
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Page ")) && line.contains(QStringLiteral(" size: ")))
+            sizes << line.simplified();
+    return sizes;
+}
+
+// The pages as pdftoppm draws them, in grey at a low resolution.
+QByteArray pixels(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"), pdf});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
+}
+
+// Pages drawn on threads, each compressed there and written in page order, make the document
+// that pages drawn one after the other on the caller's thread make: the same pages, sizes,
+// text and pixels.
+TEST(PdfRender, ARunDrawnOnThreadsIsTheOneThreadRun) {
+    std::vector<PrintScript> documents = mixedDocuments(13);
+    // A control character's placeholder, half-width kana, a character only a fallback font
+    // has, one no font has, and a shaped cluster.
+    documents[3].pages.back().push_back(
+        ScriptLine{0, 600, 0, QStringLiteral("制御\x01\x1b ｶﾞｷﾞ ∮ 😀 \U000E0100 e\u0301 \uFFFF")});
+    constexpr int kPages = 14;
+    Rendered one;
+    render(one, documents, QStringLiteral("議事録.txt"), drawnBy(kDrawings[0]));
+    ASSERT_TRUE(one.ok);
+    const QStringList sizes = pageSizes(one.path, kPages);
+    ASSERT_EQ(sizes.size(), kPages);
+    EXPECT_EQ(sizes.value(1), QStringLiteral("Page 2 size: 1032 x 729 pts"));  // rounded by pdfinfo
+    const QString text = pdftools::text(one.path).join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("第13頁 行5 ｱｲｳ abc"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("制御"))) << text.toStdString();
+    const QByteArray drawn = pixels(one.path);
+    EXPECT_GT(drawn.size(), 10000);
+    for (std::size_t i = 1; i < std::size(kDrawings); ++i) {
+        SCOPED_TRACE(kDrawings[i].name);
+        Rendered out;
+        render(out, documents, QStringLiteral("議事録.txt"), drawnBy(kDrawings[i]));
+        ASSERT_TRUE(out.ok);
+        EXPECT_EQ(pageSizes(out.path, kPages), sizes);
+        EXPECT_TRUE(pdftools::fontsEmbedded(out.path));
+        for (int page = 1; page <= kPages; ++page) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(pdftools::text(out.path, page), pdftools::text(one.path, page));
+        }
+        EXPECT_TRUE(pixels(out.path) == drawn);
+    }
 }
 
 TEST(PdfRender, ACancelledRunStopsItsDrawingAndFails) {
+  for (const Drawing& d : kDrawings) {
+    SCOPED_TRACE(d.name);
     std::atomic<bool> cancelled{false};
-    PdfRender::Options options;
+    PdfRender::Options options = drawnBy(d);
     options.cancelled = [&] { return cancelled.load(); };
     std::size_t written = 0;
     PdfRender pdf(
@@ -308,9 +398,11 @@ TEST(PdfRender, ACancelledRunStopsItsDrawingAndFails) {
         }
         pdf.addDocument(documents[i]);
     }
-    EXPECT_EQ(written, writtenWhenCancelled);  // no page more is drawn
+    EXPECT_EQ(written, writtenWhenCancelled);  // no page more is written
     EXPECT_FALSE(pdf.finish());
     EXPECT_FALSE(pdf.finish());
+    EXPECT_EQ(written, writtenWhenCancelled);
+  }
 }
 
 }  // namespace

@@ -343,6 +343,37 @@ TEST(PdfWriter, PagesGoOutAsTheyEndAndASinkThatRefusesFailsTheDocument) {
     }
 }
 
+// Pages made at the same time on several threads each take characters for the glyphs no page
+// written before them used. One that took another character for a glyph than a page written
+// before it is refused, and made again: the glyph then carries its character in the page.
+TEST(PdfWriter, APageThatTookAnotherCharacterForAGlyphIsMadeAgain) {
+    const Face gothic(QStringLiteral("IPAGothic"));
+    Written out;
+    const int font = out.pdf.addFont(gothic.face);
+    const unsigned glyph = gothic.glyph(U'字');
+    const auto page = [&](std::u32string_view text) {
+        PdfWriter::Page p(out.pdf, 595, 842);
+        const PdfWriter::Glyph g{glyph, 36, 800};
+        p.showGlyphs(font, 12, 1, &g, 1, text);
+        return p;
+    };
+    PdfWriter::Page first = page(U"字");
+    PdfWriter::Page second = page(U"子");
+    PdfWriter::Page third = page(U"字");
+    second.seal();  // as on a drawing thread
+    EXPECT_EQ(out.pdf.writePage(first), PdfWriter::WriteResult::Written);
+    EXPECT_EQ(out.pdf.writePage(second), PdfWriter::WriteResult::Conflict);
+    EXPECT_EQ(out.pdf.pages(), 1);
+    PdfWriter::Page again = page(U"子");
+    EXPECT_EQ(out.pdf.writePage(again), PdfWriter::WriteResult::Written);
+    EXPECT_EQ(out.pdf.writePage(third), PdfWriter::WriteResult::Written);
+    ASSERT_TRUE(out.finish());
+    EXPECT_EQ(pdftools::pages(out.path), 3);
+    EXPECT_EQ(pdftools::text(out.path, 1), QStringList{QStringLiteral("字")});
+    EXPECT_EQ(pdftools::text(out.path, 2), QStringList{QStringLiteral("子")});
+    EXPECT_EQ(pdftools::text(out.path, 3), QStringList{QStringLiteral("字")});
+}
+
 // A face without outlines the writer can embed (none at all, or not an OpenType font) is
 // refused when it is added, and the document goes on without it.
 TEST(PdfWriter, AFaceItCannotEmbedIsRefused) {

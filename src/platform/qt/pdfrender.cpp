@@ -1,6 +1,14 @@
 #include "platform/qt/pdfrender.h"
 
 #include <algorithm>
+#include <string_view>
+#include <charconv>
+#include <unistd.h>
+#include <thread>
+#include <sched.h>
+#include <fcntl.h>
+#include <deque>
+#include <condition_variable>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -312,25 +320,21 @@ ResolvedFont resolveFont(const QString& family) {
 }
 
 
-struct PdfRender::Stream {
-    Stream(Sink sinkTo, const QString& title, std::function<bool()> cancelledBy)
-        : sink(std::move(sinkTo)),
-          cancelled(std::move(cancelledBy)),
-          pdf([this](const char* data, std::size_t size) { return sink(data, size); },
-              title.toUtf8().toStdString()) {}
+namespace {
 
-    ~Stream() { CatalogPool::instance().giveBack(std::move(catalog)); }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+// What one thread draws pages with: the fonts as it has looked them up, and the line it lays
+// out. Pages are drawn into the writer's pages, on any thread; each thread has a drawer of its
+// own.
+struct Drawer {
+    explicit Drawer(PdfWriter& writer) : pdf(writer) {}
+    ~Drawer() { CatalogPool::instance().giveBack(std::move(catalog)); }
+    Drawer(const Drawer&) = delete;
+    Drawer& operator=(const Drawer&) = delete;
 
-    Sink sink;
-    std::function<bool()> cancelled;
-    PdfWriter pdf;
-    bool failed = false;  // cancelled, or the sink refused
-    bool ok = false;
-    bool finished = false;
+    PdfWriter& pdf;
+    PdfWriter::Page* page = nullptr;  // being drawn
     std::unique_ptr<FontCatalog> catalog = CatalogPool::instance().borrow();
-    // The writer's number for each face this stream has drawn with.
+    // The writer's number for each face this drawer has drawn with.
     std::unordered_map<const FontFace*, int> pdfFonts;
 
     // Where a character of one script font goes: its glyph, in the writer's font, narrowed to
@@ -427,7 +431,7 @@ struct PdfRender::Stream {
               std::u32string_view text) {
         const PdfWriter::Glyph g{p.glyph, originX + x / kTwipsPerPoint,
                                  originY - baseline / kTwipsPerPoint};
-        pdf.showGlyphs(p.font, use.em / kTwipsPerPoint, p.step / kScaleSteps, &g, 1, text);
+        page->showGlyphs(p.font, use.em / kTwipsPerPoint, p.step / kScaleSteps, &g, 1, text);
     }
 
     // The grapheme clusters of a line with their columns, tabs expanded from the line's start:
@@ -584,45 +588,265 @@ struct PdfRender::Stream {
             pen += pos[k].x_advance;
         }
         hb_buffer_destroy(buffer);
-        pdf.showGlyphs(font, use.em / kTwipsPerPoint, step / kScaleSteps, glyphs.data(),
+        page->showGlyphs(font, use.em / kTwipsPerPoint, step / kScaleSteps, glyphs.data(),
                        static_cast<int>(n), std::u32string_view(text, static_cast<std::size_t>(cell.count)));
         return true;
     }
 
-    void add(const PrintScript& document) {
-        for (const auto& lines : document.pages) {
-            if (finished || failed) return;
-            if (cancelled && cancelled()) {
-                failed = true;
-                return;
-            }
-            drawPage(document, lines);
-        }
-    }
-
-    void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines) {
-        QSizeF page = doc.pageSize.size(QPageSize::Point);
-        if (doc.orientation == QPageLayout::Landscape) page.transpose();
-        pdf.beginPage(page.width(), page.height());
+    // Draws one page of a document into `out`, a page of the document's own paper size and
+    // orientation.
+    void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines,
+                  PdfWriter::Page& out) {
+        const QSizeF size = pageSize(doc);
+        page = &out;
         const QMarginsF& m = doc.marginsMm;
         const double left = m.left() / 25.4 * 72, top = m.top() / 25.4 * 72;
-        const double width = page.width() - left - m.right() / 25.4 * 72;
+        const double width = size.width() - left - m.right() / 25.4 * 72;
         originX = left;
-        originY = page.height() - top;
+        originY = size.height() - top;
         docUses.clear();
         for (const ScriptFont& f : doc.fonts) docUses.push_back(&useOf(f));
         widthTwips = width * kTwipsPerPoint;
         for (const ScriptLine& line : lines)
             drawLine(line, *docUses.at(static_cast<size_t>(line.font)));
-        if (!pdf.endPage()) failed = true;
+        page = nullptr;
+    }
+
+    static QSizeF pageSize(const PrintScript& doc) {
+        QSizeF size = doc.pageSize.size(QPageSize::Point);
+        if (doc.orientation == QPageLayout::Landscape) size.transpose();
+        return size;
+    }
+};
+
+// The processors this process may run on (taskset and cgroups included), not the machine's.
+int processorsAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+constexpr int kMostWorkers = 4;
+
+// Whether a processor of the machine is idle at the moment: fewer threads ready to run than
+// processors online, by the kernel's count (this process's own threads included). True when
+// the count cannot be read.
+bool machineHasIdleProcessor() {
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char text[128];
+    const ssize_t size = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (size <= 0) return true;
+    // "0.52 0.58 0.59 3/1204 5678": the fourth field counts the threads ready to run.
+    std::string_view fields(text, static_cast<std::size_t>(size));
+    for (int skip = 0; skip < 3; ++skip) {
+        const std::size_t blank = fields.find(' ');
+        if (blank == std::string_view::npos) return true;
+        fields.remove_prefix(blank + 1);
+    }
+    long running = 0;
+    const auto [end, error] = std::from_chars(fields.data(), fields.data() + fields.size(), running);
+    if (error != std::errc() || end == fields.data()) return true;
+    return running < sysconf(_SC_NPROCESSORS_ONLN);
+}
+
+// A document whose pages a drawing thread draws.
+struct Job {
+    PrintScript document;
+    std::vector<PdfWriter::Page> pages;  // drawn and compressed
+    bool done = false;                   // the drawing thread is through with it
+    bool cancelled = false;
+};
+
+}  // namespace
+
+// The pages of a run, drawn on the caller's thread, or, while processors are idle, by up to
+// `workers` drawing threads, a document each, and written by the caller's thread in page order
+// as they are drawn. At most twice as many documents as threads are in flight, so that memory
+// stays bounded and a caller that hands documents on faster than they are drawn waits.
+struct PdfRender::Stream {
+    Stream(Sink sinkTo, const QString& title, Options options)
+        : sink(std::move(sinkTo)),
+          cancelled(std::move(options.cancelled)),
+          processorIdle(options.processorIdle ? std::move(options.processorIdle)
+                                              : std::function<bool()>(machineHasIdleProcessor)),
+          workers(options.workers > 0 ? options.workers
+                                      : std::min(kMostWorkers, processorsAvailable())),
+          pdf([this](const char* data, std::size_t size) { return sink(data, size); },
+              title.toUtf8().toStdString()) {}
+
+    ~Stream() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            waiting.clear();
+        }
+        work.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    Sink sink;
+    const std::function<bool()> cancelled;
+    const std::function<bool()> processorIdle;
+    const int workers;
+    PdfWriter pdf;
+    Drawer drawer{pdf};  // the caller's thread's
+    bool failed = false;  // cancelled, or the sink refused
+    bool ok = false;
+    bool finished = false;
+
+    std::deque<std::shared_ptr<Job>> inFlight;  // handed to the threads, in page order
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<std::shared_ptr<Job>> waiting;  // for a drawing thread
+    std::vector<std::thread> threads;
+    int idle = 0;
+    bool stopping = false;
+
+    bool isCancelled() const { return cancelled && cancelled(); }
+
+    void add(const PrintScript& document) {
+        if (finished || failed) return;
+        writeDone();
+        if (!failed && startsThread()) {
+            dispatch(document);
+            return;
+        }
+        // No thread draws: what the threads have drawn goes first.
+        while (!inFlight.empty() && !failed) writeHead();
+        for (const auto& lines : document.pages) {
+            if (failed) return;
+            if (isCancelled()) {
+                failed = true;
+                return;
+            }
+            drawAndWrite(document, lines);
+        }
+    }
+
+    // Whether the document goes to a drawing thread: one is running, or another may start (an
+    // idle processor, and threads fewer than the run may have).
+    bool startsThread() {
+        if (workers <= 1) return false;
+        {
+            std::lock_guard lock(mutex);
+            if (static_cast<std::size_t>(idle) > waiting.size()) return true;
+            if (static_cast<int>(threads.size()) >= workers) return !threads.empty();
+        }
+        if (!processorIdle()) {
+            std::lock_guard lock(mutex);
+            return !threads.empty();
+        }
+        std::lock_guard lock(mutex);
+        threads.emplace_back([this] { drawLoop(); });
+        return true;
+    }
+
+    void dispatch(const PrintScript& document) {
+        while (!failed && inFlight.size() >= 2 * static_cast<std::size_t>(workers)) writeHead();
+        if (failed) return;
+        auto job = std::make_shared<Job>();
+        job->document = document;
+        inFlight.push_back(job);
+        {
+            std::lock_guard lock(mutex);
+            waiting.push_back(job);
+        }
+        work.notify_one();
+    }
+
+    void drawAndWrite(const PrintScript& document, const std::vector<ScriptLine>& lines) {
+        const QSizeF size = Drawer::pageSize(document);
+        PdfWriter::Page page(pdf, size.width(), size.height());
+        drawer.drawPage(document, lines, page);
+        if (pdf.writePage(page) != PdfWriter::WriteResult::Written) failed = true;
+    }
+
+    bool isDone(const Job& job) {
+        std::lock_guard lock(mutex);
+        return job.done;
+    }
+
+    // Writes the documents at the head that are drawn, without waiting for the others.
+    void writeDone() {
+        while (!inFlight.empty() && !failed && isDone(*inFlight.front())) writeHead();
+    }
+
+    // Waits for the first document in flight and writes its pages. A page that took another
+    // character for a glyph than a page written before it is drawn again here.
+    void writeHead() {
+        std::shared_ptr<Job> job = inFlight.front();
+        {
+            std::unique_lock lock(mutex);
+            done.wait(lock, [&] { return job->done; });
+        }
+        inFlight.pop_front();
+        if (failed) return;
+        if (job->cancelled || isCancelled()) {
+            failed = true;
+            return;
+        }
+        for (std::size_t i = 0; i < job->pages.size() && !failed; ++i) {
+            const PdfWriter::WriteResult result = pdf.writePage(job->pages[i]);
+            if (result == PdfWriter::WriteResult::Conflict)
+                drawAndWrite(job->document, job->document.pages[i]);
+            else if (result == PdfWriter::WriteResult::Failed)
+                failed = true;
+        }
+    }
+
+    void drawLoop() {
+        Drawer own(pdf);
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex);
+                ++idle;
+                work.wait(lock, [this] { return stopping || !waiting.empty(); });
+                --idle;
+                if (waiting.empty()) return;
+                job = std::move(waiting.front());
+                waiting.pop_front();
+            }
+            const QSizeF size = Drawer::pageSize(job->document);
+            for (const auto& lines : job->document.pages) {
+                if (isCancelled()) {
+                    job->cancelled = true;
+                    break;
+                }
+                PdfWriter::Page page(pdf, size.width(), size.height());
+                own.drawPage(job->document, lines, page);
+                page.seal();
+                job->pages.push_back(std::move(page));
+            }
+            {
+                std::lock_guard lock(mutex);
+                job->done = true;
+            }
+            done.notify_all();
+        }
+    }
+
+    // A failed run's pages are never written: they are not held for writing either, or whoever
+    // waits for them to be written would wait for ever.
+    bool holdsPages() const { return !failed && !finished && !inFlight.empty(); }
+
+    void writePages() {
+        while (!inFlight.empty() && !failed) writeHead();
     }
 
     // Ends the PDF; false when the sink failed, a font could not be embedded, or the run was
     // cancelled (what was written then is no whole document).
     bool end() {
         if (finished) return ok;
+        writePages();
         finished = true;
-        if (failed) return ok = false;
+        if (failed || isCancelled()) return ok = false;
         // A stream without documents still ends as a valid PDF file (of one empty A4 page).
         if (pdf.pages() == 0) {
             const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
@@ -637,10 +861,14 @@ struct PdfRender::Stream {
 PdfRender::PdfRender(Sink sink, const QString& title) : PdfRender(std::move(sink), title, {}) {}
 
 PdfRender::PdfRender(Sink sink, const QString& title, Options options)
-    : stream_(std::make_unique<Stream>(std::move(sink), title, std::move(options.cancelled))) {}
+    : stream_(std::make_unique<Stream>(std::move(sink), title, std::move(options))) {}
 
 PdfRender::~PdfRender() { finish(); }
 
 void PdfRender::addDocument(const PrintScript& document) { stream_->add(document); }
 
 bool PdfRender::finish() { return stream_->end(); }
+
+bool PdfRender::holdsPages() const { return stream_->holdsPages(); }
+
+void PdfRender::writePages() { stream_->writePages(); }

@@ -16,14 +16,24 @@
 // the installed font fontconfig offers for it, narrowed to its cells when it is wider; a
 // character no installed font has is a box in its cells, a control character its placeholder.
 // The text stays extractable: every glyph carries its character. Each page goes to the sink as
-// soon as it is drawn; the fonts, subset to the glyphs used, at the end.
+// soon as it is drawn and those before it are; the fonts, subset to the glyphs used, at the end.
 class PdfRender {
 public:
     using Sink = std::function<bool(const char* data, std::size_t size)>;
 
+    // How the pages are spread over threads: while processors are idle, documents are drawn by
+    // threads of their own, compressed there too, and written in page order by the caller's
+    // thread; on a busy machine (a print server running many jobs) no thread more starts, and
+    // the caller's thread draws the pages itself.
     struct Options {
+        // Threads drawing at once (at most); 0: one a processor the process may run on, at most
+        // 8. One: every page is drawn on the caller's thread.
+        int workers = 0;
         // Checked between two pages: true stops the run (it fails).
         std::function<bool()> cancelled;
+        // Whether a processor is idle for another drawing thread; unset: fewer threads of the
+        // machine are ready to run than it has processors online.
+        std::function<bool()> processorIdle;
     };
 
     PdfRender(Sink sink, const QString& title);
@@ -32,15 +42,16 @@ public:
     PdfRender(const PdfRender&) = delete;
     PdfRender& operator=(const PdfRender&) = delete;
 
-    // Appends the document's pages, each at the document's own paper size and orientation,
-    // and writes them. The sink is only ever called on the thread that calls these.
+    // Appends the document's pages, each at the document's own paper size and orientation.
+    // The sink is only ever called on the thread that calls these.
     void addDocument(const PrintScript& document);
     // Ends the stream; false when the sink failed, a font could not be embedded, or the run
     // was cancelled.
     bool finish();
-    // Whether pages added are not in the sink yet: none are, each is written as it is added.
-    bool holdsPages() const { return false; }
-    void writePages() {}
+    // Whether pages added are not in the sink yet (drawn on other threads); writes them,
+    // waiting for their drawing.
+    bool holdsPages() const;
+    void writePages();
 
 private:
     struct Stream;

@@ -1,12 +1,15 @@
 #include "platform/qt/pdfwriter.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <hb-ot.h>
 #include <hb-subset.h>
+#include <mutex>
 #include <unordered_map>
 #include <zlib.h>
 
@@ -27,8 +30,6 @@ constexpr int kScaleDecimals = 4;
 // (thousandths of the em).
 constexpr double kLeastAdjustment = 0.005;
 constexpr std::size_t kEntriesPerBlock = 100;  // of a ToUnicode CMap's bfchar block
-
-constexpr char32_t kLonger = 0xFFFFFFFF;
 
 constexpr hb_tag_t kGlyfTag = HB_TAG('g', 'l', 'y', 'f');
 constexpr hb_tag_t kCffTag = HB_TAG('C', 'F', 'F', ' ');
@@ -128,30 +129,37 @@ std::string postScriptName(hb_face_t* face) {
     return out.empty() ? std::string("Font") : out;
 }
 
-// A font of the document: the face, and what the pages used of it.
-struct Font {
-    hb_face_t* face = nullptr;
-    hb_font_t* metrics = nullptr;
-    int unitsPerEm = 1000;
-    bool cff = false;
-    int object = 0;  // its Type0 font dictionary's, reserved when it is added
-    std::vector<bool> used;
-    std::vector<double> widths;  // thousandths of the em, as /W gives them; by glyph once used
-    // What each glyph used extracts as: by glyph, its one character, or kLonger for a text of
-    // several, which stands in `longer`; 0 while it has none.
-    std::vector<char32_t> character;
-    std::unordered_map<unsigned, std::u16string> longer;
-
-    double width(unsigned glyph) {
-        if (glyph >= widths.size()) widths.resize(glyph + 1, -1);
-        double& w = widths[glyph];
-        if (w < 0) {
-            const double advance = hb_font_get_glyph_h_advance(metrics, glyph);
-            const double scale = std::pow(10.0, kWidthDecimals);
-            w = std::round(advance * 1000 / unitsPerEm * scale) / scale;
-        }
-        return w;
+// Compresses at the writer's level, with a stream of zlib's kept for the thread.
+class Deflater {
+public:
+    Deflater() { ready_ = deflateInit(&zip_, kDeflateLevel) == Z_OK; }
+    ~Deflater() {
+        if (ready_) deflateEnd(&zip_);
     }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    bool deflate(std::string_view data, std::string& out) {
+        if (!ready_) return false;
+        out.resize(deflateBound(&zip_, static_cast<uLong>(data.size())));
+        zip_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        zip_.avail_in = static_cast<uInt>(data.size());
+        zip_.next_out = reinterpret_cast<Bytef*>(out.data());
+        zip_.avail_out = static_cast<uInt>(out.size());
+        const int status = ::deflate(&zip_, Z_FINISH);
+        out.resize(out.size() - zip_.avail_out);
+        deflateReset(&zip_);
+        return status == Z_STREAM_END;
+    }
+
+    static Deflater& ofThread() {
+        thread_local Deflater deflater;
+        return deflater;
+    }
+
+private:
+    z_stream zip_{};
+    bool ready_ = false;
 };
 
 }  // namespace
@@ -180,7 +188,41 @@ void appendPdfNumber(std::string& out, double value, int decimals) {
     out.append(buffer, end);
 }
 
+// A font of the document: the face, and what the pages used of it. Pages made on other threads
+// read what is known of each glyph while the writer's thread adds to it: each glyph is marked
+// used, and given its character, once, and never changed after.
+struct PdfWriter::Font {
+    hb_face_t* face = nullptr;
+    hb_font_t* metrics = nullptr;  // at the font's units per em
+    int unitsPerEm = 1000;
+    bool cff = false;
+    int object = 0;  // its Type0 font dictionary's, numbered when it is written
+    std::size_t glyphs = 0;
+    std::unique_ptr<std::atomic<bool>[]> used;
+    // What each glyph extracts as: its character, 0 while it has none. A glyph that stands for
+    // other text too carries that text in the page.
+    std::unique_ptr<std::atomic<char32_t>[]> character;
+
+    ~Font() {
+        hb_font_destroy(metrics);
+        hb_face_destroy(face);
+    }
+
+    bool isUsed(std::size_t glyph) const { return used[glyph].load(std::memory_order_relaxed); }
+
+    // Thousandths of the em, as /W gives them.
+    double width(unsigned glyph) const {
+        const double advance = hb_font_get_glyph_h_advance(metrics, glyph);
+        constexpr double kScale = 100;  // kWidthDecimals
+        return std::round(advance * 1000 / unitsPerEm * kScale) / kScale;
+    }
+};
+
 struct PdfWriter::Impl {
+    // Fonts stand at fixed places, so that a page made on another thread reads one while the
+    // writer adds another.
+    static constexpr std::size_t kMostFonts = 256;
+
     Sink sink;
     std::string out;
     std::uint64_t written = 0;  // bytes handed to the sink before `out`
@@ -188,30 +230,16 @@ struct PdfWriter::Impl {
     bool finished = false;
     std::vector<std::uint64_t> offsets{0};  // by object number; object 0 is the free list's head
     std::vector<int> pageObjects;
-    std::vector<Font> fonts;
-    z_stream zip{};
-    bool zipReady = false;
+    std::mutex fontsMutex;
+    std::array<std::unique_ptr<Font>, kMostFonts> fonts;
+    std::atomic<std::size_t> fontCount{0};
     std::string deflated;
+    std::unique_ptr<Page> current;  // of beginPage()
 
     // The objects written last, numbered first.
     int catalog = 0, pageTree = 0, resources = 0, info = 0;
 
-    // The page being drawn and the state of its text operators.
-    std::string content;
-    double pageWidth = 0, pageHeight = 0;
-    bool inPage = false;
-    bool inText = false;
-    bool inArray = false;
-    bool inHex = false;
-    int textFont = -1;
-    double textSize = 0;
-    double textScale = 0;
-    double textY = 0;
-    double penX = 0;  // where the next glyph of the array goes without an adjustment
-
     Impl(Sink s, std::string_view title) : sink(std::move(s)) {
-        zipReady = deflateInit(&zip, kDeflateLevel) == Z_OK;
-        if (!zipReady) failed = true;
         // A binary comment line after the header tells transfer programs the file is binary.
         out += "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
         catalog = reserve();
@@ -226,14 +254,6 @@ struct PdfWriter::Impl {
         out += "<< /Title ";
         appendTextString(out, utf32Of(title));
         out += " /Creator (Zelv) /Producer (Zelv) >>\nendobj\n";
-    }
-
-    ~Impl() {
-        if (zipReady) deflateEnd(&zip);
-        for (Font& f : fonts) {
-            hb_font_destroy(f.metrics);
-            hb_face_destroy(f.face);
-        }
     }
 
     int reserve() {
@@ -260,200 +280,108 @@ struct PdfWriter::Impl {
         if (out.size() >= kFlushBytes) flush();
     }
 
-    bool deflate(std::string_view data) {
-        deflated.resize(deflateBound(&zip, static_cast<uLong>(data.size())));
-        zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        zip.avail_in = static_cast<uInt>(data.size());
-        zip.next_out = reinterpret_cast<Bytef*>(deflated.data());
-        zip.avail_out = static_cast<uInt>(deflated.size());
-        const int status = ::deflate(&zip, Z_FINISH);
-        deflated.resize(deflated.size() - zip.avail_out);
-        deflateReset(&zip);
-        return status == Z_STREAM_END;
-    }
-
-    // A compressed stream object; `dictionary` holds its entries but the length and filter.
-    void writeStream(int number, std::string_view dictionary, std::string_view data) {
-        if (!deflate(data)) {
-            failed = true;
-            return;
-        }
+    // A stream object of compressed bytes; `dictionary` holds its entries but the length and
+    // the filter.
+    void writeDeflated(int number, std::string_view dictionary, std::string_view bytes) {
         beginObject(number);
         out += "<< ";
         out += dictionary;
         out += " /Filter /FlateDecode /Length ";
-        appendInt(out, static_cast<long long>(deflated.size()));
+        appendInt(out, static_cast<long long>(bytes.size()));
         out += " >>\nstream\n";
-        out += deflated;
+        out += bytes;
         out += "\nendstream\nendobj\n";
     }
-
-    void closeHex() {
-        if (inHex) content += '>';
-        inHex = false;
-    }
-    void closeArray() {
-        closeHex();
-        if (inArray) content += "]TJ\n";
-        inArray = false;
-    }
-
-    void place(int font, double size, double scale, const Glyph& g) {
-        Font& f = fonts[static_cast<std::size_t>(font)];
-        if (!inText) {
-            content += "BT\n";
-            inText = true;
-            textFont = -1;
-        }
-        if (font != textFont || size != textSize) {
-            closeArray();
-            content += "/F";
-            appendInt(content, font);
-            content += ' ';
-            appendPdfNumber(content, size, kPositionDecimals);
-            content += " Tf\n";
-            textFont = font;
-            textSize = size;
-            textScale = 0;  // the matrix is set anew below
-        }
-        const double unit = size * scale / 1000;  // points a thousandth of the em moves
-        const double adjustment = (penX - g.x) / unit;
-        if (scale != textScale || g.y != textY ||
-            (!inArray && std::abs(adjustment) >= kLeastAdjustment)) {
-            closeArray();
-            appendPdfNumber(content, scale, kScaleDecimals);
-            content += " 0 0 1 ";
-            appendPdfNumber(content, g.x, kPositionDecimals);
-            content += ' ';
-            appendPdfNumber(content, g.y, kPositionDecimals);
-            content += " Tm\n";
-            textScale = scale;
-            textY = g.y;
-            penX = g.x;
-        } else if (std::abs(adjustment) >= kLeastAdjustment) {
-            // What the reader moves by is the number as written, not as computed.
-            const double scale100 = std::pow(10.0, kWidthDecimals);
-            const double moved = std::round(adjustment * scale100) / scale100;
-            closeHex();
-            if (!inArray) content += '[';
-            inArray = true;
-            appendPdfNumber(content, moved, kWidthDecimals);
-            penX -= moved * unit;
-        }
-        // Glyphs side by side share one hex string.
-        if (!inArray) content += '[';
-        inArray = true;
-        if (!inHex) content += '<';
-        inHex = true;
-        appendHex4(content, g.id);
-        if (g.id < f.used.size()) f.used[g.id] = true;
-        penX += f.width(g.id) * unit;
-    }
-
-    void show(int font, double size, double scale, const Glyph* glyphs, int count,
-              std::u32string_view text) {
-        if (!inPage || font < 0 || static_cast<std::size_t>(font) >= fonts.size() || count <= 0)
+    void writeStream(int number, std::string_view dictionary, std::string_view data) {
+        if (!Deflater::ofThread().deflate(data, deflated)) {
+            failed = true;
             return;
-        Font& f = fonts[static_cast<std::size_t>(font)];
-        // One glyph takes its text as its own in the ToUnicode map when it has none yet; a
-        // glyph that stands for something else elsewhere (the box drawn for characters no font
-        // has), and the glyphs of a shaped cluster, carry theirs in a span of their own.
-        bool own = false;
-        const unsigned id = glyphs[0].id;
-        if (count == 1 && id < f.character.size() && !text.empty()) {
-            char32_t& known = f.character[id];
-            if (text.size() == 1) {
-                const char32_t c = extractable(text[0]);
-                if (known == 0) known = c;
-                own = c != 0 && known == c;
-            } else if (known == 0) {
-                known = kLonger;
-                f.longer[id] = utf16Of(text);
-                own = true;
-            } else {
-                own = known == kLonger && f.longer[id] == utf16Of(text);
-            }
         }
-        if (!own) {
-            const std::u16string units = utf16Of(text);
-            closeArray();
-            if (!inText) {
-                content += "BT\n";
-                inText = true;
-                textFont = -1;
-            }
-            content += "/Span<</ActualText<FEFF";
-            appendUtf16Hex(content, units);
-            content += ">>>BDC\n";
-        }
-        for (int k = 0; k < count; ++k) place(font, size, scale, glyphs[k]);
-        if (!own) {
-            closeArray();
-            content += "EMC\n";
-            textScale = 0;  // the next glyph sets its position again
-        }
+        writeDeflated(number, dictionary, deflated);
     }
 
-    void beginPage(double width, double height) {
-        if (inPage) endPage();
-        content.clear();
-        pageWidth = width;
-        pageHeight = height;
-        inPage = true;
-        inText = inArray = inHex = false;
-        textFont = -1;
-        textScale = 0;
+    Font* font(int index) const {
+        if (index < 0 || static_cast<std::size_t>(index) >= fontCount.load()) return nullptr;
+        return fonts[static_cast<std::size_t>(index)].get();
     }
 
-    bool endPage() {
-        if (!inPage) return !failed;
-        closeArray();
-        if (inText) content += "ET\n";
-        inPage = false;
+    int addFont(hb_face_t* face) {
+        std::lock_guard lock(fontsMutex);
+        const std::size_t count = fontCount.load();
+        for (std::size_t i = 0; i < count; ++i)
+            if (fonts[i]->face == face) return static_cast<int>(i);
+        const bool cff = hasTable(face, kCffTag);
+        if ((!cff && !hasTable(face, kGlyfTag)) || count == kMostFonts) return -1;
+        auto f = std::make_unique<Font>();
+        f->face = hb_face_reference(face);
+        f->metrics = hb_font_create(face);
+        f->unitsPerEm = static_cast<int>(std::max(1u, hb_face_get_upem(face)));
+        hb_font_set_scale(f->metrics, f->unitsPerEm, f->unitsPerEm);
+        hb_font_make_immutable(f->metrics);
+        f->cff = cff;
+        f->glyphs = hb_face_get_glyph_count(face);
+        f->used = std::make_unique<std::atomic<bool>[]>(f->glyphs);
+        f->character = std::make_unique<std::atomic<char32_t>[]>(f->glyphs);
+        fonts[count] = std::move(f);
+        fontCount.store(count + 1);
+        return static_cast<int>(count);
+    }
+
+    WriteResult writePage(Page& page) {
+        if (failed || finished) return WriteResult::Failed;
+        // What the page took as its glyphs' characters holds only if no page before it took
+        // another one for any of them.
+        for (const auto& [key, c] : page.firstUses) {
+            const Font* f = font(static_cast<int>(key >> 32));
+            const char32_t known =
+                f->character[key & 0xFFFFFFFF].load(std::memory_order_relaxed);
+            if (c != 0 && known != 0 && known != c) return WriteResult::Conflict;
+        }
+        for (const auto& [key, c] : page.firstUses) {
+            Font* f = font(static_cast<int>(key >> 32));
+            const std::size_t glyph = key & 0xFFFFFFFF;
+            f->used[glyph].store(true, std::memory_order_relaxed);
+            if (c != 0) f->character[glyph].store(c, std::memory_order_relaxed);
+        }
+        page.seal();
+        if (!page.sealedWell) {
+            failed = true;
+            return WriteResult::Failed;
+        }
         const int contents = reserve();
-        writeStream(contents, {}, content);
-        const int page = reserve();
-        beginObject(page);
+        writeDeflated(contents, {}, page.deflated);
+        const int object = reserve();
+        beginObject(object);
         out += "<< /Type /Page /Parent ";
         reference(pageTree);
         out += " /MediaBox [0 0 ";
-        appendPdfNumber(out, pageWidth, kPositionDecimals);
+        appendPdfNumber(out, page.width, kPositionDecimals);
         out += ' ';
-        appendPdfNumber(out, pageHeight, kPositionDecimals);
+        appendPdfNumber(out, page.height, kPositionDecimals);
         out += "] /Resources ";
         reference(resources);
         out += " /Contents ";
         reference(contents);
         out += " >>\nendobj\n";
-        pageObjects.push_back(page);
+        pageObjects.push_back(object);
         flush();
-        return !failed;
+        return failed ? WriteResult::Failed : WriteResult::Written;
     }
 
-    int addFont(hb_face_t* face) {
-        for (std::size_t i = 0; i < fonts.size(); ++i)
-            if (fonts[i].face == face) return static_cast<int>(i);
-        const bool cff = hasTable(face, kCffTag);
-        if (!cff && !hasTable(face, kGlyfTag)) return -1;
-        Font f;
-        f.face = hb_face_reference(face);
-        f.metrics = hb_font_create(face);
-        f.unitsPerEm = static_cast<int>(std::max(1u, hb_face_get_upem(face)));
-        hb_font_set_scale(f.metrics, f.unitsPerEm, f.unitsPerEm);
-        f.cff = cff;
-        f.used.assign(hb_face_get_glyph_count(face), false);
-        f.character.assign(f.used.size(), 0);
-        f.object = reserve();
-        fonts.push_back(std::move(f));
-        return static_cast<int>(fonts.size()) - 1;
+    bool endPage() {
+        if (!current) return !failed;
+        std::unique_ptr<Page> page = std::move(current);
+        // Made on the writer's thread after every page before it was written: it takes no
+        // character another page took.
+        return writePage(*page) == WriteResult::Written;
     }
 
     // Six capitals made of the glyphs a subset holds, so that two subsets of one font in two
     // documents are told apart by the name's tag.
     static std::string subsetTag(const Font& f, std::size_t index) {
         std::uint64_t hash = 1469598103934665603ull ^ index;
-        for (std::size_t g = 0; g < f.used.size(); ++g)
-            if (f.used[g]) hash = (hash ^ g) * 1099511628211ull;
+        for (std::size_t g = 0; g < f.glyphs; ++g)
+            if (f.isUsed(g)) hash = (hash ^ g) * 1099511628211ull;
         std::string tag;
         for (int i = 0; i < 6; ++i) {
             tag += static_cast<char>('A' + hash % 26);
@@ -463,12 +391,12 @@ struct PdfWriter::Impl {
     }
 
     bool writeFont(std::size_t index) {
-        Font& f = fonts[index];
+        Font& f = *fonts[index];
         hb_subset_input_t* input = hb_subset_input_create_or_fail();
         if (!input) return false;
         hb_set_t* glyphs = hb_subset_input_glyph_set(input);
-        for (std::size_t g = 0; g < f.used.size(); ++g)
-            if (f.used[g]) hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
+        for (std::size_t g = 0; g < f.glyphs; ++g)
+            if (f.isUsed(g)) hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
         // The pages name glyphs by their ids in the whole font; a PDF reader needs no layout
         // tables, vertical metrics nor hinting from it.
         hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
@@ -492,7 +420,8 @@ struct PdfWriter::Impl {
     }
 
     void writeFontObjects(std::size_t index, std::string_view program) {
-        Font& f = fonts[index];
+        Font& f = *fonts[index];
+        f.object = reserve();
         const int file = reserve(), descriptor = reserve(), cidFont = reserve(),
                   toUnicode = reserve();
         const double em = 1000.0 / f.unitsPerEm;
@@ -547,14 +476,14 @@ struct PdfWriter::Impl {
         if (!f.cff) out += " /CIDToGIDMap /Identity";
         // The widths of the glyphs used, consecutive ones in one list.
         out += " /W [";
-        for (std::size_t g = 0; g < f.used.size();) {
-            if (!f.used[g]) {
+        for (std::size_t g = 0; g < f.glyphs;) {
+            if (!f.isUsed(g)) {
                 ++g;
                 continue;
             }
             appendInt(out, static_cast<long long>(g));
             out += " [";
-            for (bool first = true; g < f.used.size() && f.used[g]; ++g, first = false) {
+            for (bool first = true; g < f.glyphs && f.isUsed(g); ++g, first = false) {
                 if (!first) out += ' ';
                 appendPdfNumber(out, f.width(static_cast<unsigned>(g)), kWidthDecimals);
             }
@@ -563,11 +492,9 @@ struct PdfWriter::Impl {
         out += "] >>\nendobj\n";
 
         std::vector<std::pair<unsigned, std::u16string>> mapped;
-        for (std::size_t g = 0; g < f.character.size(); ++g) {
-            const char32_t c = f.character[g];
-            if (c == kLonger)
-                mapped.emplace_back(static_cast<unsigned>(g), f.longer[static_cast<unsigned>(g)]);
-            else if (c != 0)
+        for (std::size_t g = 0; g < f.glyphs; ++g) {
+            const char32_t c = f.character[g].load(std::memory_order_relaxed);
+            if (c != 0)
                 mapped.emplace_back(static_cast<unsigned>(g), utf16Of(std::u32string_view(&c, 1)));
         }
         std::string cmap =
@@ -602,11 +529,12 @@ struct PdfWriter::Impl {
         flushIfLarge();
     }
 
+
     bool finish() {
         if (finished) return !failed;
         finished = true;
-        if (inPage) endPage();
-        for (std::size_t i = 0; i < fonts.size() && !failed; ++i)
+        if (current) endPage();
+        for (std::size_t i = 0; i < fontCount && !failed; ++i)
             if (!writeFont(i)) failed = true;
         if (failed) {
             out.clear();
@@ -614,11 +542,11 @@ struct PdfWriter::Impl {
         }
         beginObject(resources);
         out += "<< /Font <<";
-        for (std::size_t i = 0; i < fonts.size(); ++i) {
+        for (std::size_t i = 0; i < fontCount; ++i) {
             out += " /F";
             appendInt(out, static_cast<long long>(i));
             out += ' ';
-            reference(fonts[i].object);
+            reference(fonts[i]->object);
         }
         out += " >> >>\nendobj\n";
         beginObject(pageTree);
@@ -656,6 +584,132 @@ struct PdfWriter::Impl {
     }
 };
 
+PdfWriter::Page::Page(const PdfWriter& writer, double width, double height)
+    : writer_(writer.impl_.get()), width(width), height(height) {}
+
+PdfWriter::Page::~Page() = default;
+PdfWriter::Page::Page(Page&&) noexcept = default;
+PdfWriter::Page& PdfWriter::Page::operator=(Page&&) noexcept = default;
+
+void PdfWriter::Page::closeHex() {
+    if (inHex_) content_ += '>';
+    inHex_ = false;
+}
+
+void PdfWriter::Page::closeArray() {
+    closeHex();
+    if (inArray_) content_ += "]TJ\n";
+    inArray_ = false;
+}
+
+void PdfWriter::Page::beginText() {
+    if (inText_) return;
+    content_ += "BT\n";
+    inText_ = true;
+    textFont_ = -1;
+}
+
+void PdfWriter::Page::place(int font, const Font& f, double size, double scale, const Glyph& g) {
+    beginText();
+    if (font != textFont_ || size != textSize_) {
+        closeArray();
+        content_ += "/F";
+        appendInt(content_, font);
+        content_ += ' ';
+        appendPdfNumber(content_, size, kPositionDecimals);
+        content_ += " Tf\n";
+        textFont_ = font;
+        textSize_ = size;
+        textScale_ = 0;  // the matrix is set anew below
+    }
+    const double unit = size * scale / 1000;  // points a thousandth of the em moves
+    const double adjustment = (penX_ - g.x) / unit;
+    if (scale != textScale_ || g.y != textY_ ||
+        (!inArray_ && std::abs(adjustment) >= kLeastAdjustment)) {
+        closeArray();
+        appendPdfNumber(content_, scale, kScaleDecimals);
+        content_ += " 0 0 1 ";
+        appendPdfNumber(content_, g.x, kPositionDecimals);
+        content_ += ' ';
+        appendPdfNumber(content_, g.y, kPositionDecimals);
+        content_ += " Tm\n";
+        textScale_ = scale;
+        textY_ = g.y;
+        penX_ = g.x;
+    } else if (std::abs(adjustment) >= kLeastAdjustment) {
+        // What the reader moves by is the number as written, not as computed.
+        constexpr double kScale = 100;  // kWidthDecimals
+        const double moved = std::round(adjustment * kScale) / kScale;
+        closeHex();
+        if (!inArray_) content_ += '[';
+        inArray_ = true;
+        appendPdfNumber(content_, moved, kWidthDecimals);
+        penX_ -= moved * unit;
+    }
+    // Glyphs side by side share one hex string.
+    if (!inArray_) content_ += '[';
+    inArray_ = true;
+    if (!inHex_) content_ += '<';
+    inHex_ = true;
+    appendHex4(content_, g.id);
+    penX_ += f.width(g.id) * unit;
+}
+
+void PdfWriter::Page::showGlyphs(int font, double size, double horizontalScale,
+                                 const Glyph* glyphs, int count, std::u32string_view text) {
+    const Font* f = writer_->font(font);
+    if (!f || count <= 0 || sealed_) return;
+    const auto key = [font](unsigned glyph) {
+        return static_cast<std::uint64_t>(font) << 32 | glyph;
+    };
+    // One glyph for one character takes it as its own in the ToUnicode map when the glyph has
+    // none yet. A glyph that stands for something else elsewhere (the box drawn for characters
+    // no font has), the glyphs of a shaped cluster and a glyph for several characters carry
+    // their text in a span of their own.
+    bool own = false;
+    const unsigned id = glyphs[0].id;
+    if (count == 1 && text.size() == 1 && id < f->glyphs) {
+        const char32_t c = extractable(text[0]);
+        const char32_t known = f->character[id].load(std::memory_order_relaxed);
+        if (known != 0) {
+            own = known == c;
+        } else if (c != 0) {
+            // Taken for this page; the writer takes it for good when it writes the page,
+            // unless a page before took another character for the glyph.
+            auto [it, added] = firstUses.try_emplace(key(id), c);
+            if (!added && it->second == 0) it->second = c;
+            own = it->second == c;
+        }
+    }
+    if (!own) {
+        closeArray();
+        beginText();
+        content_ += "/Span<</ActualText<FEFF";
+        appendUtf16Hex(content_, utf16Of(text));
+        content_ += ">>>BDC\n";
+    }
+    for (int k = 0; k < count; ++k) {
+        const unsigned g = glyphs[k].id;
+        if (g >= f->glyphs) continue;
+        if (!own && !f->isUsed(g)) firstUses.try_emplace(key(g), 0);
+        place(font, *f, size, horizontalScale, glyphs[k]);
+    }
+    if (!own) {
+        closeArray();
+        content_ += "EMC\n";
+        textScale_ = 0;  // the next glyph sets its position again
+    }
+}
+
+void PdfWriter::Page::seal() {
+    if (sealed_) return;
+    sealed_ = true;
+    closeArray();
+    if (inText_) content_ += "ET\n";
+    sealedWell = Deflater::ofThread().deflate(content_, deflated);
+    std::string().swap(content_);
+}
+
 PdfWriter::PdfWriter(Sink sink, std::string_view titleUtf8)
     : impl_(std::make_unique<Impl>(std::move(sink), titleUtf8)) {}
 
@@ -663,11 +717,17 @@ PdfWriter::~PdfWriter() = default;
 
 int PdfWriter::addFont(hb_face_t* face) { return impl_->addFont(face); }
 
-void PdfWriter::beginPage(double width, double height) { impl_->beginPage(width, height); }
+PdfWriter::WriteResult PdfWriter::writePage(Page& page) { return impl_->writePage(page); }
+
+void PdfWriter::beginPage(double width, double height) {
+    if (impl_->current) impl_->endPage();
+    impl_->current = std::make_unique<Page>(*this, width, height);
+}
 
 void PdfWriter::showGlyphs(int font, double size, double horizontalScale, const Glyph* glyphs,
                            int count, std::u32string_view text) {
-    impl_->show(font, size, horizontalScale, glyphs, count, text);
+    if (impl_->current)
+        impl_->current->showGlyphs(font, size, horizontalScale, glyphs, count, text);
 }
 
 bool PdfWriter::endPage() { return impl_->endPage(); }
