@@ -5,7 +5,6 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <hb-ot.h>
 #include <hb-subset.h>
@@ -564,10 +563,15 @@ struct PdfWriter::Impl {
         appendInt(out, static_cast<long long>(offsets.size()));
         out += "\n0000000000 65535 f \n";
         for (std::size_t i = 1; i < offsets.size(); ++i) {
-            char entry[21];
-            std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
-                          static_cast<unsigned long long>(offsets[i]));
-            out.append(entry, 20);
+            // Ten digits, zeros first, and a line end of two bytes: 20 bytes an entry.
+            char entry[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', ' ',
+                              '0', '0', '0', '0', '0', ' ', 'n', ' ', '\n'};
+            char digits[20];
+            const auto [end, error] = std::to_chars(digits, digits + sizeof digits, offsets[i]);
+            (void)error;
+            const std::size_t n = std::min<std::size_t>(10, static_cast<std::size_t>(end - digits));
+            std::memcpy(entry + 10 - n, end - n, n);
+            out.append(entry, sizeof entry);
             flushIfLarge();
         }
         out += "trailer\n<< /Size ";
