@@ -22,6 +22,7 @@ constexpr int kDeflateLevel = 1;
 constexpr std::size_t kFlushBytes = 64 << 10;
 // Widths are in thousandths of the em, to this many decimals; positions in points to these.
 constexpr int kWidthDecimals = 2;
+constexpr double kWidthScale = 100;  // ten to the power of kWidthDecimals
 constexpr int kPositionDecimals = 3;
 constexpr int kScaleDecimals = 4;
 // A page's glyphs stand in a text array as long as they stay on their baseline; the gap
@@ -212,8 +213,7 @@ struct PdfWriter::Font {
     // Thousandths of the em, as /W gives them.
     double width(unsigned glyph) const {
         const double advance = hb_font_get_glyph_h_advance(metrics, glyph);
-        constexpr double kScale = 100;  // kWidthDecimals
-        return std::round(advance * 1000 / unitsPerEm * kScale) / kScale;
+        return std::round(advance * 1000 / unitsPerEm * kWidthScale) / kWidthScale;
     }
 };
 
@@ -642,8 +642,7 @@ void PdfWriter::Page::place(int font, const Font& f, double size, double scale, 
         penX_ = g.x;
     } else if (std::abs(adjustment) >= kLeastAdjustment) {
         // What the reader moves by is the number as written, not as computed.
-        constexpr double kScale = 100;  // kWidthDecimals
-        const double moved = std::round(adjustment * kScale) / kScale;
+        const double moved = std::round(adjustment * kWidthScale) / kWidthScale;
         closeHex();
         if (!inArray_) content_ += '[';
         inArray_ = true;
