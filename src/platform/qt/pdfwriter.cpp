@@ -330,33 +330,33 @@ struct PdfWriter::Impl {
         if (failed || finished) return WriteResult::Failed;
         // What the page took as its glyphs' characters holds only if no page before it took
         // another one for any of them.
-        for (const auto& [key, c] : page.firstUses) {
+        for (const auto& [key, c] : page.firstUses_) {
             const Font* f = font(static_cast<int>(key >> 32));
             const char32_t known =
                 f->character[key & 0xFFFFFFFF].load(std::memory_order_relaxed);
             if (c != 0 && known != 0 && known != c) return WriteResult::Conflict;
         }
-        for (const auto& [key, c] : page.firstUses) {
+        for (const auto& [key, c] : page.firstUses_) {
             Font* f = font(static_cast<int>(key >> 32));
             const std::size_t glyph = key & 0xFFFFFFFF;
             f->used[glyph].store(true, std::memory_order_relaxed);
             if (c != 0) f->character[glyph].store(c, std::memory_order_relaxed);
         }
         page.seal();
-        if (!page.sealedWell) {
+        if (!page.sealedWell_) {
             failed = true;
             return WriteResult::Failed;
         }
         const int contents = reserve();
-        writeDeflated(contents, {}, page.deflated);
+        writeDeflated(contents, {}, page.deflated_);
         const int object = reserve();
         beginObject(object);
         out += "<< /Type /Page /Parent ";
         reference(pageTree);
         out += " /MediaBox [0 0 ";
-        appendPdfNumber(out, page.width, kPositionDecimals);
+        appendPdfNumber(out, page.width_, kPositionDecimals);
         out += ' ';
-        appendPdfNumber(out, page.height, kPositionDecimals);
+        appendPdfNumber(out, page.height_, kPositionDecimals);
         out += "] /Resources ";
         reference(resources);
         out += " /Contents ";
@@ -589,7 +589,7 @@ struct PdfWriter::Impl {
 };
 
 PdfWriter::Page::Page(const PdfWriter& writer, double width, double height)
-    : writer_(writer.impl_.get()), width(width), height(height) {}
+    : writer_(writer.impl_.get()), width_(width), height_(height) {}
 
 PdfWriter::Page::~Page() = default;
 PdfWriter::Page::Page(Page&&) noexcept = default;
@@ -679,7 +679,7 @@ void PdfWriter::Page::showGlyphs(int font, double size, double horizontalScale,
         } else if (c != 0) {
             // Taken for this page; the writer takes it for good when it writes the page,
             // unless a page before took another character for the glyph.
-            auto [it, added] = firstUses.try_emplace(key(id), c);
+            auto [it, added] = firstUses_.try_emplace(key(id), c);
             if (!added && it->second == 0) it->second = c;
             own = it->second == c;
         }
@@ -694,7 +694,7 @@ void PdfWriter::Page::showGlyphs(int font, double size, double horizontalScale,
     for (int k = 0; k < count; ++k) {
         const unsigned g = glyphs[k].id;
         if (g >= f->glyphs) continue;
-        if (!own && !f->isUsed(g)) firstUses.try_emplace(key(g), 0);
+        if (!own && !f->isUsed(g)) firstUses_.try_emplace(key(g), 0);
         place(font, *f, size, horizontalScale, glyphs[k]);
     }
     if (!own) {
@@ -709,7 +709,7 @@ void PdfWriter::Page::seal() {
     sealed_ = true;
     closeArray();
     if (inText_) content_ += "ET\n";
-    sealedWell = Deflater::ofThread().deflate(content_, deflated);
+    sealedWell_ = Deflater::ofThread().deflate(content_, deflated_);
     std::string().swap(content_);
 }
 

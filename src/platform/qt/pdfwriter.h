@@ -98,14 +98,14 @@ private:
     void place(int font, const Font& f, double size, double scale, const Glyph& g);
 
     const Impl* writer_;
-    double width = 0, height = 0;
+    double width_ = 0, height_ = 0;
     std::string content_;
-    std::string deflated;
+    std::string deflated_;
     bool sealed_ = false;
-    bool sealedWell = false;
+    bool sealedWell_ = false;
     // The glyphs this page used that no page written before had used, with the character each
     // took as its own here (0: none).
-    std::unordered_map<std::uint64_t, char32_t> firstUses;
+    std::unordered_map<std::uint64_t, char32_t> firstUses_;
     // The state of the text operators.
     bool inText_ = false;
     bool inArray_ = false;
