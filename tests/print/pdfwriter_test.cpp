@@ -392,6 +392,50 @@ TEST(PdfWriter, AFaceItCannotEmbedIsRefused) {
     EXPECT_EQ(pdftools::pages(out.path), 1);
 }
 
+// An OpenType font of ten glyphs whose CFF table is keyed by CIDs, the glyphs after the first
+// taking CIDs from `firstCid` on.
+hb_face_t* cidKeyedFont(unsigned firstCid) {
+    std::string cff = {1, 0, 4, 1};                // header
+    cff += std::string{0, 1, 1, 1, 2, 'A'};         // the name INDEX
+    const std::size_t charset = cff.size() + 5 + 11;
+    // The top DICT INDEX: ROS 0 0 0, charset at its offset.
+    cff += std::string{0, 1, 1, 1, 12};
+    cff += std::string{'\x8b', '\x8b', '\x8b', 12, 30, 29, 0, 0, 0, static_cast<char>(charset), 15};
+    // Charset format 2: one range of nine glyphs.
+    cff += std::string{2, static_cast<char>(firstCid >> 8), static_cast<char>(firstCid & 0xFF), 0, 8};
+    const std::string maxp = {0, 0, 0x50, 0, 0, 10};
+    hb_face_t* builder = hb_face_builder_create();
+    for (const auto& [tag, table] :
+         {std::pair{HB_TAG('C', 'F', 'F', ' '), cff}, std::pair{HB_TAG('m', 'a', 'x', 'p'), maxp}}) {
+        hb_blob_t* blob = hb_blob_create(table.data(), static_cast<unsigned>(table.size()),
+                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        hb_face_builder_add_table(builder, tag, blob);
+        hb_blob_destroy(blob);
+    }
+    hb_blob_t* bytes = hb_face_reference_blob(builder);
+    hb_face_destroy(builder);
+    hb_face_t* face = hb_face_create(bytes, 0);
+    hb_blob_destroy(bytes);
+    return face;
+}
+
+// Pages name glyphs by their ids: a CFF font whose CIDs are not its glyph ids would have a
+// reader draw other glyphs, and is refused; one whose CIDs are the ids is taken.
+TEST(PdfWriter, ACidKeyedFontIsTakenOnlyWhenItsCidsAreItsGlyphIds) {
+    struct Case {
+        unsigned firstCid;
+        bool taken;
+    } cases[] = {{1, true}, {100, false}, {2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstCid);
+        hb_face_t* face = cidKeyedFont(c.firstCid);
+        ASSERT_EQ(hb_face_get_glyph_count(face), 10u);
+        Written out;
+        EXPECT_EQ(out.pdf.addFont(face) >= 0, c.taken);
+        hb_face_destroy(face);
+    }
+}
+
 // A font whose glyph table cannot be subset (here a table that holds no glyph data at all)
 // fails the document rather than ending it with a font a reader cannot draw.
 TEST(PdfWriter, AFontThatCannotBeSubsetFailsTheDocument) {

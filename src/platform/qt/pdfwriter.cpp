@@ -107,6 +107,103 @@ bool hasTable(hb_face_t* face, hb_tag_t tag) {
     return has;
 }
 
+// Whether a CFF font's glyphs are named by their ids: a font keyed by glyph names, or one
+// keyed by CIDs whose CID of every glyph is its id (as in a font of the Adobe-Identity
+// collection). A page names a glyph by its id, and a PDF reader finds a CID-keyed font's glyph
+// by the CID through the font's charset: in a font whose CIDs are those of a character
+// collection, that would be another glyph. False too when the table cannot be read.
+bool cffGlyphsByTheirIds(hb_face_t* face) {
+    hb_blob_t* blob = hb_face_reference_table(face, kCffTag);
+    unsigned size = 0;
+    const auto* cff = reinterpret_cast<const unsigned char*>(hb_blob_get_data(blob, &size));
+    const std::size_t glyphs = hb_face_get_glyph_count(face);
+    bool byIds = false;
+    std::size_t at = 0;
+    const auto need = [&](std::size_t n) { return at + n <= size; };
+    const auto number = [&](int bytes) {
+        std::size_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | cff[at++];
+        return v;
+    };
+    // Reads an INDEX at `at`, leaving `at` after it: its first object's bounds.
+    const auto index = [&](std::size_t& first, std::size_t& end) {
+        if (!need(2)) return false;
+        const std::size_t count = number(2);
+        if (count == 0) {
+            first = end = at;
+            return true;
+        }
+        if (!need(1)) return false;
+        const auto offSize = static_cast<std::size_t>(cff[at++]);
+        if (offSize < 1 || offSize > 4 || !need((count + 1) * offSize)) return false;
+        const std::size_t offsets = at;
+        const std::size_t data = offsets + (count + 1) * offSize - 1;  // offsets count from 1
+        first = data + number(static_cast<int>(offSize));
+        end = data + number(static_cast<int>(offSize));
+        at = offsets + count * offSize;
+        const std::size_t last = data + number(static_cast<int>(offSize));
+        at = last;
+        return first <= end && end <= size && at <= size;
+    };
+    std::size_t name = 0, nameEnd = 0, dict = 0, dictEnd = 0;
+    if (size >= 4 && (at = cff[2], index(name, nameEnd)) && index(dict, dictEnd)) {
+        // The top dictionary: operands before their operator.
+        bool cidKeyed = false;
+        std::size_t charset = 0;
+        long operand = 0;
+        bool read = true;
+        for (at = dict; at < dictEnd && read;) {
+            const int b = cff[at++];
+            if (b == 28 && need(2)) {
+                operand = static_cast<std::int16_t>(number(2));
+            } else if (b == 29 && need(4)) {
+                operand = static_cast<std::int32_t>(number(4));
+            } else if (b == 30) {
+                while (at < dictEnd && (cff[at] & 0x0F) != 0x0F && (cff[at] >> 4) != 0x0F) ++at;
+                ++at;
+            } else if (b >= 32 && b <= 246) {
+                operand = b - 139;
+            } else if (b >= 247 && b <= 250 && need(1)) {
+                operand = (b - 247) * 256 + cff[at++] + 108;
+            } else if (b >= 251 && b <= 254 && need(1)) {
+                operand = -(b - 251) * 256 - cff[at++] - 108;
+            } else if (b == 12 && need(1)) {
+                if (cff[at++] == 30) cidKeyed = true;  // ROS
+            } else if (b == 15) {
+                charset = static_cast<std::size_t>(std::max(0L, operand));
+            } else if (b > 21) {
+                read = false;
+            }
+        }
+        byIds = read && !cidKeyed;
+        if (read && cidKeyed && charset > 2 && charset < size) {
+            // The CID of every glyph but the first, in one of the charset's three forms.
+            at = charset;
+            const int format = cff[at++];
+            std::size_t glyph = 1;
+            byIds = format <= 2;
+            while (byIds && glyph < glyphs) {
+                if (format == 0) {
+                    byIds = need(2) && number(2) == glyph;
+                    ++glyph;
+                    continue;
+                }
+                const int countBytes = format == 1 ? 1 : 2;
+                if (!need(2 + static_cast<std::size_t>(countBytes))) {
+                    byIds = false;
+                    break;
+                }
+                const std::size_t first = number(2);
+                const std::size_t left = number(countBytes);
+                byIds = first == glyph;
+                glyph += left + 1;
+            }
+        }
+    }
+    hb_blob_destroy(blob);
+    return byIds;
+}
+
 int int16At(const char* data, unsigned length, unsigned at) {
     if (at + 2 > length) return 0;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(
@@ -310,7 +407,9 @@ struct PdfWriter::Impl {
         for (std::size_t i = 0; i < count; ++i)
             if (fonts[i]->face == face) return static_cast<int>(i);
         const bool cff = hasTable(face, kCffTag);
-        if ((!cff && !hasTable(face, kGlyfTag)) || count == kMostFonts) return -1;
+        if ((!cff && !hasTable(face, kGlyfTag)) || (cff && !cffGlyphsByTheirIds(face)) ||
+            count == kMostFonts)
+            return -1;
         auto f = std::make_unique<Font>();
         f->face = hb_face_reference(face);
         f->metrics = hb_font_create(face);
