@@ -553,12 +553,14 @@ struct PdfWriter::Impl {
         }
         out += "] /ItalicAngle ";
         appendPdfNumber(out, italicAngle, 2);
+        // Whole thousandths of the em, cut toward zero (a reader's text boxes are as high as
+        // these make them).
         out += " /Ascent ";
-        appendInt(out, std::lround(ascent * em));
+        appendInt(out, static_cast<long long>(ascent * em));
         out += " /Descent ";
-        appendInt(out, std::lround(descent * em));
+        appendInt(out, static_cast<long long>(descent * em));
         out += " /CapHeight ";
-        appendInt(out, std::lround(capHeight * em));
+        appendInt(out, static_cast<long long>(capHeight * em));
         out += " /StemV 80 ";
         out += f.cff ? "/FontFile3 " : "/FontFile2 ";
         reference(file);
