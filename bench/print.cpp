@@ -6,8 +6,6 @@
 // run, the two taken in turn. Also the render step alone (the pages drawn by PdfRender, in this
 // process). Prints pages per second, the ratio to paps, the target (>= 5 x paps's pages per
 // second) and MET or MISSED, and PDF bytes per page (paps's through ps2pdf, first 100 pages).
-// The render step is measured both ways: chunks drawn on several threads and joined, as the
-// printer does, and one cairo stream on one thread, with the size the chunks cost.
 //
 //   bench_print [PAGES ...]          (default: 300 3000)
 //
@@ -158,12 +156,10 @@ std::vector<PrintScript> pagesOf(const QString& path, const bench::PrivateFolder
     return pages;
 }
 
-// Renders every page into one PDF, written to a file: in chunks on several threads, joined, as
-// the printer renders, or (`workers` 1) as one cairo stream on this thread. The pages counted
+// Renders every page into one PDF, written to a file, as the printer renders. The pages counted
 // are those the file holds, as for the print job: a render that failed or lost pages must not
 // pass for a fast one.
-Run render(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch,
-           int workers) {
+Run render(const std::vector<PrintScript>& pages, const bench::PrivateFolder& scratch) {
     const std::string path = scratch.file("one-stream.pdf");
     const auto start = std::chrono::steady_clock::now();
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -173,11 +169,9 @@ Run render(const std::vector<PrintScript>& pages, const bench::PrivateFolder& sc
     }
     bool ok = false;
     {
-        PdfRender::Options options;
-        options.workers = workers;
         PdfRender pdf([file](const char* data,
                              std::size_t size) { return std::fwrite(data, 1, size, file) == size; },
-                      QStringLiteral("faq.txt"), options);
+                      QStringLiteral("faq.txt"));
         for (const PrintScript& page : pages) pdf.addDocument(page);
         ok = pdf.finish();
     }
@@ -277,8 +271,7 @@ bool measure(std::int64_t pages) {
                  : std::pair{medianOf(kRuns, [&] { return printJob(path, scratch, n++); }),
                              Run{1, 1, 0}};
     const std::vector<PrintScript> scripts = pagesOf(QString::fromStdString(path), scratch);
-    const Run joined = medianOf(kRuns, [&] { return render(scripts, scratch, 0); });
-    const Run stream = medianOf(kRuns, [&] { return render(scripts, scratch, 1); });
+    const Run rendered = medianOf(kRuns, [&] { return render(scripts, scratch); });
     const std::int64_t peerPdf = peerRuns ? papsPdfBytesPerPage(ps, scratch) : 0;
 
     const double papsRate = peer.pages / peer.seconds;
@@ -294,12 +287,7 @@ bool measure(std::int64_t pages) {
         "document: %s (%lld bytes), median of %d runs (the print job's and paps's in turn)\n",
         path.c_str(), static_cast<long long>(pages * kBytesPerPage), kRuns);
     line("zelv print, whole process:", job);
-    line("zelv pages rendered, chunks joined:", joined);
-    line("zelv pages rendered as one cairo stream:", stream);
-    // Every chunk embeds the font subsets of its own pages: what the threads cost in size.
-    std::printf("PDF size of the joined chunks: %.2f x the one stream's\n",
-                static_cast<double>(joined.bytes) /
-                    static_cast<double>(std::max<std::int64_t>(1, stream.bytes)));
+    line("zelv pages rendered:", rendered);
     if (!peerRuns) {
         std::printf("paps left out (ZELV_BENCH_SKIP_PEER): no ratio, target not judged   %s\n\n",
                     bench::verdict(false));

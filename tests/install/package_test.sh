@@ -16,7 +16,7 @@ trap cleanup EXIT
 cpack -G DEB --config "$ZELV_BINARY_DIR/CPackConfig.cmake" -B "$work/pkg" >/dev/null
 deb=$(ls "$work"/pkg/*.deb)
 deps=$(dpkg-deb -f "$deb" Depends)
-for need in fonts-ipafont-gothic fonts-ipafont-mincho libqt6widgets6 libcairo2 libfontconfig1 libcups2; do
+for need in fonts-ipafont-gothic fonts-ipafont-mincho libqt6widgets6 libharfbuzz-subset0 libfontconfig1 libcups2; do
   grep -q "$need" <<<"$deps" || { echo "package does not depend on $need: $deps"; exit 1; }
 done
 # Every package once.

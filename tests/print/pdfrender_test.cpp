@@ -1,11 +1,8 @@
 #include "platform/qt/pdfrender.h"
 
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -25,7 +22,6 @@ struct Rendered {
     QTemporaryDir dir;
     QString path;
     bool ok = false;
-    int chunks = 0;  // joined
 };
 
 // Renders documents into one PDF file through the sink, as the spooler does.
@@ -41,24 +37,6 @@ void render(Rendered& out, const std::vector<PrintScript>& documents,
         title, std::move(options));
     for (const PrintScript& d : documents) pdf.addDocument(d);
     out.ok = pdf.finish();
-    out.chunks = pdf.chunksJoined();
-}
-
-// One stream on the caller's thread, as today's single-processor machine draws it.
-PdfRender::Options oneStream() {
-    PdfRender::Options o;
-    o.workers = 1;
-    return o;
-}
-
-// Chunks of one to three pages on three threads: many chunks for a few pages.
-PdfRender::Options smallChunks() {
-    PdfRender::Options o;
-    o.workers = 3;
-    o.firstChunkPages = 1;
-    o.chunkPages = 2;
-    o.largestChunkPages = 3;
-    return o;
 }
 
 PrintScript document(const QString& family, double points, const QStringList& lines,
@@ -230,117 +208,10 @@ std::vector<PrintScript> mixedDocuments(int count) {
     return documents;
 }
 
-// What pdfinfo says of every page's size.
-QStringList pageSizes(const QString& pdf, int pages) {
-    const QString info = pdftools::run(
-        QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                    QString::number(pages), pdf});
-    QStringList sizes;
-    for (const QString& line : info.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("Page ")) && line.contains(QStringLiteral(" size: ")))
-            sizes << line.simplified();
-    return sizes;
-}
-
-// A page as pdftoppm draws it, in grey at a low resolution.
-QByteArray pixels(const QString& pdf, int page) {
-    QProcess p;
-    p.start(
-        QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"), QStringLiteral("-f"),
-         QString::number(page), QStringLiteral("-l"), QString::number(page), pdf});
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput();
-}
-
-TEST(PdfRender, ARunJoinedFromManyChunksIsTheOneStreamRunPageForPage) {
-    const std::vector<PrintScript> documents = mixedDocuments(13);
-    constexpr int kPages = 14;
-    Rendered one, joined;
-    render(one, documents, QStringLiteral("議事録.txt"), oneStream());
-    render(joined, documents, QStringLiteral("議事録.txt"), smallChunks());
-    ASSERT_TRUE(one.ok);
-    ASSERT_TRUE(joined.ok);
-    EXPECT_EQ(one.chunks, 0);
-    EXPECT_GE(joined.chunks, 5);
-    EXPECT_EQ(pdftools::pages(joined.path), kPages);
-    const QStringList sizes = pageSizes(joined.path, kPages);
-    EXPECT_EQ(sizes.size(), kPages);
-    EXPECT_EQ(sizes, pageSizes(one.path, kPages));
-    EXPECT_EQ(sizes.value(0), QStringLiteral("Page 1 size: 595 x 842 pts (A4)"));
-    EXPECT_EQ(sizes.value(1), QStringLiteral("Page 2 size: 1032 x 729 pts"));
-    EXPECT_EQ(pdftools::title(joined.path), QStringLiteral("議事録.txt"));
-    for (int page = 1; page <= kPages; ++page) {
-        SCOPED_TRACE(page);
-        EXPECT_EQ(pdftools::text(joined.path, page), pdftools::text(one.path, page));
-    }
-    const QString text = pdftools::text(joined.path).join(QLatin1Char('\n'));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("第1頁 行1 ｱｲｳ abc"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("第13頁 行5 ｱｲｳ abc"))) << text.toStdString();
-    EXPECT_TRUE(pdftools::fontsEmbedded(joined.path));
-    for (int page : {1, 2, 6, kPages}) {
-        SCOPED_TRACE(page);
-        const QByteArray drawn = pixels(joined.path, page);
-        EXPECT_GT(drawn.size(), 1000);
-        EXPECT_TRUE(drawn == pixels(one.path, page));
-    }
-}
-
-// With no processor idle (a print server drawing many jobs at once), no drawing thread more
-// starts and the chunks no thread is free for grow instead: one thread draws the run, in no
-// more chunks than on an idle machine (fewer, unless the thread keeps up with the pages), and
-// the pages are those of the one stream all the same.
-TEST(PdfRender, OnABusyMachineOneThreadDrawsTheRunInNoMoreChunks) {
-    const std::vector<PrintScript> documents = mixedDocuments(13);
-    constexpr int kPages = 14;
-    Rendered one;
-    render(one, documents, QStringLiteral("議事録.txt"), oneStream());
-    ASSERT_TRUE(one.ok);
-    struct Case {
-        const char* name;
-        bool idle;
-    } cases[] = {{"idle", true}, {"busy", false}};
-    int chunks[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(cases[i].name);
-        std::mutex mutex;
-        std::set<std::thread::id> drawers;
-        PdfRender::Options options;
-        options.workers = 4;
-        options.firstChunkPages = 1;
-        options.chunkPages = 1;
-        options.largestChunkPages = 6;
-        options.processorIdle = [idle = cases[i].idle] { return idle; };
-        options.inspectChunk = [&](std::string&) {
-            std::lock_guard lock(mutex);
-            drawers.insert(std::this_thread::get_id());
-        };
-        Rendered out;
-        render(out, documents, QStringLiteral("議事録.txt"), options);
-        ASSERT_TRUE(out.ok);
-        chunks[i] = out.chunks;
-        if (!cases[i].idle) {
-            EXPECT_EQ(drawers.size(), 1u);
-        }
-        EXPECT_EQ(pdftools::pages(out.path), kPages);
-        EXPECT_EQ(pageSizes(out.path, kPages), pageSizes(one.path, kPages));
-        for (int page = 1; page <= kPages; ++page) {
-            SCOPED_TRACE(page);
-            EXPECT_EQ(pdftools::text(out.path, page), pdftools::text(one.path, page));
-        }
-    }
-    EXPECT_GE(chunks[1], 2);
-    EXPECT_LE(chunks[1], chunks[0]);
-}
-
-// Deflates bytes as a stream opened by deflateInit2 (which the renderer leaves alone) or by
-// deflateInit (which cairo calls) would at the level; empty when zlib fails.
-QByteArray deflated(const QByteArray& bytes, int level, bool throughDeflateInit) {
+// Deflates bytes at a level as zlib does; empty when zlib fails.
+QByteArray deflated(const QByteArray& bytes, int level) {
     z_stream z{};
-    const int opened = throughDeflateInit
-                           ? deflateInit(&z, level)
-                           : deflateInit2(&z, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    if (opened != Z_OK) return {};
+    if (deflateInit(&z, level) != Z_OK) return {};
     QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(bytes.size()))),
                    '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
@@ -383,96 +254,133 @@ std::vector<DeflatedStream> deflatedStreams(const QString& path) {
     return streams;
 }
 
-// cairo compresses the pages, the font subsets and their maps at zlib's default level: the
-// renderer has it use the fastest, on the caller's thread and on the drawing threads, and
-// leaves compression outside its drawing at the level it is asked for.
-TEST(PdfRender, StreamsAreDeflatedAtTheFastestLevelAndOtherCompressionKeepsItsOwn) {
+// The pages, the font subsets and their maps are compressed at zlib's fastest level.
+TEST(PdfRender, StreamsAreDeflatedAtTheFastestLevel) {
     const std::vector<PrintScript> documents = mixedDocuments(7);
-    struct Case {
-        const char* name;
-        PdfRender::Options options;
-    } cases[] = {{"one stream", oneStream()}, {"chunks", smallChunks()}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rendered out;
-        render(out, documents, QStringLiteral("test.txt"), c.options);
-        ASSERT_TRUE(out.ok);
-        const std::vector<DeflatedStream> streams = deflatedStreams(out.path);
-        // A page each, and a font subset with its map for each font of each chunk at least.
-        ASSERT_GE(streams.size(), 8u + 2 * 2);
-        for (const DeflatedStream& s : streams) {
-            ASSERT_GT(s.content.size(), 0);
-            EXPECT_TRUE(s.stored == deflated(s.content, 1, false));
-        }
+    Rendered out;
+    render(out, documents, QStringLiteral("test.txt"));
+    ASSERT_TRUE(out.ok);
+    const std::vector<DeflatedStream> streams = deflatedStreams(out.path);
+    // A page each, and a font subset with its map for each font at least.
+    ASSERT_GE(streams.size(), 8u + 2 * 2);
+    for (const DeflatedStream& s : streams) {
+        ASSERT_GT(s.content.size(), 0);
+        EXPECT_TRUE(s.stored == deflated(s.content, 1));
     }
-    QByteArray text;
-    for (int i = 0; i < 2000; ++i) text += QByteArray::number(i * 7919 % 1009) + ' ';
-    const QByteArray best = deflated(text, Z_BEST_COMPRESSION, false);
-    ASSERT_FALSE(best.isEmpty());
-    EXPECT_NE(best, deflated(text, 1, false));
-    EXPECT_EQ(deflated(text, Z_BEST_COMPRESSION, true), best);
 }
 
-// cairo's output is read before anything of it is written: a first chunk the joiner does not
-// take (here made into a file with an incremental update) turns the run into the one stream
-// of old; one after it, when pages are written already, fails the run.
-TEST(PdfRender, AChunkTheJoinerRefusesTurnsTheRunIntoOneStreamOrFailsIt) {
-    const std::vector<PrintScript> documents = mixedDocuments(7);
+// Each page is in the sink as soon as it is added, and the run takes the same memory for
+// every page: what a page wrote is not kept.
+// The ways a run's pages are drawn: on the caller's thread; on threads of their own while
+// processors are idle; and asked for threads on a busy machine, where none starts.
+struct Drawing {
+    const char* name;
+    int workers;
+    bool idle;
+    bool onThreads;
+};
+const Drawing kDrawings[] = {
+    {"one thread", 1, true, false}, {"threads", 3, true, true}, {"busy", 3, false, false}};
+
+PdfRender::Options drawnBy(const Drawing& d) {
+    PdfRender::Options o;
+    o.workers = d.workers;
+    o.processorIdle = [idle = d.idle] { return idle; };
+    return o;
+}
+
+// A page drawn on the caller's thread is in the sink as soon as it is added; pages drawn on
+// other threads are held until they are written, in their order, and writing them waits for
+// their drawing.
+TEST(PdfRender, PagesReachTheSinkAsTheyAreAddedOrOnceWritten) {
+    const std::vector<PrintScript> documents = mixedDocuments(6);
+    for (const Drawing& d : kDrawings) {
+        SCOPED_TRACE(d.name);
+        QByteArray written;
+        PdfRender pdf(
+            [&](const char* data, std::size_t size) {
+                written.append(data, static_cast<qsizetype>(size));
+                return true;
+            },
+            QStringLiteral("t"), drawnBy(d));
+        int pages = 0;
+        for (const PrintScript& document : documents) {
+            pdf.addDocument(document);
+            pages += static_cast<int>(document.pages.size());
+            if (!d.onThreads) {
+                EXPECT_FALSE(pdf.holdsPages());
+            }
+            pdf.writePages();
+            EXPECT_FALSE(pdf.holdsPages());
+            EXPECT_EQ(written.count("/Type /Page "), pages);
+        }
+        EXPECT_TRUE(pdf.finish());
+        EXPECT_EQ(written.count("/Type /Page "), pages);
+    }
+}
+
+// What pdfinfo says of every page's size.
+QStringList pageSizes(const QString& pdf, int pages) {
+    const QString info = pdftools::run(
+        QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QString::number(pages), pdf});
+    QStringList sizes;
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Page ")) && line.contains(QStringLiteral(" size: ")))
+            sizes << line.simplified();
+    return sizes;
+}
+
+// The pages as pdftoppm draws them, in grey at a low resolution.
+QByteArray pixels(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"), pdf});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
+}
+
+// Pages drawn on threads, each compressed there and written in page order, make the document
+// that pages drawn one after the other on the caller's thread make: the same pages, sizes,
+// text and pixels.
+TEST(PdfRender, ARunDrawnOnThreadsIsTheOneThreadRun) {
+    std::vector<PrintScript> documents = mixedDocuments(13);
+    // A control character's placeholder, half-width kana, a character only a fallback font
+    // has, one no font has, and a shaped cluster.
+    documents[3].pages.back().push_back(
+        ScriptLine{0, 600, 0, QStringLiteral("制御\x01\x1b ｶﾞｷﾞ ∮ 😀 \U000E0100 e\u0301 \uFFFF")});
+    constexpr int kPages = 14;
     Rendered one;
-    render(one, documents, QStringLiteral("t.txt"), oneStream());
-    for (int refused : {0, 2}) {
-        SCOPED_TRACE(refused);
-        std::atomic<int> seen{0};
-        std::atomic<int> chunk{0};
-        PdfRender::Options options = smallChunks();
-        options.inspectChunk = [&](std::string& pdf) {
-            // Chunks are drawn on several threads: which one is which is told by its first
-            // page's text, not by the order they come in.
-            ++seen;
-            const bool first = pdf.find("/Count 1\n") != std::string::npos &&
-                               chunk.fetch_add(1) == 0 && refused == 0;
-            if (first || (refused == 2 && seen == 3))
-                pdf.insert(pdf.rfind(">>\nstartxref"), "   /Prev 0\n");
-        };
+    render(one, documents, QStringLiteral("議事録.txt"), drawnBy(kDrawings[0]));
+    ASSERT_TRUE(one.ok);
+    const QStringList sizes = pageSizes(one.path, kPages);
+    ASSERT_EQ(sizes.size(), kPages);
+    EXPECT_EQ(sizes.value(1), QStringLiteral("Page 2 size: 1032 x 729 pts"));  // rounded by pdfinfo
+    const QString text = pdftools::text(one.path).join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("第13頁 行5 ｱｲｳ abc"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("制御"))) << text.toStdString();
+    const QByteArray drawn = pixels(one.path);
+    EXPECT_GT(drawn.size(), 10000);
+    for (std::size_t i = 1; i < std::size(kDrawings); ++i) {
+        SCOPED_TRACE(kDrawings[i].name);
         Rendered out;
-        render(out, documents, QStringLiteral("t.txt"), std::move(options));
-        if (refused == 0) {
-            ASSERT_TRUE(out.ok);
-            EXPECT_EQ(out.chunks, 0);
-            EXPECT_EQ(pdftools::pages(out.path), 8);
-            EXPECT_EQ(pdftools::text(out.path), pdftools::text(one.path));
-            EXPECT_EQ(pageSizes(out.path, 8), pageSizes(one.path, 8));
-        } else {
-            EXPECT_FALSE(out.ok);
+        render(out, documents, QStringLiteral("議事録.txt"), drawnBy(kDrawings[i]));
+        ASSERT_TRUE(out.ok);
+        EXPECT_EQ(pageSizes(out.path, kPages), sizes);
+        EXPECT_TRUE(pdftools::fontsEmbedded(out.path));
+        for (int page = 1; page <= kPages; ++page) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(pdftools::text(out.path, page), pdftools::text(one.path, page));
         }
+        EXPECT_TRUE(pixels(out.path) == drawn);
     }
-}
-
-// A sink that refuses while later pages are still gathered for their chunk: the run holds
-// nothing for writing any more (a spooler waiting for held pages to be written waited for
-// ever), and it ends in failure.
-TEST(PdfRender, AChunkedRunWhoseSinkRefusesHoldsNoPagesAndFails) {
-    std::atomic<bool> drawn{false};
-    PdfRender::Options options = smallChunks();
-    options.inspectChunk = [&](std::string&) { drawn = true; };
-    PdfRender pdf([](const char*, std::size_t) { return false; }, QStringLiteral("t"),
-                  std::move(options));
-    const std::vector<PrintScript> documents = mixedDocuments(5);
-    pdf.addDocument(documents[0]);  // the first chunk, of one page
-    while (!drawn) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Gathered for the second chunk, and the first one written (refused) on the way.
-    pdf.addDocument(documents[1]);
-    EXPECT_FALSE(pdf.holdsPages());
-    pdf.addDocument(documents[2]);
-    pdf.writePages();
-    EXPECT_FALSE(pdf.holdsPages());
-    EXPECT_FALSE(pdf.finish());
 }
 
 TEST(PdfRender, ACancelledRunStopsItsDrawingAndFails) {
+  for (const Drawing& d : kDrawings) {
+    SCOPED_TRACE(d.name);
     std::atomic<bool> cancelled{false};
-    PdfRender::Options options = smallChunks();
+    PdfRender::Options options = drawnBy(d);
     options.cancelled = [&] { return cancelled.load(); };
     std::size_t written = 0;
     PdfRender pdf(
@@ -482,12 +390,19 @@ TEST(PdfRender, ACancelledRunStopsItsDrawingAndFails) {
         },
         QStringLiteral("t"), std::move(options));
     const std::vector<PrintScript> documents = mixedDocuments(20);
+    std::size_t writtenWhenCancelled = 0;
     for (std::size_t i = 0; i < documents.size(); ++i) {
-        if (i == 10) cancelled = true;
+        if (i == 10) {
+            cancelled = true;
+            writtenWhenCancelled = written;
+        }
         pdf.addDocument(documents[i]);
     }
+    EXPECT_EQ(written, writtenWhenCancelled);  // no page more is written
     EXPECT_FALSE(pdf.finish());
     EXPECT_FALSE(pdf.finish());
+    EXPECT_EQ(written, writtenWhenCancelled);
+  }
 }
 
 }  // namespace

@@ -1,50 +1,40 @@
 #include "platform/qt/pdfrender.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
+#include <string_view>
 #include <charconv>
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
+#include <unistd.h>
+#include <thread>
+#include <sched.h>
+#include <fcntl.h>
+#include <deque>
+#include <condition_variable>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <condition_variable>
-#include <deque>
-#include <fcntl.h>
-#include <fontconfig/fcfreetype.h>
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
-#include <hb-ft.h>
 #include <hb.h>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sched.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <tuple>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
-#include <zlib.h>
 
 #include <QByteArray>
 #include <QSizeF>
 
 #include "platform/cp932.h"
-#include "platform/qt/pdfjoin.h"
+#include "platform/qt/pdfwriter.h"
 
 namespace {
 
 constexpr double kTwipsPerPoint = 20;
 constexpr int kTabColumns = 8;
-// Horizontal scales of narrowed glyphs are rounded to this many steps, so that a few scaled
-// fonts serve every wide glyph.
+// Horizontal scales of narrowed glyphs are rounded to this many steps, so that a page's
+// narrowed glyphs share a few text matrices.
 constexpr double kScaleSteps = 32;
 // Drawn in the cells of a character that no installed font has, so that the gap shows.
 constexpr char32_t kMissingBox = U'\u25A1';
@@ -52,151 +42,64 @@ constexpr char32_t kMissingBox = U'\u25A1';
 // Where one character is drawn from: a face of the font list and a glyph of it.
 struct GlyphSource {
     int face = -1;  // index into FontList::faces_, -1: nothing installed has the character
-    unsigned long glyph = 0;
+    unsigned glyph = 0;
     double advance = 0;  // in ems
 };
 
-// FreeType faces are opened and closed through one library under one lock; each face is then
-// used by one thread only.
-std::mutex freetypeMutex;
-FT_Library freetype() {
-    static FT_Library library = [] {
-        FT_Library l = nullptr;
-        FT_Init_FreeType(&l);
-        return l;
-    }();
-    return library;
-}
+// A font file's face as HarfBuzz reads it, for looking characters up, measuring, shaping and
+// embedding. Opened once for the process and never changed after: any thread may use it.
+struct FontFace {
+    hb_face_t* face = nullptr;
+    hb_font_t* font = nullptr;  // at its units per em
+    int unitsPerEm = 1000;
 
-const cairo_user_data_key_t kFaceKey{};
-
-// The table directory of the font at `index` of a font file (a collection holds several):
-// where its records start and how many there are; false when the bytes are not such a file.
-bool tableDirectory(const unsigned char* bytes, std::size_t size, int index, std::size_t& records,
-                    int& count) {
-    const auto u32 = [&](std::size_t at) {
-        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
-               std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
-    };
-    std::size_t font = 0;
-    if (size >= 12 && std::memcmp(bytes, "ttcf", 4) == 0) {
-        if (index < 0 || u32(8) <= static_cast<std::uint32_t>(index) ||
-            12 + 4 * static_cast<std::size_t>(index) + 4 > size)
-            return false;
-        font = u32(12 + 4 * static_cast<std::size_t>(index));
+    FontFace() = default;
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+    ~FontFace() {
+        hb_font_destroy(font);
+        hb_face_destroy(face);
     }
-    if (font > size || size - font < 12) return false;
-    records = font + 12;
-    count = bytes[font + 4] << 8 | bytes[font + 5];
-    return records + 16 * static_cast<std::size_t>(count) <= size;
-}
-
-// The two FreeType faces of a font as a stream uses it. cairo's PDF surface looks up, for every
-// glyph it puts into a font subset, the character the glyph stands for, by copying the font's
-// whole character map and walking it (a few thousand ranges in a Japanese font): per glyph and
-// per subset, two fifths of what a chunk of pages costs beyond its pages. Every glyph drawn
-// carries its characters (see Stream::appendCluster), which is what the text of the PDF takes
-// its characters from when that lookup finds none: so cairo draws from a face on a private
-// copy of the file whose character map is hidden (one byte of its name in the table directory
-// changed, in a copy-on-write mapping: one page of memory), and finds none at once. The glyphs,
-// their outlines and metrics, and so the font subsets embedded, are those of the file. Looking
-// characters up and shaping use the other face, on the file as it is.
-struct FontFaces {
-    FT_Face drawn = nullptr;
-    FT_Face lookedUp = nullptr;
-    void* image = nullptr;  // the drawn face's bytes, mapped (or null: it reads the file)
-    std::size_t imageSize = 0;
 };
 
-void closeFaces(void* faces) {
-    auto* f = static_cast<FontFaces*>(faces);
-    {
-        std::lock_guard lock(freetypeMutex);
-        if (f->drawn) FT_Done_Face(f->drawn);
-        if (f->lookedUp) FT_Done_Face(f->lookedUp);
-    }
-    if (f->image) munmap(f->image, f->imageSize);
-    delete f;
-}
-
-// The font file mapped privately with its character map hidden; null when it is no font file
-// of tables or has no character map.
-void* imageWithoutCharacterMap(const char* file, int index, std::size_t& size) {
-    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    void* image = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
-        size = static_cast<std::size_t>(st.st_size);
-        image = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    }
-    ::close(fd);
-    if (image == MAP_FAILED) return nullptr;
-    auto* bytes = static_cast<unsigned char*>(image);
-    std::size_t records = 0;
-    int count = 0;
-    if (tableDirectory(bytes, size, index, records, count))
-        for (int i = 0; i < count; ++i) {
-            unsigned char* tag = bytes + records + 16 * static_cast<std::size_t>(i);
-            if (std::memcmp(tag, "cmap", 4) == 0) {
-                tag[0] = 'x';
-                return image;
-            }
-        }
-    munmap(image, size);
-    return nullptr;
-}
-
-// A cairo face on FreeType faces of its own. Faces cairo makes from a pattern are shared by
-// every thread that draws the same font file, and their lock is taken for every glyph: with
-// faces of its own for each stream rendered at the same time, the render threads no longer
-// wait for one another.
-cairo_font_face_t* openFace(FcPattern* pattern) {
+// The face of a fontconfig pattern; null when the file cannot be read or holds no outlines a
+// PDF can embed (TrueType or CFF in an OpenType file: a Type 1 font is passed over, and the
+// character comes from the next font that has it).
+const FontFace* faceOf(FcPattern* pattern) {
     FcChar8* file = nullptr;
     int index = 0;
     if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-    const char* path = reinterpret_cast<const char*>(file);
-    auto* faces = new FontFaces;
-    faces->image = imageWithoutCharacterMap(path, index, faces->imageSize);
-    {
-        std::lock_guard lock(freetypeMutex);
-        if (!freetype() || FT_New_Face(freetype(), path, index, &faces->lookedUp) != 0)
-            faces->lookedUp = nullptr;
-        if (faces->lookedUp && faces->image &&
-            FT_New_Memory_Face(freetype(), static_cast<const FT_Byte*>(faces->image),
-                               static_cast<FT_Long>(faces->imageSize), index,
-                               &faces->drawn) != 0)
-            faces->drawn = nullptr;
-    }
-    if (!faces->lookedUp) {
-        closeFaces(faces);
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> faces;
+    std::lock_guard lock(mutex);
+    auto [it, added] =
+        faces.try_emplace({std::string(reinterpret_cast<const char*>(file)), index}, nullptr);
+    if (!added) return it->second.get();
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file));
+    if (!blob) return nullptr;
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(index & 0xFFFF));
+    hb_blob_destroy(blob);
+    const auto has = [face](hb_tag_t tag) {
+        hb_blob_t* table = hb_face_reference_table(face, tag);
+        const bool found = hb_blob_get_length(table) > 0;
+        hb_blob_destroy(table);
+        return found;
+    };
+    if (hb_face_get_glyph_count(face) == 0 ||
+        !(has(HB_TAG('g', 'l', 'y', 'f')) || has(HB_TAG('C', 'F', 'F', ' ')))) {
+        hb_face_destroy(face);
         return nullptr;
     }
-    // A face the copy does not make draws from the file: slower, the same pages.
-    if (!faces->drawn) {
-        std::lock_guard lock(freetypeMutex);
-        if (FT_New_Face(freetype(), path, index, &faces->drawn) != 0) faces->drawn = nullptr;
-    }
-    if (!faces->drawn) {
-        closeFaces(faces);
-        return nullptr;
-    }
-    cairo_font_face_t* cairo =
-        cairo_ft_font_face_create_for_ft_face(faces->drawn, FT_LOAD_NO_HINTING);
-    if (cairo_font_face_set_user_data(cairo, &kFaceKey, faces, closeFaces) !=
-        CAIRO_STATUS_SUCCESS) {
-        cairo_font_face_destroy(cairo);
-        closeFaces(faces);
-        return nullptr;
-    }
-    return cairo;
-}
-
-// The face a cairo face of openFace() looks characters up in.
-FT_Face lookupFace(cairo_font_face_t* cairo) {
-    auto* faces = static_cast<FontFaces*>(cairo_font_face_get_user_data(cairo, &kFaceKey));
-    return faces ? faces->lookedUp : nullptr;
+    hb_face_make_immutable(face);
+    auto f = std::make_unique<FontFace>();
+    f->face = face;
+    f->unitsPerEm = static_cast<int>(std::max(1u, hb_face_get_upem(face)));
+    f->font = hb_font_create(face);
+    hb_font_set_scale(f->font, f->unitsPerEm, f->unitsPerEm);
+    hb_font_make_immutable(f->font);
+    it->second = std::move(f);
+    return it->second.get();
 }
 
 // A fontconfig pattern asking for a family, with the system's substitutions applied, as a
@@ -212,8 +115,8 @@ FcPattern* patternFor(const QString& family) {
 
 // What fontconfig and the fonts tell of one family, the same for every stream: its fonts best
 // first, and where each character looked up so far is drawn from. Made once for the process,
-// so that streams drawn at the same time (the chunks of one run) sort the fonts and look a
-// character up once between them, not once each.
+// so that streams drawn at the same time (prints on several threads) sort the fonts and look
+// a character up once between them, not once each.
 class FamilyFonts {
 public:
     static std::shared_ptr<FamilyFonts> of(const QString& family) {
@@ -263,19 +166,13 @@ private:
     std::unordered_map<char32_t, GlyphSource> sources_;
 };
 
-// The fonts of one family as one stream draws them, each opened by cairo only when a character
-// first needs it. Used by one stream at a time (see FontCatalog); lookups are remembered here
-// and for the other streams in the family's FamilyFonts.
+// The fonts of one family as one stream draws them, each opened only when a character first
+// needs it. Used by one stream at a time (see FontCatalog); lookups are remembered here and
+// for the other streams in the family's FamilyFonts.
 class FontList {
 public:
     explicit FontList(const QString& family) : family_(FamilyFonts::of(family)) {
-        for (FcPattern* pattern : family_->patterns()) faces_.push_back(Face{pattern, nullptr});
-    }
-    ~FontList() {
-        for (Face& f : faces_) {
-            if (f.shaper) hb_font_destroy(f.shaper);
-            if (f.cairo) cairo_font_face_destroy(f.cairo);
-        }
+        for (FcPattern* pattern : family_->patterns()) faces_.push_back(Face{pattern});
     }
     FontList(const FontList&) = delete;
     FontList& operator=(const FontList&) = delete;
@@ -300,8 +197,8 @@ public:
         return s;
     }
 
-    // The cairo face of an entry, at 1 unit per em.
-    cairo_font_face_t* face(int index) { return faceOf(static_cast<size_t>(index)); }
+    // The face of an entry (opened by source() or faceCovering() before).
+    const FontFace* face(int index) { return faceAt(static_cast<size_t>(index)); }
 
     // The first entry that has every one of the code points (joiners and variation selectors
     // aside), else the one that has the first; -1 when none has that.
@@ -316,71 +213,35 @@ public:
                 if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) continue;
                 all = FcCharSetHasChar(chars, c);
             }
-            if (all && faceOf(i)) return static_cast<int>(i);
+            if (all && faceAt(i)) return static_cast<int>(i);
         }
         return source(codes[0]).face;
     }
 
-    // A HarfBuzz font on an entry's face, at its units per em (scale() of them to the em).
-    hb_font_t* shaper(int index) {
-        Face& f = faces_.at(static_cast<size_t>(index));
-        if (f.shaper) return f.shaper;
-        cairo_font_face_t* cairo = faceOf(static_cast<size_t>(index));
-        if (!cairo) return nullptr;
-        FT_Face ft = lookupFace(cairo);
-        if (!ft) return nullptr;
-        hb_face_t* face = hb_ft_face_create_referenced(ft);
-        f.shaper = hb_font_create(face);
-        f.unitsPerEm = static_cast<int>(hb_face_get_upem(face));
-        hb_font_set_scale(f.shaper, f.unitsPerEm, f.unitsPerEm);
-        hb_face_destroy(face);
-        return f.shaper;
-    }
-    int unitsPerEm(int index) const { return faces_.at(static_cast<size_t>(index)).unitsPerEm; }
-
 private:
     struct Face {
         FcPattern* pattern;  // the family's
-        cairo_font_face_t* cairo;
-        hb_font_t* shaper = nullptr;
-        int unitsPerEm = 1000;
+        const FontFace* face = nullptr;
+        bool opened = false;
     };
 
-    cairo_font_face_t* faceOf(size_t index) {
+    const FontFace* faceAt(size_t index) {
         Face& f = faces_.at(index);
-        if (!f.cairo) f.cairo = openFace(f.pattern);
-        return f.cairo;
+        if (!f.opened) {
+            f.face = faceOf(f.pattern);
+            f.opened = true;
+        }
+        return f.face;
     }
 
     bool lookUp(size_t index, char32_t c, GlyphSource& s) {
-        cairo_matrix_t unit, identity;
-        cairo_matrix_init_identity(&unit);
-        cairo_matrix_init_identity(&identity);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        // Measured at 1000 units, so that the advances keep their precision.
-        cairo_matrix_init_scale(&unit, 1000, 1000);
-        cairo_font_face_t* face = faceOf(index);
-        if (!face) {
-            cairo_font_options_destroy(options);
-            return false;
-        }
-        cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &unit, &identity, options);
-        cairo_font_options_destroy(options);
-        bool found = false;
-        if (FT_Face ft = lookupFace(face)) {
-            const FT_UInt glyph = FcFreeTypeCharIndex(ft, c);
-            if (glyph != 0) {
-                cairo_glyph_t g{glyph, 0, 0};
-                cairo_text_extents_t extents;
-                cairo_scaled_font_glyph_extents(scaled, &g, 1, &extents);
-                s = GlyphSource{static_cast<int>(index), glyph, extents.x_advance / 1000};
-                found = true;
-            }
-        }
-        cairo_scaled_font_destroy(scaled);
-        return found;
+        const FontFace* face = faceAt(index);
+        hb_codepoint_t glyph = 0;
+        if (!face || !hb_font_get_nominal_glyph(face->font, c, &glyph) || glyph == 0) return false;
+        s = GlyphSource{static_cast<int>(index), glyph,
+                        static_cast<double>(hb_font_get_glyph_h_advance(face->font, glyph)) /
+                            face->unitsPerEm};
+        return true;
     }
 
     std::shared_ptr<FamilyFonts> family_;
@@ -458,89 +319,30 @@ ResolvedFont resolveFont(const QString& family) {
     return resolved;
 }
 
+
 namespace {
 
-// cairo deflates every stream of a PDF (the pages, the font subsets, their maps) at zlib's
-// default level and has no setting for it; compression was a fifth of a print's processor
-// time. At level 1 a page costs a fifth less of it and the file about a tenth more (text and
-// glyph outlines compress nearly as well at the fastest level). The level holds on the thread
-// that draws a PDF stream, while it calls cairo; everyone else's compression keeps its own.
-constexpr int kPdfDeflateLevel = 1;
-thread_local bool drawingPdf = false;
+// What one thread draws pages with: the fonts as it has looked them up, and the line it lays
+// out. Pages are drawn into the writer's pages, on any thread; each thread has a drawer of its
+// own.
+struct Drawer {
+    explicit Drawer(PdfWriter& writer) : pdf(writer) {}
+    ~Drawer() { CatalogPool::instance().giveBack(std::move(catalog)); }
+    Drawer(const Drawer&) = delete;
+    Drawer& operator=(const Drawer&) = delete;
 
-// Marks the thread as drawing a PDF stream for its lifetime (they may nest).
-class DrawingPdf {
-public:
-    DrawingPdf() : before_(drawingPdf) { drawingPdf = true; }
-    ~DrawingPdf() { drawingPdf = before_; }
-    DrawingPdf(const DrawingPdf&) = delete;
-    DrawingPdf& operator=(const DrawingPdf&) = delete;
-
-private:
-    bool before_;
-};
-
-}  // namespace
-
-// zlib's deflateInit() is a macro over this entry, which is what cairo calls. The program's own
-// definition comes before the library's (the dynamic linker looks in the executable first), and
-// opens the stream exactly as zlib's own does, at the PDF level on a thread that draws a PDF.
-extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize) {
-    constexpr int kDefaultMemoryLevel = 8;
-    if (drawingPdf) level = kPdfDeflateLevel;
-    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, kDefaultMemoryLevel,
-                         Z_DEFAULT_STRATEGY, version, streamSize);
-}
-
-struct PdfRender::Stream {
-    Sink sink;
-    QByteArray title;
-    bool sinkFailed = false;
-    bool ok = false;
-    bool firstPage = true;
-    bool finished = false;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    // Scaled fonts of this stream by face, size in twips and horizontal scale step.
-    struct Key {
-        FontList* list;
-        int face;
-        int twips;
-        int scale;
-        bool operator<(const Key& o) const {
-            return std::tie(list, face, twips, scale) < std::tie(o.list, o.face, o.twips, o.scale);
-        }
-    };
-    std::map<Key, cairo_scaled_font_t*> scaled;
-    cairo_font_options_t* options = nullptr;
+    PdfWriter& pdf;
+    PdfWriter::Page* page = nullptr;  // being drawn
     std::unique_ptr<FontCatalog> catalog = CatalogPool::instance().borrow();
+    // The writer's number for each face this drawer has drawn with.
+    std::unordered_map<const FontFace*, int> pdfFonts;
 
-    ~Stream() {
-        const DrawingPdf drawing;  // a surface destroyed unfinished writes its end
-        for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
-        if (cr) cairo_destroy(cr);
-        if (surface) cairo_surface_destroy(surface);
-        if (options) cairo_font_options_destroy(options);
-        CatalogPool::instance().giveBack(std::move(catalog));
-    }
-
-    cairo_scaled_font_t* scaledFont(FontList& list, int face, double twips, int scaleStep) {
-        const Key key{&list, face, static_cast<int>(std::lround(twips * 100)), scaleStep};
-        auto it = scaled.find(key);
-        if (it != scaled.end()) return it->second;
-        cairo_matrix_t matrix, ctm;
-        cairo_matrix_init_scale(&matrix, twips * scaleStep / kScaleSteps, twips);
-        cairo_get_matrix(cr, &ctm);
-        cairo_scaled_font_t* font =
-            cairo_scaled_font_create(list.face(face), &matrix, &ctm, options);
-        scaled.emplace(key, font);
-        return font;
-    }
-
-    // Where a character of one script font goes: its glyph in the scaled font that draws it.
+    // Where a character of one script font goes: its glyph, in the writer's font, narrowed to
+    // a step of the horizontal scale.
     struct Placed {
-        cairo_scaled_font_t* font = nullptr;  // null: no installed font has the character
-        unsigned long glyph = 0;
+        int font = -1;  // the writer's; -1: no installed font has the character
+        unsigned glyph = 0;
+        int step = static_cast<int>(kScaleSteps);
     };
     // The characters of a script font placed so far, by character and columns. Asked for every
     // glyph drawn: characters of the Basic Multilingual Plane in one or two columns stand in
@@ -572,12 +374,10 @@ struct PdfRender::Stream {
     // character and font rather than once per glyph drawn.
     std::map<std::pair<FontList*, int>, FontUse> uses;
     std::vector<FontUse*> docUses;
-    std::vector<cairo_glyph_t> glyphs;
-    std::vector<cairo_text_cluster_t> clusters;
-    std::string utf8;
-    // The scaled font of the glyphs gathered, each with its character.
-    cairo_scaled_font_t* runFont = nullptr;
-    double widthTwips = 0;  // of the printable area of the page being drawn
+    // The page being drawn: where the printable area's top left corner is, in points from the
+    // page's lower left corner (PDF's origin), and how wide it is.
+    double originX = 0, originY = 0;
+    double widthTwips = 0;
 
     FontUse& useOf(const ScriptFont& font) {
         FontList* list = &catalog->list(primaryFamily(font));
@@ -586,6 +386,20 @@ struct PdfRender::Stream {
         auto it = uses.find(key);
         if (it == uses.end()) it = uses.emplace(key, FontUse{list, em, {}}).first;
         return it->second;
+    }
+
+    // The writer's number for a face of a list; -1 when it cannot embed it.
+    int pdfFontOf(FontList& list, int face) {
+        const FontFace* f = list.face(face);
+        if (!f) return -1;
+        auto [it, added] = pdfFonts.try_emplace(f, -1);
+        if (added) it->second = pdf.addFont(f->face);
+        return it->second;
+    }
+
+    static int scaleStep(double advance, double cells) {
+        if (advance <= cells * 1.001) return static_cast<int>(kScaleSteps);
+        return std::max(1, static_cast<int>(std::floor(cells / advance * kScaleSteps)));
     }
 
     // The glyph of a character in `columns` cells, each `squeeze` of a half em wide (1 but on a
@@ -602,11 +416,8 @@ struct PdfRender::Stream {
         Placed p;
         const GlyphSource s = use.list->source(c);
         if (s.face >= 0) {
-            const double cells = columns / 2.0 * squeeze;
-            int step = static_cast<int>(kScaleSteps);
-            if (s.advance > cells * 1.001)
-                step = std::max(1, static_cast<int>(std::floor(cells / s.advance * kScaleSteps)));
-            p = Placed{scaledFont(*use.list, s.face, use.em, step), s.glyph};
+            const int font = pdfFontOf(*use.list, s.face);
+            if (font >= 0) p = Placed{font, s.glyph, scaleStep(s.advance, columns / 2.0 * squeeze)};
         }
         if (slot)
             *slot = PlacedCache::Slot{p, true};
@@ -615,44 +426,12 @@ struct PdfRender::Stream {
         return p;
     }
 
-    // cairo refuses a text holding a surrogate or a noncharacter (U+FFFF, U+FDD0…) and then
-    // draws nothing more on the page; such a character extracts as U+FFFD, as it prints.
-    static bool cairoTakes(char32_t c) {
-        return c < 0x110000 && (c < 0xD800 || c > 0xDFFF) && (c < 0xFDD0 || c > 0xFDEF) &&
-               (c & 0xFFFE) != 0xFFFE;
-    }
-    static void appendUtf8(std::string& out, char32_t c) {
-        if (!cairoTakes(c)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
-    // Draws the glyphs gathered for the current scaled font: a page takes a few calls, not one
-    // a line, which is what cairo's cost is counted in.
-    void flushRun() {
-        if (runFont && !glyphs.empty()) {
-            cairo_set_scaled_font(cr, runFont);
-            cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
-                                   static_cast<int>(glyphs.size()), clusters.data(),
-                                   static_cast<int>(clusters.size()),
-                                   cairo_text_cluster_flags_t(0));
-        }
-        glyphs.clear();
-        clusters.clear();
-        utf8.clear();
+    // A glyph at a position of the printable area (twips from its top left corner).
+    void show(const FontUse& use, const Placed& p, double x, double baseline,
+              std::u32string_view text) {
+        const PdfWriter::Glyph g{p.glyph, originX + x / kTwipsPerPoint,
+                                 originY - baseline / kTwipsPerPoint};
+        page->showGlyphs(p.font, use.em / kTwipsPerPoint, p.step / kScaleSteps, &g, 1, text);
     }
 
     // The grapheme clusters of a line with their columns, tabs expanded from the line's start:
@@ -747,44 +526,21 @@ struct PdfRender::Stream {
             if (cell.count > 1) {
                 // No face has the whole cluster (a mark no font has, on any base): its box
                 // shows that something is missing, and it extracts as the cluster's characters.
-                Placed p = place(use, kMissingBox, cell.columns, squeeze);
-                if (!p.font) continue;
-                std::vector<char32_t> text(codes.begin() + cell.first,
-                                           codes.begin() + cell.first + cell.count);
+                const Placed p = place(use, kMissingBox, cell.columns, squeeze);
+                if (p.font < 0) continue;
+                std::u32string text(codes.begin() + cell.first,
+                                    codes.begin() + cell.first + cell.count);
                 for (char32_t& c : text) c = cp932::shownAs(c);
-                addGlyphs(p.font, &p.glyph, &x, line.baseline, 1);
-                appendCluster(text.data(), cell.count);
+                show(use, p, x, line.baseline, text);
                 continue;
             }
             const char32_t shown = cp932::shownAs(base);
             Placed p = place(use, shown, cell.columns, squeeze);
-            if (!p.font) p = place(use, kMissingBox, cell.columns, squeeze);
-            if (!p.font) continue;
-            addGlyphs(p.font, &p.glyph, &x, line.baseline, 1);
-            appendCluster(&shown, 1);
+            if (p.font < 0) p = place(use, kMissingBox, cell.columns, squeeze);
+            if (p.font < 0) continue;
+            show(use, p, x, line.baseline, std::u32string_view(&shown, 1));
         }
     }
-
-    // Puts glyphs of a scaled font at x positions on the baseline (y offsets aside).
-    void addGlyphs(cairo_scaled_font_t* font, const unsigned long* ids, const double* xs,
-                   double baseline, int n, const double* dy = nullptr) {
-        if (font != runFont) {
-            flushRun();
-            runFont = font;
-        }
-        for (int k = 0; k < n; ++k)
-            glyphs.push_back(cairo_glyph_t{ids[k], xs[k], baseline + (dy ? dy[k] : 0)});
-        pendingGlyphs += n;
-    }
-    // The text of the glyphs added since the last cluster: they extract as these characters.
-    void appendCluster(const char32_t* text, int count) {
-        const std::size_t before = utf8.size();
-        for (int k = 0; k < count; ++k) appendUtf8(utf8, text[k]);
-        clusters.push_back(
-            cairo_text_cluster_t{static_cast<int>(utf8.size() - before), pendingGlyphs});
-        pendingGlyphs = 0;
-    }
-    int pendingGlyphs = 0;
 
     // A cluster shaped by HarfBuzz in the face that has all of it, with the line around it as
     // context (so that a right-to-left letter takes its joining form), narrowed to its cells.
@@ -793,8 +549,9 @@ struct PdfRender::Stream {
         const char32_t* text = codes.data() + cell.first;
         const int face = use.list->faceCovering(text, cell.count);
         if (face < 0) return false;
-        hb_font_t* font = use.list->shaper(face);
-        if (!font) return false;
+        const FontFace* shaper = use.list->face(face);
+        const int font = pdfFontOf(*use.list, face);
+        if (!shaper || font < 0) return false;
         hb_buffer_t* buffer = hb_buffer_create();
         hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(codes.data()),
                             static_cast<int>(codes.size()), static_cast<unsigned>(cell.first),
@@ -803,11 +560,11 @@ struct PdfRender::Stream {
         // Joiners and variation selectors leave no glyph (not even an empty one, whose width
         // would count in the PDF).
         hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-        hb_shape(font, buffer, nullptr, 0);
+        hb_shape(shaper->font, buffer, nullptr, 0);
         unsigned n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
-        const double upem = use.list->unitsPerEm(face);
+        const double upem = shaper->unitsPerEm;
         double advance = 0;
         bool missing = n == 0;
         for (unsigned k = 0; k < n; ++k) {
@@ -818,100 +575,49 @@ struct PdfRender::Stream {
             hb_buffer_destroy(buffer);
             return false;
         }
-        const double cells = cell.columns / 2.0 * squeeze;
-        int step = static_cast<int>(kScaleSteps);
-        if (advance > cells * 1.001)
-            step = std::max(1, static_cast<int>(std::floor(cells / advance * kScaleSteps)));
+        const int step = scaleStep(advance, cell.columns / 2.0 * squeeze);
         const double scaleX = use.em * step / kScaleSteps / upem;
         const double scaleY = use.em / upem;
         // Right-to-left glyphs come in visual order already; their pen moves left to right.
-        std::vector<unsigned long> ids(n);
-        std::vector<double> xs(n), dy(n);
+        std::vector<PdfWriter::Glyph> glyphs(n);
         double pen = 0;
         for (unsigned k = 0; k < n; ++k) {
-            ids[k] = info[k].codepoint;
-            xs[k] = x + (pen + pos[k].x_offset) * scaleX;
-            dy[k] = -pos[k].y_offset * scaleY;
+            glyphs[k] = PdfWriter::Glyph{
+                info[k].codepoint, originX + (x + (pen + pos[k].x_offset) * scaleX) / kTwipsPerPoint,
+                originY - (baseline - pos[k].y_offset * scaleY) / kTwipsPerPoint};
             pen += pos[k].x_advance;
         }
         hb_buffer_destroy(buffer);
-        addGlyphs(scaledFont(*use.list, face, use.em, step), ids.data(), xs.data(), baseline,
-                  static_cast<int>(n), dy.data());
-        appendCluster(text, cell.count);
+        page->showGlyphs(font, use.em / kTwipsPerPoint, step / kScaleSteps, glyphs.data(),
+                       static_cast<int>(n), std::u32string_view(text, static_cast<std::size_t>(cell.count)));
         return true;
     }
 
-    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-        auto* stream = static_cast<Stream*>(closure);
-        if (stream->sinkFailed) return CAIRO_STATUS_WRITE_ERROR;
-        if (!stream->sink(reinterpret_cast<const char*>(data), length)) {
-            stream->sinkFailed = true;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        return CAIRO_STATUS_SUCCESS;
-    }
-
-    void open(QSizeF page) {
-        surface = cairo_pdf_surface_create_for_stream(write, this, page.width(), page.height());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.constData());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Zelv");
-        cr = cairo_create(surface);
-        options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    }
-
-    void add(const PrintScript& document) {
-        if (finished) return;
-        for (const auto& lines : document.pages) drawPage(document, lines);
-    }
-
-    // Ends the PDF; false when the sink or cairo failed.
-    bool end() {
-        if (finished) return ok;
-        const DrawingPdf drawing;
-        finished = true;
-        // A stream without documents still ends as a valid PDF file (of one empty A4 page).
-        if (!surface) open(QPageSize(QPageSize::A4).size(QPageSize::Point));
-        cairo_destroy(cr);
-        cr = nullptr;
-        cairo_surface_finish(surface);
-        ok = !sinkFailed && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-        for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
-        scaled.clear();
-        cairo_surface_destroy(surface);
-        surface = nullptr;
-        return ok;
-    }
-
-    void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines) {
-        const DrawingPdf drawing;
-        QSizeF page = doc.pageSize.size(QPageSize::Point);
-        if (doc.orientation == QPageLayout::Landscape) page.transpose();
-        if (!surface) open(page);
-        if (!firstPage) cairo_show_page(cr);
-        firstPage = false;
-        cairo_pdf_surface_set_size(surface, page.width(), page.height());
+    // Draws one page of a document into `out`, a page of the document's own paper size and
+    // orientation.
+    void drawPage(const PrintScript& doc, const std::vector<ScriptLine>& lines,
+                  PdfWriter::Page& out) {
+        const QSizeF size = pageSize(doc);
+        page = &out;
         const QMarginsF& m = doc.marginsMm;
         const double left = m.left() / 25.4 * 72, top = m.top() / 25.4 * 72;
-        const double width = page.width() - left - m.right() / 25.4 * 72;
-        const double height = page.height() - top - m.bottom() / 25.4 * 72;
-        (void)height;
-        cairo_save(cr);
-        cairo_translate(cr, left, top);
-        cairo_scale(cr, 1 / kTwipsPerPoint, 1 / kTwipsPerPoint);
-        cairo_set_source_rgb(cr, 0, 0, 0);
+        const double width = size.width() - left - m.right() / 25.4 * 72;
+        originX = left;
+        originY = size.height() - top;
         docUses.clear();
         for (const ScriptFont& f : doc.fonts) docUses.push_back(&useOf(f));
         widthTwips = width * kTwipsPerPoint;
         for (const ScriptLine& line : lines)
             drawLine(line, *docUses.at(static_cast<size_t>(line.font)));
-        flushRun();
-        cairo_restore(cr);
+        page = nullptr;
+    }
+
+    static QSizeF pageSize(const PrintScript& doc) {
+        QSizeF size = doc.pageSize.size(QPageSize::Point);
+        if (doc.orientation == QPageLayout::Landscape) size.transpose();
+        return size;
     }
 };
-
-namespace {
 
 // The processors this process may run on (taskset and cgroups included), not the machine's.
 int processorsAvailable() {
@@ -921,7 +627,7 @@ int processorsAvailable() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-constexpr int kMostWorkers = 8;
+constexpr int kMostWorkers = 4;
 
 // Whether a processor of the machine is idle at the moment: fewer threads ready to run than
 // processors online, by the kernel's count (this process's own threads included). True when
@@ -946,29 +652,32 @@ bool machineHasIdleProcessor() {
     return running < sysconf(_SC_NPROCESSORS_ONLN);
 }
 
-// A run of consecutive documents, drawn into a PDF of its own on a drawing thread.
-struct Chunk {
-    std::vector<PrintScript> documents;
-    int pages = 0;
-    bool done = false;   // the drawing thread is through with it (under Chunks::mutex)
-    bool drawn = false;  // cairo ended its PDF well
-    std::shared_ptr<const PdfJoin::Part> part;  // null: the joiner does not take it
+// A document whose pages a drawing thread draws.
+struct Job {
+    PrintScript document;
+    std::vector<PdfWriter::Page> pages;  // drawn and compressed
+    bool done = false;                   // the drawing thread is through with it
+    bool cancelled = false;
 };
 
 }  // namespace
 
-// The chunks of one run: drawn by up to `workers` threads, written in page order by the
-// caller's thread as they complete, at most one chunk more in flight than threads draw, so that
-// memory stays bounded and a caller that hands documents on faster than they are drawn waits.
-struct PdfRender::Chunks {
-    Chunks(Sink sinkTo, QByteArray runTitle, Options runOptions, int threadCount)
+// The pages of a run, drawn on the caller's thread, or, while processors are idle, by up to
+// `workers` drawing threads, a document each, and written by the caller's thread in page order
+// as they are drawn. At most twice as many documents as threads are in flight, so that memory
+// stays bounded and a caller that hands documents on faster than they are drawn waits.
+struct PdfRender::Stream {
+    Stream(Sink sinkTo, const QString& title, Options options)
         : sink(std::move(sinkTo)),
-          title(std::move(runTitle)),
-          options(std::move(runOptions)),
-          workers(threadCount),
-          join(sink) {}
+          cancelled(std::move(options.cancelled)),
+          processorIdle(options.processorIdle ? std::move(options.processorIdle)
+                                              : std::function<bool()>(machineHasIdleProcessor)),
+          workers(options.workers > 0 ? options.workers
+                                      : std::min(kMostWorkers, processorsAvailable())),
+          pdf([this](const char* data, std::size_t size) { return sink(data, size); },
+              title.toUtf8().toStdString()) {}
 
-    ~Chunks() {
+    ~Stream() {
         {
             std::lock_guard lock(mutex);
             stopping = true;
@@ -977,277 +686,189 @@ struct PdfRender::Chunks {
         work.notify_all();
         for (std::thread& t : threads) t.join();
     }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
 
-    bool cancelled() const { return options.cancelled && options.cancelled(); }
+    Sink sink;
+    const std::function<bool()> cancelled;
+    const std::function<bool()> processorIdle;
+    const int workers;
+    PdfWriter pdf;
+    Drawer drawer{pdf};  // the caller's thread's
+    bool failed = false;  // cancelled, or the sink refused
+    bool ok = false;
+    bool finished = false;
 
-    void add(PrintScript document) {
-        if (failed) return;
-        if (single) {
-            single->add(document);
-            return;
-        }
-        pending->pages += static_cast<int>(document.pages.size());
-        pending->documents.push_back(std::move(document));
-        if (pending->pages >= nextChunkPages() &&
-            (pending->pages >= largestChunkPages() || drawerReady()))
-            dispatch();
+    std::deque<std::shared_ptr<Job>> inFlight;  // handed to the threads, in page order
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<std::shared_ptr<Job>> waiting;  // for a drawing thread
+    std::vector<std::thread> threads;
+    int idle = 0;
+    bool stopping = false;
+
+    bool isCancelled() const { return cancelled && cancelled(); }
+
+    void add(const PrintScript& document) {
+        if (finished || failed) return;
         writeDone();
-    }
-
-    int largestChunkPages() const {
-        return std::max({1, options.chunkPages, options.largestChunkPages});
-    }
-
-    bool processorIdle() const {
-        return options.processorIdle ? options.processorIdle() : machineHasIdleProcessor();
-    }
-
-    // Whether a chunk handed on now would be drawn at once: a drawing thread waits for one, or
-    // another may start on an idle processor. When none would (many prints drawn at once, as on
-    // a print server running a filter a job), the chunk grows instead, up to the largest, and
-    // is drawn when a thread is through: fewer chunks, each with its own font subsets, and no
-    // more threads than there are processors to run them.
-    bool drawerReady() {
-        {
-            std::lock_guard lock(mutex);
-            if (threads.empty() || static_cast<std::size_t>(idle) > waiting.size()) return true;
-            if (static_cast<int>(threads.size()) >= workers) return false;
-        }
-        return processorIdle();
-    }
-
-    // A failed run's pages are never written: they are not held for writing either, or whoever
-    // waits for them to be written would wait for ever.
-    bool holdsPages() const {
-        return !failed && !single && (!pending->documents.empty() || !inFlight.empty());
-    }
-
-    void writePages() {
-        if (!failed && !single && !pending->documents.empty()) dispatch();
-        while (!inFlight.empty()) writeHead();
-    }
-
-    bool finish() {
-        if (!failed && !single && !pending->documents.empty()) dispatch();
-        // Nothing to join: one stream ends it as a valid file (of one empty page).
-        if (!failed && !single && dispatched == 0) single = singleStream();
-        while (!inFlight.empty()) writeHead();
-        if (failed || cancelled()) return false;
-        if (single) return single->end();
-        return join.finish();
-    }
-
-    // The first chunk small, for the first bytes to come early; then one of the smallest size
-    // for each other thread, so that every processor has pages to draw at once (pages are laid
-    // out many times faster than they are drawn: the largest chunk drawn at the same time is
-    // what the run waits for); later ones as large as all drawn before them, within bounds: the
-    // fewer the chunks, the fewer font subsets.
-    int nextChunkPages() const {
-        if (dispatched == 0) return std::max(1, options.firstChunkPages);
-        if (dispatched < workers) return std::max(1, options.chunkPages);
-        return std::clamp(dispatchedPages, std::max(1, options.chunkPages), largestChunkPages());
-    }
-
-    void dispatch() {
-        while (!failed && !single && static_cast<int>(inFlight.size()) > workers) writeHead();
-        std::shared_ptr<Chunk> chunk(std::move(pending));
-        pending = std::make_unique<Chunk>();
-        if (failed) return;
-        if (single) {
-            for (const PrintScript& d : chunk->documents) single->add(d);
+        if (!failed && startsThread()) {
+            dispatch(document);
             return;
         }
-        dispatchedPages += chunk->pages;
-        ++dispatched;
-        inFlight.push_back(chunk);
+        // No thread draws: what the threads have drawn goes first.
+        while (!inFlight.empty() && !failed) writeHead();
+        for (const auto& lines : document.pages) {
+            if (failed) return;
+            if (isCancelled()) {
+                failed = true;
+                return;
+            }
+            drawAndWrite(document, lines);
+        }
+    }
+
+    // Whether the document goes to a drawing thread: one is running, or another may start (an
+    // idle processor, and threads fewer than the run may have).
+    bool startsThread() {
+        if (workers <= 1) return false;
         {
             std::lock_guard lock(mutex);
-            waiting.push_back(chunk);
-            // A thread more only for a chunk no thread waits for, and, but for the first, only
-            // on a processor that is idle: on a busy machine the chunk waits for a thread.
-            if (static_cast<int>(threads.size()) < workers &&
-                waiting.size() > static_cast<std::size_t>(idle) &&
-                (threads.empty() || processorIdle()))
-                threads.emplace_back([this] { drawLoop(); });
+            if (static_cast<std::size_t>(idle) > waiting.size()) return true;
+            if (static_cast<int>(threads.size()) >= workers) return !threads.empty();
+        }
+        if (!processorIdle()) {
+            std::lock_guard lock(mutex);
+            return !threads.empty();
+        }
+        std::lock_guard lock(mutex);
+        threads.emplace_back([this] { drawLoop(); });
+        return true;
+    }
+
+    void dispatch(const PrintScript& document) {
+        while (!failed && inFlight.size() >= 2 * static_cast<std::size_t>(workers)) writeHead();
+        if (failed) return;
+        auto job = std::make_shared<Job>();
+        job->document = document;
+        inFlight.push_back(job);
+        {
+            std::lock_guard lock(mutex);
+            waiting.push_back(job);
         }
         work.notify_one();
     }
 
-    bool isDone(const Chunk& chunk) {
+    void drawAndWrite(const PrintScript& document, const std::vector<ScriptLine>& lines) {
+        const QSizeF size = Drawer::pageSize(document);
+        PdfWriter::Page page(pdf, size.width(), size.height());
+        drawer.drawPage(document, lines, page);
+        if (pdf.writePage(page) != PdfWriter::WriteResult::Written) failed = true;
+    }
+
+    bool isDone(const Job& job) {
         std::lock_guard lock(mutex);
-        return chunk.done;
+        return job.done;
     }
 
-    // Writes the chunks at the head that are drawn, without waiting for the others.
+    // Writes the documents at the head that are drawn, without waiting for the others.
     void writeDone() {
-        while (!inFlight.empty() && isDone(*inFlight.front())) writeHead();
+        while (!inFlight.empty() && !failed && isDone(*inFlight.front())) writeHead();
     }
 
-    // Waits for the first chunk in flight and writes it. A first chunk the joiner does not
-    // take turns the run into one stream from its first page; one after it fails the run, as
-    // what is written already cannot be taken back.
+    // Waits for the first document in flight and writes its pages. A page that took another
+    // character for a glyph than a page written before it is drawn again here.
     void writeHead() {
-        std::shared_ptr<Chunk> chunk = inFlight.front();
+        std::shared_ptr<Job> job = inFlight.front();
         {
             std::unique_lock lock(mutex);
-            done.wait(lock, [&] { return chunk->done; });
+            done.wait(lock, [&] { return job->done; });
         }
         inFlight.pop_front();
         if (failed) return;
-        if (cancelled() || !chunk->drawn) {
+        if (job->cancelled || isCancelled()) {
             failed = true;
-        } else if (chunk->part) {
-            failed = !join.add(*chunk->part);
-            ++joined;
-            joinedAny = true;
-        } else if (joined > 0) {
-            failed = true;
-        } else {
-            fallBack(*chunk);
+            return;
         }
-    }
-
-    void fallBack(const Chunk& first) {
-        single = singleStream();
-        for (const PrintScript& d : first.documents) single->add(d);
-        while (!inFlight.empty()) {
-            std::shared_ptr<Chunk> chunk = inFlight.front();
-            {
-                std::unique_lock lock(mutex);
-                done.wait(lock, [&] { return chunk->done; });
-            }
-            inFlight.pop_front();
-            for (const PrintScript& d : chunk->documents) single->add(d);
+        for (std::size_t i = 0; i < job->pages.size() && !failed; ++i) {
+            const PdfWriter::WriteResult result = pdf.writePage(job->pages[i]);
+            if (result == PdfWriter::WriteResult::Conflict)
+                drawAndWrite(job->document, job->document.pages[i]);
+            else if (result == PdfWriter::WriteResult::Failed)
+                failed = true;
         }
-        for (const PrintScript& d : pending->documents) single->add(d);
-        pending = std::make_unique<Chunk>();
-    }
-
-    std::unique_ptr<Stream> singleStream() const {
-        auto s = std::make_unique<Stream>();
-        s->sink = sink;
-        s->title = title;
-        return s;
     }
 
     void drawLoop() {
+        Drawer own(pdf);
         for (;;) {
-            std::shared_ptr<Chunk> chunk;
+            std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex);
                 ++idle;
                 work.wait(lock, [this] { return stopping || !waiting.empty(); });
                 --idle;
                 if (waiting.empty()) return;
-                chunk = std::move(waiting.front());
+                job = std::move(waiting.front());
                 waiting.pop_front();
             }
-            draw(*chunk);
+            const QSizeF size = Drawer::pageSize(job->document);
+            for (const auto& lines : job->document.pages) {
+                if (isCancelled()) {
+                    job->cancelled = true;
+                    break;
+                }
+                PdfWriter::Page page(pdf, size.width(), size.height());
+                own.drawPage(job->document, lines, page);
+                page.seal();
+                job->pages.push_back(std::move(page));
+            }
             {
                 std::lock_guard lock(mutex);
-                chunk->done = true;
+                job->done = true;
             }
             done.notify_all();
         }
     }
 
-    void draw(Chunk& chunk) {
-        std::string pdf;
-        {
-            Stream s;
-            s.sink = [&pdf](const char* data, std::size_t size) {
-                pdf.append(data, size);
-                return true;
-            };
-            s.title = title;
-            for (PrintScript& document : chunk.documents) {
-                for (const auto& lines : document.pages) {
-                    if (cancelled()) {
-                        s.sinkFailed = true;  // cairo ends the surface without writing it out
-                        return;
-                    }
-                    s.drawPage(document, lines);
-                }
-                // Once the joiner has taken a chunk of the run, no chunk is drawn again as one
-                // stream: what is drawn need not be kept.
-                if (joinedAny.load()) document.pages = {};
-            }
-            chunk.drawn = s.end();
-        }
-        if (!chunk.drawn) return;
-        if (options.inspectChunk) options.inspectChunk(pdf);
-        chunk.part = PdfJoin::read(std::move(pdf));
+    // A failed run's pages are never written: they are not held for writing either, or whoever
+    // waits for them to be written would wait for ever.
+    bool holdsPages() const { return !failed && !finished && !inFlight.empty(); }
+
+    void writePages() {
+        while (!inFlight.empty() && !failed) writeHead();
     }
 
-    Sink sink;
-    const QByteArray title;
-    const Options options;
-    const int workers;
-
-    // The caller's thread's own.
-    PdfJoin join;
-    std::unique_ptr<Stream> single;  // the run drawn as one stream
-    std::unique_ptr<Chunk> pending = std::make_unique<Chunk>();
-    std::deque<std::shared_ptr<Chunk>> inFlight;  // dispatched, not written yet, in page order
-    int dispatchedPages = 0;
-    int dispatched = 0;
-    int joined = 0;
-    bool failed = false;
-
-    std::mutex mutex;
-    std::condition_variable work;
-    std::condition_variable done;
-    std::deque<std::shared_ptr<Chunk>> waiting;  // for a drawing thread
-    std::vector<std::thread> threads;
-    int idle = 0;
-    bool stopping = false;
-    std::atomic<bool> joinedAny{false};
+    // Ends the PDF; false when the sink failed, a font could not be embedded, or the run was
+    // cancelled (what was written then is no whole document).
+    bool end() {
+        if (finished) return ok;
+        writePages();
+        finished = true;
+        if (failed || isCancelled()) return ok = false;
+        // A stream without documents still ends as a valid PDF file (of one empty A4 page).
+        if (pdf.pages() == 0) {
+            const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+            pdf.beginPage(a4.width(), a4.height());
+            pdf.endPage();
+        }
+        ok = pdf.finish();
+        return ok;
+    }
 };
 
 PdfRender::PdfRender(Sink sink, const QString& title) : PdfRender(std::move(sink), title, {}) {}
 
-PdfRender::PdfRender(Sink sink, const QString& title, Options options) {
-    const int workers =
-        options.workers > 0 ? options.workers : std::min(kMostWorkers, processorsAvailable());
-    if (workers > 1) {
-        chunks_ =
-            std::make_unique<Chunks>(std::move(sink), title.toUtf8(), std::move(options), workers);
-        return;
-    }
-    stream_ = std::make_unique<Stream>();
-    stream_->sink = std::move(sink);
-    stream_->title = title.toUtf8();
-}
+PdfRender::PdfRender(Sink sink, const QString& title, Options options)
+    : stream_(std::make_unique<Stream>(std::move(sink), title, std::move(options))) {}
 
 PdfRender::~PdfRender() { finish(); }
 
-void PdfRender::addDocument(const PrintScript& document) {
-    if (chunks_)
-        chunks_->add(document);
-    else
-        stream_->add(document);
-}
+void PdfRender::addDocument(const PrintScript& document) { stream_->add(document); }
 
-void PdfRender::addDocument(PrintScript&& document) {
-    if (chunks_)
-        chunks_->add(std::move(document));
-    else
-        stream_->add(document);
-}
+bool PdfRender::finish() { return stream_->end(); }
 
-bool PdfRender::finish() {
-    if (!chunks_) return stream_->end();
-    if (!finished_) {
-        finished_ = true;
-        ok_ = chunks_->finish();
-    }
-    return ok_;
-}
+bool PdfRender::holdsPages() const { return stream_->holdsPages(); }
 
-bool PdfRender::holdsPages() const { return chunks_ && !finished_ && chunks_->holdsPages(); }
-
-void PdfRender::writePages() {
-    if (chunks_ && !finished_) chunks_->writePages();
-}
-
-int PdfRender::chunksJoined() const { return chunks_ && !chunks_->single ? chunks_->joined : 0; }
+void PdfRender::writePages() { stream_->writePages(); }

@@ -433,7 +433,7 @@ void PrintSpooler::forgetSocket() {
 
 PdfRender::Options PrintSpooler::renderOptions() const {
     PdfRender::Options options;
-    // The drawing threads stop between two pages once the run is cancelled.
+    // The drawing stops between two pages once the run is cancelled.
     options.cancelled = [this, run = currentRun_] { return cancelled_.load() == run; };
     return options;
 }

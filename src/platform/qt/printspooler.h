@@ -61,8 +61,8 @@ public:
 
     // Waits until everything queued has been handed on.
     void waitIdle();
-    // Whether everything queued has been handed on. Pages a run's PDF still holds (drawn in
-    // chunks, or waiting for the rest of their chunk) are not: asking has them handed on.
+    // Whether everything queued has been handed on. Pages a run's PDF still holds are not:
+    // asking has them handed on.
     bool idle();
     // idle(), waiting up to `timeout` for it.
     bool waitIdleFor(std::chrono::milliseconds timeout);
