@@ -12,11 +12,12 @@ QByteArray japaneseText(qsizetype bytes) {
     return text;
 }
 
-// While a 10 MB file goes into the editor the program answers: F1 in the main window opens
+// While a 100 MB file goes into the editor the program answers: F1 in the main window opens
 // the help before the editor shows; the file then opens whole, and saved unchanged it keeps
-// every byte.
+// every byte. (The box takes 10 MB in a fraction of a second, sooner than a window opens: the
+// file is large enough for its fill to take seconds.)
 TEST_F(E2ETest, TheProgramAnswersWhileALargeFileGoesIntoTheEditor) {
-    const QByteArray before = japaneseText(10'000'000);
+    const QByteArray before = japaneseText(100'000'000);
     const QString file = writeFile(QStringLiteral("big.txt"), before);
     startZelv();
     const std::string main = activate(title::kMain);
