@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <hb-ot.h>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -392,6 +394,22 @@ TEST(PdfWriter, AFaceItCannotEmbedIsRefused) {
     EXPECT_EQ(pdftools::pages(out.path), 1);
 }
 
+// A font face made of the given tables alone.
+hb_face_t* faceOfTables(std::initializer_list<std::pair<hb_tag_t, std::string>> tables) {
+    hb_face_t* builder = hb_face_builder_create();
+    for (const auto& [tag, table] : tables) {
+        hb_blob_t* blob = hb_blob_create(table.data(), static_cast<unsigned>(table.size()),
+                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        hb_face_builder_add_table(builder, tag, blob);
+        hb_blob_destroy(blob);
+    }
+    hb_blob_t* bytes = hb_face_reference_blob(builder);
+    hb_face_destroy(builder);
+    hb_face_t* face = hb_face_create(bytes, 0);
+    hb_blob_destroy(bytes);
+    return face;
+}
+
 // An OpenType font of ten glyphs whose CFF table is keyed by CIDs, the glyphs after the first
 // taking CIDs from `firstCid` on.
 hb_face_t* cidKeyedFont(unsigned firstCid) {
@@ -404,19 +422,7 @@ hb_face_t* cidKeyedFont(unsigned firstCid) {
     // Charset format 2: one range of nine glyphs.
     cff += std::string{2, static_cast<char>(firstCid >> 8), static_cast<char>(firstCid & 0xFF), 0, 8};
     const std::string maxp = {0, 0, 0x50, 0, 0, 10};
-    hb_face_t* builder = hb_face_builder_create();
-    for (const auto& [tag, table] :
-         {std::pair{HB_TAG('C', 'F', 'F', ' '), cff}, std::pair{HB_TAG('m', 'a', 'x', 'p'), maxp}}) {
-        hb_blob_t* blob = hb_blob_create(table.data(), static_cast<unsigned>(table.size()),
-                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
-        hb_face_builder_add_table(builder, tag, blob);
-        hb_blob_destroy(blob);
-    }
-    hb_blob_t* bytes = hb_face_reference_blob(builder);
-    hb_face_destroy(builder);
-    hb_face_t* face = hb_face_create(bytes, 0);
-    hb_blob_destroy(bytes);
-    return face;
+    return faceOfTables({{HB_TAG('C', 'F', 'F', ' '), cff}, {HB_TAG('m', 'a', 'x', 'p'), maxp}});
 }
 
 // Pages name glyphs by their ids: a CFF font whose CIDs are not its glyph ids would have a
@@ -439,19 +445,10 @@ TEST(PdfWriter, ACidKeyedFontIsTakenOnlyWhenItsCidsAreItsGlyphIds) {
 // A font whose glyph table cannot be subset (here a table that holds no glyph data at all)
 // fails the document rather than ending it with a font a reader cannot draw.
 TEST(PdfWriter, AFontThatCannotBeSubsetFailsTheDocument) {
-    hb_face_t* builder = hb_face_builder_create();
-    const char junk[] = "not a glyph table";
-    for (hb_tag_t tag : {HB_TAG('g', 'l', 'y', 'f'), HB_TAG('l', 'o', 'c', 'a'),
-                         HB_TAG('h', 'e', 'a', 'd'), HB_TAG('m', 'a', 'x', 'p')}) {
-        hb_blob_t* table =
-            hb_blob_create(junk, sizeof junk, HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        hb_face_builder_add_table(builder, tag, table);
-        hb_blob_destroy(table);
-    }
-    hb_blob_t* bytes = hb_face_reference_blob(builder);
-    hb_face_destroy(builder);
-    hb_face_t* broken = hb_face_create(bytes, 0);
-    hb_blob_destroy(bytes);
+    const std::string junk("not a glyph table", sizeof "not a glyph table");
+    hb_face_t* broken =
+        faceOfTables({{HB_TAG('g', 'l', 'y', 'f'), junk}, {HB_TAG('l', 'o', 'c', 'a'), junk},
+                      {HB_TAG('h', 'e', 'a', 'd'), junk}, {HB_TAG('m', 'a', 'x', 'p'), junk}});
     Written out;
     const int font = out.pdf.addFont(broken);
     hb_face_destroy(broken);
