@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <fontconfig/fontconfig.h>
-#include <fribidi.h>
 #include <hb.h>
 #include <map>
 #include <mutex>
@@ -27,6 +26,7 @@
 #include <QSizeF>
 
 #include "platform/cp932.h"
+#include "platform/visualorder.h"
 #include "platform/qt/pdfwriter.h"
 
 namespace {
@@ -446,11 +446,6 @@ struct Drawer {
     std::vector<char32_t> codes;
     bool rightToLeft = false;  // the line holds right-to-left letters
 
-    static bool isRightToLeft(char32_t c) {
-        return (c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-               (c >= 0xFE70 && c <= 0xFEFF);
-    }
-
     int layOut(const QString& text) {
         cells.clear();
         codes.clear();
@@ -469,7 +464,7 @@ struct Drawer {
                 ++cells.back().count;  // one cell of its base's width
                 continue;
             }
-            rightToLeft = rightToLeft || isRightToLeft(c);
+            rightToLeft = rightToLeft || isRightToLeftLetter(c);
             const int columns = c == U'\t' ? kTabColumns - col % kTabColumns : cp932::columnsOf(c);
             cells.push_back(Cell{static_cast<int>(codes.size()) - 1, 1, col, columns});
             col += columns;
@@ -481,18 +476,15 @@ struct Drawer {
     // Right-to-left runs in visual order: the cells keep their widths, their columns follow
     // the order FriBidi gives them, the line read as left to right (as it is cut).
     void toVisualOrder() {
-        std::vector<FriBidiChar> bases;
+        std::vector<char32_t> bases;
         bases.reserve(cells.size());
         for (const Cell& cell : cells) bases.push_back(codes[static_cast<size_t>(cell.first)]);
-        std::vector<FriBidiStrIndex> visualToLogical(bases.size());
-        FriBidiParType direction = FRIBIDI_PAR_LTR;
-        if (!fribidi_log2vis(bases.data(), static_cast<FriBidiStrIndex>(bases.size()), &direction,
-                             nullptr, nullptr, visualToLogical.data(), nullptr))
-            return;
+        const VisualOrder order = visualOrderOf(bases);
+        if (order.visualToLogical.empty()) return;
         std::vector<Cell> visual;
         visual.reserve(cells.size());
         int col = 0;
-        for (FriBidiStrIndex logical : visualToLogical) {
+        for (int logical : order.visualToLogical) {
             Cell cell = cells[static_cast<size_t>(logical)];
             cell.column = col;
             col += cell.columns;
@@ -520,7 +512,7 @@ struct Drawer {
             const char32_t base = codes[static_cast<size_t>(cell.first)];
             if (base == U'\t') continue;
             const double x = line.x + cell.column * column;
-            if ((cell.count > 1 || isRightToLeft(base)) &&
+            if ((cell.count > 1 || isRightToLeftLetter(base)) &&
                 drawShaped(use, cell, x, line.baseline, squeeze))
                 continue;
             if (cell.count > 1) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <QChar>
-#include <fribidi.h>
 
 #include "document/textfile.h"
 #include "platform/cp932.h"
+#include "platform/visualorder.h"
 
 namespace {
 
@@ -121,40 +121,22 @@ int rowCountOf(QStringView line, int width) {
 
 namespace {
 
-bool isRightToLeftLetter(char32_t c) {
-    return (c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-           (c >= 0xFE70 && c <= 0xFEFF);
-}
-
 // The cells' columns in visual order, one base a cell (the marks of a cluster move with it),
 // and the presentation forms of Arabic letters as they join their neighbours in the text
 // (no ligatures: every letter keeps its cell).
 void toVisualOrder(std::vector<RowCell>& cells) {
-    const auto n = static_cast<FriBidiStrIndex>(cells.size());
-    std::vector<FriBidiChar> bases;
+    std::vector<char32_t> bases;
     bases.reserve(cells.size());
     for (const RowCell& c : cells) bases.push_back(c.base);
-    std::vector<FriBidiStrIndex> visualToLogical(cells.size());
-    std::vector<FriBidiLevel> levels(cells.size());
-    FriBidiParType direction = FRIBIDI_PAR_LTR;
-    if (!fribidi_log2vis(bases.data(), n, &direction, nullptr, nullptr, visualToLogical.data(),
-                         levels.data()))
-        return;
-    std::vector<FriBidiCharType> types(cells.size());
-    fribidi_get_bidi_types(bases.data(), n, types.data());
-    std::vector<FriBidiArabicProp> joining(cells.size());
-    fribidi_get_joining_types(bases.data(), n, joining.data());
-    fribidi_join_arabic(types.data(), n, levels.data(), joining.data());
-    std::vector<FriBidiChar> forms = bases;
-    fribidi_shape(FRIBIDI_FLAG_SHAPE_ARAB_PRES, levels.data(), n, joining.data(), forms.data());
+    const VisualOrder order = visualOrderOf(bases);
     int column = 0;
-    for (FriBidiStrIndex logical : visualToLogical) {
-        RowCell& c = cells[static_cast<std::size_t>(logical)];
+    for (int logical : order.visualToLogical) {
+        const auto i = static_cast<std::size_t>(logical);
+        RowCell& c = cells[i];
         c.column = column;
         column += c.columns;
-        c.rightToLeft = FRIBIDI_LEVEL_IS_RTL(levels[static_cast<std::size_t>(logical)]);
-        const char32_t form = forms[static_cast<std::size_t>(logical)];
-        if (form != c.base) c.joinedForm = form;
+        c.rightToLeft = order.rightToLeft[i];
+        if (order.joinedForms[i] != c.base) c.joinedForm = order.joinedForms[i];
     }
 }
 
